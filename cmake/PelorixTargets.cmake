@@ -1,0 +1,64 @@
+# Helpers that give every subsystem folder the same shape:
+#   pelorix_library(<target> [FLAT] [DEPS ...]) - every .cpp below the folder (FLAT: in the folder itself)
+#                                            except views/ and main.cpp;
+#                                            no Qt Widgets here, so models build and test without a display.
+#   pelorix_views(<target> [DEPS ...])    - every .cpp under views/, with Qt Widgets, moc and
+#                                            precompiled Qt headers.
+#   pelorix_test(<name> [DEPS ...])       - every .cpp in the calling tests/ folder (not below it) as one GoogleTest binary.
+# Sources are globbed so that a new file needs no edit here.
+
+set(PELORIX_QT_PCH <QtWidgets/QWidget> <QtGui/QPainter> <QtCore/QObject> <QtCore/QString> <QtWidgets/QMenu>)
+
+function(_pelorix_finish_library target kind sources deps)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} PUBLIC ${deps})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} INTERFACE ${deps})
+  endif()
+endfunction()
+
+function(pelorix_library target)
+  cmake_parse_arguments(ARG "FLAT" "" "DEPS" ${ARGN})
+  if(ARG_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  list(FILTER sources EXCLUDE REGEX "/views/")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  _pelorix_finish_library(${target} library "${sources}" "${ARG_DEPS}")
+endfunction()
+
+function(pelorix_views target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/views/*.cpp)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/views/*.h)
+  if(sources)
+    list(APPEND sources ${headers})
+  endif()
+  _pelorix_finish_library(${target} views "${sources}" "Qt6::Widgets;Qt6::Svg;${ARG_DEPS}")
+  if(sources)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_precompile_headers(${target} PRIVATE ${PELORIX_QT_PCH})
+  endif()
+endfunction()
+
+function(pelorix_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE PELORIX_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1"
+    TIMEOUT 300)
+endfunction()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: a plain build, and one under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+echo "== plain build"
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== sanitizer build"
+scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPELORIX_SANITIZE=ON -DPELORIX_BUILD_BENCHMARKS=OFF
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
