@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "platform/StatusBar.h"
+
+class QScreen;
+
+namespace pelorix::platform::views {
+
+class StatusItemWidget;
+
+// The status bar: a panel window along the top edge of the primary screen that holds the
+// status items right-aligned. Under X11 it is a dock window that reserves its strip through
+// struts, as desktop panels do; elsewhere it is a frameless always-on-top window without them.
+// It never takes the keyboard focus and has no taskbar entry.
+class StatusBarPanel final : public QWidget, public StatusBar {
+    Q_OBJECT
+
+public:
+    static constexpr double defaultThickness = 24;
+    static constexpr int itemSpacing = 4;
+    static constexpr int trailingMargin = 8;
+
+    explicit StatusBarPanel(double thickness = defaultThickness);
+    ~StatusBarPanel() override;
+
+    std::unique_ptr<StatusItem> makeItem(const std::string& autosaveName, double length) override;
+    double thickness() const override { return thickness_; }
+
+    // Spans the top of the primary screen and shows the panel.
+    void showOnPrimaryScreen();
+    // Whether the last show could reserve the strip on the screen (X11 struts).
+    bool reservesScreenSpace() const { return reservesScreenSpace_; }
+
+    // The items shown now, leftmost first.
+    std::vector<StatusItemWidget*> items() const;
+
+    // Called by the items.
+    void itemChanged();
+    void itemDestroyed(StatusItemWidget* item);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void relayout();
+    void placeOn(QScreen& screen);
+
+    double thickness_;
+    // Every autosave name seen in this run, rightmost first: an item added again under a known
+    // name goes back to its place.
+    std::vector<std::string> order_;
+    std::vector<StatusItemWidget*> items_;
+    bool reservesScreenSpace_ = false;
+};
+
+}  // namespace pelorix::platform::views

@@ -1,0 +1,161 @@
+#include "platform/views/StatusItemWidget.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "platform/views/QtMenuBuilder.h"
+#include "platform/views/StatusBarPanel.h"
+#include "platform/views/WidgetContent.h"
+
+namespace pelorix::platform::views {
+
+namespace {
+
+int pixelLength(double length) { return std::max(0, static_cast<int>(std::lround(length))); }
+
+}  // namespace
+
+StatusItemWidget::StatusItemWidget(StatusBarPanel& panel, std::string autosaveName, double length)
+    : QWidget(&panel), panel_(&panel), autosaveName_(std::move(autosaveName)), length_(length) {
+    setObjectName(QString::fromStdString(autosaveName_));
+    setAttribute(Qt::WA_Hover);
+    resize(pixelLength(length_), static_cast<int>(panel.thickness()));
+}
+
+StatusItemWidget::~StatusItemWidget() {
+    if (openMenu_) openMenu_->close();
+    content_.reset();
+    if (panel_) panel_->itemDestroyed(this);
+}
+
+void StatusItemWidget::detachFromPanel() {
+    panel_ = nullptr;
+    hide();
+    setParent(nullptr);
+}
+
+void StatusItemWidget::setLength(double length) {
+    if (length == length_) return;
+    length_ = length;
+    resize(pixelLength(length_), QWidget::height());
+    // A hidden widget gets its resize event only when shown; the content must follow now.
+    fitContent();
+    if (panel_) panel_->itemChanged();
+}
+
+double StatusItemWidget::height() const { return panel_ ? panel_->thickness() : QWidget::height(); }
+
+void StatusItemWidget::setContent(std::unique_ptr<StatusItemContent> content) {
+    content_ = std::move(content);
+    if (auto* hosted = dynamic_cast<WidgetContent*>(content_.get()); hosted && hosted->widget()) {
+        QWidget* view = hosted->widget();
+        view->setParent(this);
+        view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        view->show();
+    }
+    fitContent();
+}
+
+void StatusItemWidget::fitContent() {
+    auto* hosted = dynamic_cast<WidgetContent*>(content_.get());
+    if (hosted && hosted->widget()) hosted->widget()->setGeometry(rect());
+}
+
+void StatusItemWidget::setToolTip(std::optional<std::string> text) {
+    QWidget::setToolTip(text ? QString::fromStdString(*text) : QString());
+}
+
+std::optional<std::string> StatusItemWidget::toolTip() const {
+    const QString text = QWidget::toolTip();
+    if (text.isEmpty()) return std::nullopt;
+    return text.toStdString();
+}
+
+void StatusItemWidget::setAccessibilityLabel(std::string label) { setAccessibleName(QString::fromStdString(label)); }
+
+void StatusItemWidget::setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_) return;
+    highlighted_ = highlighted;
+    update();
+}
+
+void StatusItemWidget::setClickHandler(std::function<void(const StatusItemClick&)> handler) {
+    clickHandler_ = std::move(handler);
+}
+
+void StatusItemWidget::popUpMenu(const Menu& menu, Point location) {
+    if (openMenu_) openMenu_->close();
+    QMenu* qmenu = makeQMenu(menu, this);
+    qmenu->setAttribute(Qt::WA_DeleteOnClose);
+    openMenu_ = qmenu;
+    setHighlighted(true);
+    connect(qmenu, &QMenu::aboutToHide, this, [this, qmenu] {
+        if (openMenu_ == qmenu) setHighlighted(false);
+    });
+    const QPoint at(static_cast<int>(std::lround(location.x)), static_cast<int>(std::lround(location.y)));
+    qmenu->popup(mapToGlobal(at));
+}
+
+Rect StatusItemWidget::screenFrame() const {
+    if (!isVisible()) return {};
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    return {static_cast<double>(origin.x()), static_cast<double>(origin.y()), static_cast<double>(width()),
+            static_cast<double>(QWidget::height())};
+}
+
+Point StatusItemWidget::pointerLocation() const {
+    if (window() == nullptr || !isVisible()) return {-1, -1};
+    const QPoint local = mapFromGlobal(QCursor::pos());
+    return {static_cast<double>(local.x()), static_cast<double>(local.y())};
+}
+
+StatusItemClick StatusItemWidget::clickFrom(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                            QPointF position) {
+    StatusItemClick click;
+    click.button = button == Qt::LeftButton    ? MouseButton::left
+                   : button == Qt::RightButton ? MouseButton::right
+                                               : MouseButton::other;
+    if (modifiers & Qt::ShiftModifier) click.modifiers |= shiftModifier;
+    if (modifiers & Qt::ControlModifier) click.modifiers |= controlModifier;
+    if (modifiers & Qt::AltModifier) click.modifiers |= optionModifier;
+    if (modifiers & Qt::MetaModifier) click.modifiers |= commandModifier;
+    click.location = {position.x(), position.y()};
+    return click;
+}
+
+void StatusItemWidget::paintEvent(QPaintEvent*) {
+    if (!highlighted_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.16F);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, -2), 4, 4);
+}
+
+void StatusItemWidget::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void StatusItemWidget::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
+    if (!rect().contains(event->position().toPoint())) return;
+    // Delivered from the event loop rather than inside this event handler: a handler may well
+    // destroy this very item (a module moving into The Ambrel).
+    const StatusItemClick click = clickFrom(event->button(), event->modifiers(), event->position());
+    QMetaObject::invokeMethod(
+        this,
+        [this, click] {
+            if (!clickHandler_) return;
+            auto handler = clickHandler_;
+            handler(click);
+        },
+        Qt::QueuedConnection);
+}
+
+void StatusItemWidget::resizeEvent(QResizeEvent*) { fitContent(); }
+
+}  // namespace pelorix::platform::views
