@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Pelorix/readers/CPUFrequencyChannelTopology.h"
+#include "Pelorix/readers/ReaderError.h"
+
+namespace pelorix {
+
+struct IOReportStateResidency {
+    std::string name;
+    std::uint64_t residency = 0;  // cumulative; callers take differences between snapshots
+
+    friend bool operator==(const IOReportStateResidency&, const IOReportStateResidency&) = default;
+};
+
+struct IOReportChannelSnapshot {
+    std::string group;
+    std::string subgroup;
+    std::string name;
+    std::vector<IOReportStateResidency> states;  // in the channel's state order
+    // One frequency per active (not idle) state, in state order.
+    std::optional<std::vector<double>> activeStateFrequenciesMHz;
+    std::optional<double> energyJoules;
+
+    friend bool operator==(const IOReportChannelSnapshot&, const IOReportChannelSnapshot&) = default;
+};
+
+struct IOReportSnapshot {
+    std::vector<IOReportChannelSnapshot> channels;
+    std::optional<std::int64_t> capturedAt;  // milliseconds of the continuous clock
+
+    friend bool operator==(const IOReportSnapshot&, const IOReportSnapshot&) = default;
+};
+
+struct IOReportChannelSelection {
+    std::string group;
+    std::string subgroup;  // may be empty
+
+    friend bool operator==(const IOReportChannelSelection&, const IOReportChannelSelection&) = default;
+};
+
+struct CPUFrequencyTables {
+    std::vector<double> efficiencyMHz;
+    std::vector<double> performanceMHz;
+    std::vector<double> superMHz;
+    CPUFrequencyChannelTopology::Kind topologyKind = CPUFrequencyChannelTopology::Kind::efficiencyAndPerformance;
+
+    friend bool operator==(const CPUFrequencyTables&, const CPUFrequencyTables&) = default;
+};
+
+enum class IOReportReaderErrorKind {
+    unsupportedArchitecture,
+    libraryUnavailable,
+    symbolUnavailable,
+    invalidSelection,
+    channelSelectionUnavailable,
+    subscriptionUnavailable,
+    sampleUnavailable,
+    malformedChannel,
+    frequencyTableUnavailable,
+};
+
+std::string_view describe(IOReportReaderErrorKind kind);
+
+using IOReportReaderError = ReaderError<IOReportReaderErrorKind>;
+
+// A reader of performance-state residencies and energy. Samplers register while they sample,
+// so a reader with a costly subscription keeps it only while someone uses it.
+class IOReportSnapshotReading {
+public:
+    virtual ~IOReportSnapshotReading() = default;
+    virtual IOReportSnapshot snapshot() = 0;
+    virtual void addConsumer() = 0;
+    virtual void removeConsumer() = 0;
+};
+
+}  // namespace pelorix
