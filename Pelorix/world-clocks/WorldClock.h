@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Uuid.h"
+
+namespace pelorix {
+
+// A place whose time the user wants to see. Texts compare under Unicode canonical equivalence:
+// a precomposed accented letter equals the same letter written with a combining mark.
+struct WorldClockCity {
+    std::string name;
+    std::string timeZoneIdentifier;  // IANA, exactly as stored
+    std::string countryCode;         // may be empty
+    double latitude = 0;             // degrees, north positive
+    double longitude = 0;            // degrees, east positive
+
+    // The place's identity: country code, U+001F, name, U+001F, time-zone identifier, untrimmed.
+    std::string id() const;
+    // The identity in one canonical form, so that equivalent spellings give equal keys.
+    std::string identityKey() const;
+    // A name that is not blank, a time zone the time-zone database knows, and coordinates that
+    // are finite and on the globe.
+    bool isValid() const;
+
+    friend bool operator==(const WorldClockCity& a, const WorldClockCity& b);
+};
+
+struct WorldClock {
+    platform::Uuid id;  // fixed at creation
+    WorldClockCity city;
+    std::string customLabel;  // as typed; empty means none
+    bool showsInMenuBar = false;
+
+    // Keeps clocks whose place is valid and drops any whose id or place identity occurred earlier;
+    // order kept, first occurrence wins. Every list that is stored or published goes through it.
+    static std::vector<WorldClock> normalizedList(const std::vector<WorldClock>& clocks);
+
+    friend bool operator==(const WorldClock& a, const WorldClock& b);
+};
+
+// The stored form of a list: a JSON array of clock objects. Encoding fails (none) only for texts
+// that are not valid UTF-8.
+std::optional<std::string> encodeWorldClocks(const std::vector<WorldClock>& clocks);
+// The whole array or nothing: a missing key, a wrong type or a bad id in any element makes the
+// value unusable. The result is not yet normalised.
+std::optional<std::vector<WorldClock>> decodeWorldClocks(std::string_view json);
+
+}  // namespace pelorix
