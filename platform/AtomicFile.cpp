@@ -1,0 +1,183 @@
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace pelorix::platform {
+
+namespace {
+
+std::string_view operationVerb(FileError::Operation operation) {
+    switch (operation) {
+        case FileError::Operation::createDirectory: return "create the folder";
+        case FileError::Operation::open: return "open";
+        case FileError::Operation::write: return "write";
+        case FileError::Operation::synchronize: return "flush to disk";
+        case FileError::Operation::rename: return "rename";
+        case FileError::Operation::read: return "read";
+        case FileError::Operation::remove: return "remove";
+        case FileError::Operation::close: return "close";
+    }
+    return "access";
+}
+
+FileError failure(FileError::Operation operation, const std::filesystem::path& path, int errorNumber = errno) {
+    return FileError{operation, errorNumber, path};
+}
+
+// Closes on every path out; a close failure after a successful fsync loses nothing.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+std::optional<FileError> writeAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return failure(FileError::Operation::write, path);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+}
+
+int fsyncRetrying(int fd) {
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    auto folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path{"."} : folder;
+}
+
+std::optional<FileError> synchronizeFolder(const std::filesystem::path& folder) {
+    FileDescriptor fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!fd.isOpen()) return failure(FileError::Operation::open, folder);
+    if (fsyncRetrying(fd.get()) != 0) return failure(FileError::Operation::synchronize, folder);
+    return std::nullopt;
+}
+
+// Writes and flushes the temporary file; the caller renames it into place.
+std::optional<FileError> fillTemporaryFile(int fd, std::string_view bytes, mode_t mode,
+                                           const std::filesystem::path& path) {
+    if (::fchmod(fd, mode) != 0) return failure(FileError::Operation::write, path);
+    if (auto error = writeAll(fd, bytes, path)) return error;
+    if (fsyncRetrying(fd) != 0) return failure(FileError::Operation::synchronize, path);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string FileError::description() const {
+    std::string text = "could not ";
+    text += operationVerb(operation);
+    text += ' ';
+    text += path.string();
+    text += ": ";
+    // strerrordesc_np would be locale-independent but is missing from older C libraries; the
+    // errno number is appended so that a translated message is still unambiguous.
+    char buffer[256] = {};
+    const char* message = strerror_r(errorNumber, buffer, sizeof buffer);
+    text += message ? message : "unknown error";
+    text += " (errno ";
+    text += std::to_string(errorNumber);
+    text += ')';
+    return text;
+}
+
+std::optional<FileError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                             mode_t mode) {
+    auto folder = folderOf(file);
+    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::vector<char> temporaryName(pattern.begin(), pattern.end());
+    temporaryName.push_back('\0');
+
+    FileDescriptor fd{::mkostemp(temporaryName.data(), O_CLOEXEC)};
+    if (!fd.isOpen()) return failure(FileError::Operation::open, pattern);
+    std::filesystem::path temporary{temporaryName.data()};
+
+    if (auto error = fillTemporaryFile(fd.get(), bytes, mode, temporary)) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        auto error = failure(FileError::Operation::rename, file);
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return synchronizeFolder(folder);
+}
+
+std::optional<FileError> synchronizeFile(const std::filesystem::path& file) {
+    FileDescriptor fd{::open(file.c_str(), O_WRONLY | O_CLOEXEC)};
+    if (!fd.isOpen()) return failure(FileError::Operation::open, file);
+    if (fsyncRetrying(fd.get()) != 0) return failure(FileError::Operation::synchronize, file);
+    return std::nullopt;
+}
+
+std::variant<std::optional<std::string>, FileError> readFileIfPresent(const std::filesystem::path& file) {
+    FileDescriptor fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (!fd.isOpen()) {
+        if (errno == ENOENT) return std::optional<std::string>{};
+        return failure(FileError::Operation::open, file);
+    }
+    std::string bytes;
+    char buffer[16384];
+    while (true) {
+        ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return failure(FileError::Operation::read, file);
+        }
+        if (count == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return std::optional<std::string>{std::move(bytes)};
+}
+
+std::optional<FileError> createDirectories(const std::filesystem::path& folder, mode_t mode) {
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (part == partial.root_path() || part.empty()) continue;
+        if (::mkdir(partial.c_str(), mode) == 0 || errno == EEXIST) continue;
+        return failure(FileError::Operation::createDirectory, partial);
+    }
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) return failure(FileError::Operation::createDirectory, folder);
+    if (!S_ISDIR(status.st_mode)) return failure(FileError::Operation::createDirectory, folder, ENOTDIR);
+    return std::nullopt;
+}
+
+std::optional<FileError> removeFileIfPresent(const std::filesystem::path& file) {
+    if (::unlink(file.c_str()) == 0 || errno == ENOENT) return std::nullopt;
+    return failure(FileError::Operation::remove, file);
+}
+
+std::optional<FileError> renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+    return failure(FileError::Operation::rename, to);
+}
+
+}  // namespace pelorix::platform

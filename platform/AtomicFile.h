@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace pelorix::platform {
+
+// A failed file-system call: what was attempted, on which path, and the errno it returned.
+struct FileError {
+    enum class Operation { createDirectory, open, write, synchronize, rename, read, remove, close };
+
+    Operation operation;
+    int errorNumber;
+    std::filesystem::path path;
+
+    // "could not write /path: No space left on device"; locale-independent.
+    std::string description() const;
+    friend bool operator==(const FileError&, const FileError&) = default;
+};
+
+// Replaces the file's content so that a reader, a crash or a power loss sees either the old or
+// the new bytes, never a mix: a temporary file in the same folder is written and flushed, renamed
+// over the file, and the folder is flushed so the rename itself survives. The new file gets
+// `mode`; on failure the old file is untouched and the temporary file removed.
+std::optional<FileError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                             mode_t mode = 0600);
+
+// Opens the file for writing and flushes it to the disk.
+std::optional<FileError> synchronizeFile(const std::filesystem::path& file);
+
+// The file's bytes, or none when it does not exist.
+std::variant<std::optional<std::string>, FileError> readFileIfPresent(const std::filesystem::path& file);
+
+// Creates the folder and any missing parents with `mode`; an existing folder is fine and keeps
+// its mode.
+std::optional<FileError> createDirectories(const std::filesystem::path& folder, mode_t mode = 0700);
+
+// Removes the file; a file that is already gone is not an error.
+std::optional<FileError> removeFileIfPresent(const std::filesystem::path& file);
+
+// Renames within one file system (atomically replacing `to`).
+std::optional<FileError> renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace pelorix::platform

@@ -1,0 +1,241 @@
+#include "platform/UserDefaults.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <limits>
+
+namespace pelorix::platform {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view dataMarker = "$data";
+
+constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(std::string_view bytes) {
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t index = 0;
+    while (index + 2 < bytes.size()) {
+        auto chunk = (std::uint32_t(std::uint8_t(bytes[index])) << 16) |
+                     (std::uint32_t(std::uint8_t(bytes[index + 1])) << 8) | std::uint8_t(bytes[index + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) text += base64Alphabet[(chunk >> shift) & 0x3F];
+        index += 3;
+    }
+    std::size_t rest = bytes.size() - index;
+    if (rest > 0) {
+        std::uint32_t chunk = std::uint32_t(std::uint8_t(bytes[index])) << 16;
+        if (rest == 2) chunk |= std::uint32_t(std::uint8_t(bytes[index + 1])) << 8;
+        text += base64Alphabet[(chunk >> 18) & 0x3F];
+        text += base64Alphabet[(chunk >> 12) & 0x3F];
+        text += rest == 2 ? base64Alphabet[(chunk >> 6) & 0x3F] : '=';
+        text += '=';
+    }
+    return text;
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::array<int, 256> values{};
+    values.fill(-1);
+    for (std::size_t index = 0; index < base64Alphabet.size(); ++index) {
+        values[std::uint8_t(base64Alphabet[index])] = int(index);
+    }
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    for (std::size_t index = 0; index < text.size(); index += 4) {
+        std::uint32_t chunk = 0;
+        int padding = 0;
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            char character = text[index + offset];
+            bool isLastQuad = index + 4 == text.size();
+            if (character == '=' && isLastQuad && offset >= 2) {
+                ++padding;
+                chunk <<= 6;
+                continue;
+            }
+            if (padding > 0) return std::nullopt;  // data after padding
+            int value = values[std::uint8_t(character)];
+            if (value < 0) return std::nullopt;
+            chunk = (chunk << 6) | std::uint32_t(value);
+        }
+        bytes += char((chunk >> 16) & 0xFF);
+        if (padding < 2) bytes += char((chunk >> 8) & 0xFF);
+        if (padding < 1) bytes += char(chunk & 0xFF);
+    }
+    return bytes;
+}
+
+std::optional<UserDefaultsValue> valueFromJson(const Json& json) {
+    switch (json.type()) {
+        case Json::value_t::boolean: return UserDefaultsValue{json.get<bool>()};
+        case Json::value_t::number_integer: return UserDefaultsValue{json.get<std::int64_t>()};
+        case Json::value_t::number_unsigned: {
+            auto number = json.get<std::uint64_t>();
+            if (number > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+            return UserDefaultsValue{std::int64_t(number)};
+        }
+        case Json::value_t::number_float: return UserDefaultsValue{json.get<double>()};
+        case Json::value_t::string: return UserDefaultsValue{json.get<std::string>()};
+        case Json::value_t::array: {
+            std::vector<std::string> texts;
+            for (const auto& element : json) {
+                if (!element.is_string()) return std::nullopt;
+                texts.push_back(element.get<std::string>());
+            }
+            return UserDefaultsValue{std::move(texts)};
+        }
+        case Json::value_t::object: {
+            auto marker = json.find(dataMarker);
+            if (json.size() != 1 || marker == json.end() || !marker->is_string()) return std::nullopt;
+            auto bytes = base64Decode(marker->get<std::string>());
+            if (!bytes) return std::nullopt;
+            return UserDefaultsValue{UserDefaultsData{std::move(*bytes)}};
+        }
+        default: return std::nullopt;
+    }
+}
+
+Json jsonFromValue(const UserDefaultsValue& value) {
+    return std::visit(
+        [](const auto& typed) -> Json {
+            using T = std::decay_t<decltype(typed)>;
+            if constexpr (std::is_same_v<T, UserDefaultsData>) {
+                return Json{{dataMarker, base64Encode(typed.bytes)}};
+            } else {
+                return Json(typed);
+            }
+        },
+        value);
+}
+
+}  // namespace
+
+std::optional<UserDefaultsValue> UserDefaults::value(std::string_view key) const {
+    if (auto stored = values_.find(key); stored != values_.end()) return stored->second;
+    if (auto registered = registered_.find(key); registered != registered_.end()) return registered->second;
+    return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::dataValue(std::string_view key) const {
+    auto data = typed<UserDefaultsData>(key);
+    if (!data) return std::nullopt;
+    return std::move(data->bytes);
+}
+
+void UserDefaults::registerDefaults(const UserDefaultsValues& defaults) {
+    for (const auto& [key, value] : defaults) registered_.insert_or_assign(key, value);
+}
+
+std::optional<UserDefaultsError> UserDefaults::set(std::string_view key, UserDefaultsValue value) {
+    forget(key);
+    values_.insert_or_assign(std::string(key), std::move(value));
+    return persist(values_);
+}
+
+std::optional<UserDefaultsError> UserDefaults::remove(std::string_view key) {
+    forget(key);
+    if (auto stored = values_.find(key); stored != values_.end()) values_.erase(stored);
+    return persist(values_);
+}
+
+struct FileUserDefaults::Loaded {
+    UserDefaultsValues values;
+    std::map<std::string, std::string, std::less<>> unusableEntries;
+    std::vector<UserDefaultsLoadProblem> problems;
+    bool mustSetAsideOldFile = false;
+};
+
+FileUserDefaults::FileUserDefaults(std::filesystem::path file, Reporter reporter)
+    : FileUserDefaults(file, std::move(reporter), load(file)) {}
+
+FileUserDefaults::FileUserDefaults(std::filesystem::path file, Reporter reporter, Loaded loaded)
+    : UserDefaults(std::move(loaded.values)),
+      file_(std::move(file)),
+      reporter_(std::move(reporter)),
+      loadProblems_(std::move(loaded.problems)),
+      unusableEntries_(std::move(loaded.unusableEntries)),
+      mustSetAsideOldFile_(loaded.mustSetAsideOldFile) {
+    for (const auto& problem : loadProblems_) report(problem.description);
+}
+
+FileUserDefaults::~FileUserDefaults() = default;
+
+std::filesystem::path FileUserDefaults::defaultFile(const std::filesystem::path& configHome) {
+    return configHome / "me.velkarin.Quarvel" / "defaults.json";
+}
+
+std::filesystem::path FileUserDefaults::setAsideFile() const {
+    auto aside = file_;
+    aside += ".corrupt";
+    return aside;
+}
+
+FileUserDefaults::Loaded FileUserDefaults::load(const std::filesystem::path& file) {
+    Loaded loaded;
+    auto read = readFileIfPresent(file);
+    if (auto* error = std::get_if<FileError>(&read)) {
+        loaded.problems.push_back({UserDefaultsLoadProblem::Kind::unreadableFile, {},
+                                   "settings file unreadable, defaults in use: " + error->description()});
+        loaded.mustSetAsideOldFile = true;
+        return loaded;
+    }
+    const auto& bytes = std::get<std::optional<std::string>>(read);
+    if (!bytes) return loaded;
+
+    Json document = Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+    if (!document.is_object()) {
+        loaded.problems.push_back({UserDefaultsLoadProblem::Kind::unparseableFile, {},
+                                   "settings file " + file.string() +
+                                       " is not a JSON object; defaults in use, the file is kept aside"});
+        loaded.mustSetAsideOldFile = true;
+        return loaded;
+    }
+    for (const auto& [key, json] : document.items()) {
+        if (auto value = valueFromJson(json)) {
+            loaded.values.insert_or_assign(key, std::move(*value));
+        } else {
+            loaded.unusableEntries.insert_or_assign(key, json.dump());
+            loaded.problems.push_back({UserDefaultsLoadProblem::Kind::unusableValue, key,
+                                       "settings key \"" + key + "\" holds an unusable value; its default is in use"});
+        }
+    }
+    return loaded;
+}
+
+void FileUserDefaults::forget(std::string_view key) {
+    if (auto entry = unusableEntries_.find(key); entry != unusableEntries_.end()) unusableEntries_.erase(entry);
+}
+
+std::optional<UserDefaultsError> FileUserDefaults::persist(const UserDefaultsValues& values) {
+    Json document = Json::object();
+    for (const auto& [key, text] : unusableEntries_) {
+        document[key] = Json::parse(text, nullptr, false);
+    }
+    for (const auto& [key, value] : values) document[key] = jsonFromValue(value);
+
+    auto failed = [this](FileError error) {
+        UserDefaultsError failure{std::move(error)};
+        report(failure.description());
+        return failure;
+    };
+    if (auto error = createDirectories(file_.parent_path(), 0700)) return failed(*error);
+    if (mustSetAsideOldFile_) {
+        // The user's damaged file may still hold settings worth recovering by hand.
+        if (auto error = renameFile(file_, setAsideFile()); error && error->errorNumber != ENOENT) {
+            return failed(*error);
+        }
+        mustSetAsideOldFile_ = false;
+    }
+    if (auto error = writeFileAtomically(file_, document.dump(2) + "\n", 0600)) return failed(*error);
+    return std::nullopt;
+}
+
+void FileUserDefaults::report(std::string_view message) const {
+    if (reporter_) reporter_(message);
+}
+
+}  // namespace pelorix::platform
