@@ -1,0 +1,192 @@
+#include "Pelorix/readers/NettopNetworkProcessBandwidthReader.h"
+
+#include <cmath>
+#include <utility>
+
+#include "Pelorix/readers/UTF8Text.h"
+
+namespace pelorix {
+
+std::shared_ptr<NettopNetworkProcessBandwidthReader> NettopNetworkProcessBandwidthReader::make(
+    const platform::Clock& clock, TransportFactory transportFactory) {
+    return std::shared_ptr<NettopNetworkProcessBandwidthReader>(
+        new NettopNetworkProcessBandwidthReader(clock, std::move(transportFactory)));
+}
+
+NettopNetworkProcessBandwidthReader::NettopNetworkProcessBandwidthReader(const platform::Clock& clock,
+                                                                         TransportFactory transportFactory)
+    : clock_(clock), transportFactory_(std::move(transportFactory)) {}
+
+NettopNetworkProcessBandwidthReader::~NettopNetworkProcessBandwidthReader() {
+    Detached transport;
+    {
+        std::lock_guard guard(lock_);
+        transport = std::move(transport_);
+    }
+    if (transport) transport->stop();
+}
+
+double NettopNetworkProcessBandwidthReader::clockSeconds() const {
+    return std::chrono::duration<double>(clock_.now().sinceBoot).count();
+}
+
+void NettopNetworkProcessBandwidthReader::acquireConsumer() {
+    Detached failed;
+    {
+        std::lock_guard guard(lock_);
+        if (activeConsumerCount_++ != 0) return;
+        resetCollectionLocked();
+        failed = launchTransportLocked(clockSeconds());
+    }
+    if (failed) failed->stop();
+}
+
+void NettopNetworkProcessBandwidthReader::releaseConsumer() {
+    Detached detached;
+    {
+        std::lock_guard guard(lock_);
+        if (activeConsumerCount_ <= 0) return;
+        if (--activeConsumerCount_ != 0) return;
+        detached = detachTransportLocked(false);
+        resetCollectionLocked();
+    }
+    if (detached) detached->stop();
+}
+
+NetworkProcessBandwidthReadResult NettopNetworkProcessBandwidthReader::read() {
+    const double now = clockSeconds();
+    std::vector<Detached> toStop;
+    NetworkProcessBandwidthReadResult decision;
+    {
+        std::lock_guard guard(lock_);
+        decision = decideReadLocked(now, toStop);
+    }
+    for (auto& transport : toStop) {
+        if (transport) transport->stop();
+    }
+    return decision;
+}
+
+void NettopNetworkProcessBandwidthReader::resetCollectionLocked() {
+    parser_ = {};
+    lineBuffer_.clear();
+    latestSnapshot_.reset();
+    latestSnapshotAt_.reset();
+    collectionStartedAt_.reset();
+    lastLaunchAttemptAt_.reset();
+    isUnavailable_ = false;
+}
+
+NettopNetworkProcessBandwidthReader::Detached NettopNetworkProcessBandwidthReader::detachTransportLocked(
+    bool markUnavailable) {
+    ++generation_;
+    Detached detached = std::move(transport_);
+    latestSnapshot_.reset();
+    latestSnapshotAt_.reset();
+    collectionStartedAt_.reset();
+    parser_ = {};
+    lineBuffer_.clear();
+    isUnavailable_ = markUnavailable;
+    return detached;
+}
+
+NettopNetworkProcessBandwidthReader::Detached NettopNetworkProcessBandwidthReader::launchTransportLocked(double now) {
+    lastLaunchAttemptAt_ = now;
+    const std::uint64_t generation = ++generation_;
+    transport_ = transportFactory_();
+    parser_ = {};
+    lineBuffer_.clear();
+    latestSnapshot_.reset();
+    latestSnapshotAt_.reset();
+    collectionStartedAt_ = now;
+
+    std::weak_ptr<NettopNetworkProcessBandwidthReader> weakSelf = weak_from_this();
+    auto onData = [weakSelf, generation](std::string_view chunk) {
+        if (auto self = weakSelf.lock()) self->onData(chunk, generation);
+    };
+    auto onExit = [weakSelf, generation] {
+        if (auto self = weakSelf.lock()) self->onExit(generation);
+    };
+    if (!transport_ || transport_->start(std::move(onData), std::move(onExit))) {
+        collectionStartedAt_.reset();
+        isUnavailable_ = true;
+        return std::move(transport_);
+    }
+    return nullptr;
+}
+
+NetworkProcessBandwidthReadResult NettopNetworkProcessBandwidthReader::decideReadLocked(
+    double now, std::vector<Detached>& toStop) {
+    if (activeConsumerCount_ <= 0) return NetworkProcessBandwidthReadError::unavailable;
+    if (latestSnapshot_) {
+        if (latestSnapshotAt_) {
+            const double age = now - *latestSnapshotAt_;
+            if (age >= 0 && age <= maximumSnapshotAge) return *latestSnapshot_;
+        }
+        toStop.push_back(detachTransportLocked(true));  // the output went stale
+    } else if (collectionStartedAt_ && now - *collectionStartedAt_ >= collectionTimeout) {
+        toStop.push_back(detachTransportLocked(true));  // no sample since the launch
+    }
+    if (!isUnavailable_) return NetworkProcessBandwidthReadError::collecting;
+    if (transport_) return NetworkProcessBandwidthReadError::unavailable;
+    if (lastLaunchAttemptAt_) {
+        const double sinceLaunch = now - *lastLaunchAttemptAt_;
+        if (!std::isfinite(sinceLaunch) || sinceLaunch < relaunchBackoff) {
+            return NetworkProcessBandwidthReadError::unavailable;
+        }
+    }
+    if (auto failed = launchTransportLocked(now)) toStop.push_back(std::move(failed));
+    return NetworkProcessBandwidthReadError::unavailable;
+}
+
+void NettopNetworkProcessBandwidthReader::onData(std::string_view chunk, std::uint64_t generation) {
+    Detached detached;
+    {
+        std::lock_guard guard(lock_);
+        detached = handleOutputLocked(chunk, generation);
+    }
+    if (detached) detached->stop();
+}
+
+void NettopNetworkProcessBandwidthReader::onExit(std::uint64_t generation) {
+    Detached detached;
+    {
+        std::lock_guard guard(lock_);
+        if (generation == generation_) detached = detachTransportLocked(true);
+    }
+    if (detached) detached->stop();
+}
+
+NettopNetworkProcessBandwidthReader::Detached NettopNetworkProcessBandwidthReader::handleOutputLocked(
+    std::string_view chunk, std::uint64_t generation) {
+    if (generation != generation_ || activeConsumerCount_ <= 0) return nullptr;
+    if (chunk.empty()) return detachTransportLocked(true);  // the output ended
+
+    lineBuffer_.append(chunk);
+    if (lineBuffer_.size() > maximumLineBufferBytes) return detachTransportLocked(true);
+
+    std::size_t consumed = 0;
+    for (auto end = lineBuffer_.find('\n'); end != std::string::npos; end = lineBuffer_.find('\n', consumed)) {
+        const std::string_view line(lineBuffer_.data() + consumed, end - consumed);
+        consumed = end + 1;
+        if (consumeLine(line)) return detachTransportLocked(true);
+    }
+    lineBuffer_.erase(0, consumed);
+    return nullptr;
+}
+
+std::optional<NettopNetworkProcessBandwidthReader::OutputFailure> NettopNetworkProcessBandwidthReader::consumeLine(
+    std::string_view line) {
+    if (!isValidUTF8(line)) return NettopReaderFailure::invalidUTF8;
+    auto result = parser_.consume(line);
+    if (const auto* error = std::get_if<NettopNetworkProcessBandwidthParseError>(&result)) return *error;
+    if (auto& snapshot = std::get<std::optional<NetworkProcessBandwidthSnapshot>>(result)) {
+        latestSnapshot_ = std::move(*snapshot);
+        latestSnapshotAt_ = clockSeconds();
+        collectionStartedAt_.reset();
+        isUnavailable_ = false;
+    }
+    return std::nullopt;
+}
+
+}  // namespace pelorix

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include "Pelorix/readers/ProcessUsageSnapshot.h"
+#include "Pelorix/readers/TopProcess.h"
+
+namespace pelorix {
+
+// Turns successive process-usage snapshots into the ranked Top Processes list of the CPU, memory
+// or disk popover. CPU and disk rates are measured against the previous snapshot of the same
+// collection (the baseline); memory ranks each snapshot on its own. A value owned by one sampler.
+class TopProcessesModel {
+public:
+    enum class Resource { cpu, memory, disk };
+
+    explicit TopProcessesModel(Resource resource) : resource_(resource) {}
+
+    TopProcessesState update(const ProcessUsageSnapshot& snapshot);
+    // Forget the baseline; samplers call it when the process-usage read fails.
+    void reset();
+
+    Resource resource() const { return resource_; }
+
+private:
+    TopProcessesState rankCPU(const ProcessUsageSnapshot& current, double interval) const;
+    TopProcessesState rankDisk(const ProcessUsageSnapshot& current, double interval) const;
+
+    Resource resource_;
+    std::optional<ProcessUsageSnapshot> baseline_;
+    std::optional<TopProcessesState> latestState_;
+};
+
+}  // namespace pelorix
