@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small helpers for the text files of /proc and /sys. Those files report a size of 0 and are
+// generated on each read, so they are read with a plain read() loop until end of file.
+namespace pelorix::platform {
+
+struct KernelFileText {
+    std::string text;
+    int error = 0;  // errno of the failed call; 0 when the file was read
+};
+
+KernelFileText readKernelFile(const std::string& path);
+
+// The file's text with surrounding white space removed, or none when it cannot be read.
+std::optional<std::string> readTrimmedFile(const std::string& path);
+std::optional<std::uint64_t> readUnsignedFile(const std::string& path);
+
+struct DirectoryListing {
+    std::vector<std::string> names;  // without "." and "..", in no particular order
+    int error = 0;
+};
+
+DirectoryListing listDirectory(const std::string& path);
+bool pathExists(const std::string& path);
+// The target of a symbolic link, or none when the path is not a link.
+std::optional<std::string> readLink(const std::string& path);
+
+std::string_view trimmed(std::string_view text);
+std::optional<std::uint64_t> parseUnsigned(std::string_view text);
+std::optional<double> parseDouble(std::string_view text);
+std::vector<std::string_view> splitFields(std::string_view line);
+// The lines of a text, the last one also when it has no final newline.
+std::vector<std::string_view> splitLines(std::string_view text);
+// A CPU list such as "0-3,8,10-11" as processor numbers; none when malformed.
+std::optional<std::vector<std::uint32_t>> parseCPUList(std::string_view text);
+
+}  // namespace pelorix::platform

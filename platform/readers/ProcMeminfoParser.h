@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "Pelorix/readers/MemorySnapshot.h"
+
+namespace pelorix::platform {
+
+// /proc/meminfo as byte counts by field name ("kB" values times 1024; values without a unit,
+// such as HugePages_Total, as written). Lines that do not parse are left out.
+using MeminfoValues = std::unordered_map<std::string, std::uint64_t>;
+MeminfoValues parseMeminfo(std::string_view text);
+
+// The memory breakdown, from meminfo fields and the memory held by compressed stores (zswap's
+// pool is the "Zswap" field; zram devices are added by the caller as `zramBytes`):
+//   app        = AnonPages + Shmem - Unevictable: memory of processes that has no file behind it;
+//                locked pages are counted once, as wired
+//   wired      = Unevictable + SUnreclaim + KernelStack + PageTables (+ SecPageTables, Percpu,
+//                Hugetlb when listed): memory the kernel can neither reclaim nor swap
+//   compressed = Zswap + zramBytes
+//   cached     = Cached + Buffers - Shmem: file contents the kernel can drop at once
+// Subtractions stop at 0. Throws LinuxMemorySnapshotError(malformedStatistics) when a needed
+// field is missing or the wired total is 0 (a running kernel always has kernel stacks).
+MemoryBreakdown memoryBreakdown(const MeminfoValues& values, std::uint64_t zramBytes);
+
+// Swap from SwapTotal and SwapFree; none when either is missing or free exceeds total.
+std::optional<MemorySwapUsage> swapUsage(const MeminfoValues& values);
+
+// The pressure level from /proc/pressure/memory, by the share of the last ten seconds in which
+// tasks stalled waiting for memory: `critical` when every runnable task stalled at least 10% of
+// the time ("full"), `warning` when some task did ("some"), otherwise `normal`. None when the
+// text does not parse.
+inline constexpr double memoryPressureStallPercent = 10.0;
+std::optional<MemoryPressureLevel> parseMemoryPressure(std::string_view text);
+
+// The memory a zram device uses, from its mm_stat (third column, mem_used_total, in bytes).
+std::optional<std::uint64_t> parseZramMemoryUsed(std::string_view mmStat);
+
+}  // namespace pelorix::platform
