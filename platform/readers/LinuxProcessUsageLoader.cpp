@@ -1,0 +1,125 @@
+#include "platform/readers/LinuxProcessUsageLoader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "Pelorix/readers/UTF8Text.h"
+#include "platform/readers/KernelFiles.h"
+
+namespace pelorix::platform {
+
+namespace {
+
+std::optional<std::int32_t> parseProcessID(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    std::int32_t pid = 0;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc{} || end != name.data() + name.size() || pid < 0) return std::nullopt;
+    return pid;
+}
+
+}  // namespace
+
+LinuxProcessUsageLoader::LinuxProcessUsageLoader(std::string procRoot, const Clock& clock)
+    : LinuxProcessUsageLoader(std::move(procRoot), clock, sysconf(_SC_CLK_TCK), sysconf(_SC_PAGESIZE)) {}
+
+LinuxProcessUsageLoader::LinuxProcessUsageLoader(std::string procRoot, const Clock& clock, long ticksPerSecond,
+                                                 long pageSize)
+    : procRoot_(std::move(procRoot)), clock_(clock), ticksPerSecond_(ticksPerSecond), pageSize_(pageSize) {}
+
+std::optional<ProcessStatFields> LinuxProcessUsageLoader::parseStat(std::string_view text) {
+    // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so it ends at the last ')'.
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    ProcessStatFields fields;
+    fields.name = repairedUTF8(text.substr(open + 1, close - open - 1));
+
+    // Fields after comm, counted from the state (field 3): utime 14, stime 15, starttime 22, rss 24.
+    const auto rest = splitFields(text.substr(close + 1));
+    constexpr std::size_t first = 3;
+    auto field = [&](std::size_t number) -> std::optional<std::uint64_t> {
+        if (number - first >= rest.size()) return std::nullopt;
+        return parseUnsigned(rest[number - first]);
+    };
+    auto user = field(14);
+    auto system = field(15);
+    auto start = field(22);
+    auto rss = field(24);
+    if (!user || !system || !start || !rss) return std::nullopt;
+    fields.userTicks = *user;
+    fields.systemTicks = *system;
+    fields.startTicks = *start;
+    fields.residentPages = *rss;
+    return fields;
+}
+
+std::optional<ProcessIOFields> LinuxProcessUsageLoader::parseIO(std::string_view text) {
+    std::optional<std::uint64_t> read;
+    std::optional<std::uint64_t> written;
+    for (auto line : splitLines(text)) {
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const auto key = line.substr(0, colon);
+        if (key == "read_bytes") read = parseUnsigned(trimmed(line.substr(colon + 1)));
+        if (key == "write_bytes") written = parseUnsigned(trimmed(line.substr(colon + 1)));
+    }
+    if (!read || !written) return std::nullopt;
+    return ProcessIOFields{*read, *written};
+}
+
+std::optional<ProcessUsageCounters> LinuxProcessUsageLoader::readProcess(std::int32_t pid) const {
+    const std::string directory = procRoot_ + "/" + std::to_string(pid);
+    const auto statFile = readKernelFile(directory + "/stat");
+    if (statFile.error != 0) return std::nullopt;
+    auto stat = parseStat(statFile.text);
+    if (!stat) return std::nullopt;
+
+    const std::uint64_t ticks = stat->userTicks + stat->systemTicks;
+    if (ticks < stat->userTicks) return std::nullopt;  // overflow
+    const double cpuTime = static_cast<double>(ticks) / static_cast<double>(ticksPerSecond_);
+    if (!std::isfinite(cpuTime) || cpuTime < 0) return std::nullopt;
+
+    ProcessUsageCounters counters;
+    counters.identity = {pid, stat->startTicks};
+    counters.name = std::move(stat->name);
+    counters.cpuTime = cpuTime;
+    counters.residentMemoryBytes = stat->residentPages * static_cast<std::uint64_t>(pageSize_);
+    // Refused (EACCES) for other users' processes: 0, never a reason to leave the process out.
+    const auto ioFile = readKernelFile(directory + "/io");
+    if (ioFile.error == 0) {
+        if (auto io = parseIO(ioFile.text)) {
+            counters.diskReadBytes = io->readBytes;
+            counters.diskWrittenBytes = io->writtenBytes;
+        }
+    }
+    return counters;
+}
+
+ProcessUsageLoadResult LinuxProcessUsageLoader::load() const {
+    using Kind = ProcessUsageReaderError::Kind;
+    if (ticksPerSecond_ <= 0 || pageSize_ <= 0) return ProcessUsageReaderError{Kind::timebaseUnavailable, 0};
+
+    const auto listing = listDirectory(procRoot_);
+    if (listing.error != 0) return ProcessUsageReaderError{Kind::enumerationUnavailable, listing.error};
+    std::set<std::int32_t> pids;
+    for (const auto& name : listing.names) {
+        if (auto pid = parseProcessID(name)) pids.insert(*pid);
+    }
+
+    ProcessUsageSnapshot snapshot;
+    snapshot.processes.reserve(pids.size());
+    for (auto pid : pids) {
+        if (auto counters = readProcess(pid)) snapshot.processes.push_back(std::move(*counters));
+    }
+    if (snapshot.processes.empty()) return ProcessUsageReaderError{Kind::noReadableProcesses, 0};
+    snapshot.capturedAt = std::chrono::duration<double>(clock_.now().sinceBoot).count();
+    return snapshot;
+}
+
+}  // namespace pelorix::platform
