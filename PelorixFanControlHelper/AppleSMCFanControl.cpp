@@ -1,0 +1,173 @@
+#include "PelorixFanControlHelper/AppleSMCFanControl.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+namespace pelorix::helper {
+namespace {
+
+constexpr int maximumFanCount = 10;
+constexpr std::uint64_t largestFpe2RPM = 16383;
+
+std::string fanKey(std::int64_t fanID, std::string_view suffix) {
+    return "F" + std::to_string(fanID) + std::string(suffix);
+}
+
+AppleSMCError writeFailed() {
+    return AppleSMCError(AppleSMCFailure::writeFailed);
+}
+
+}  // namespace
+
+void AppleSMCFanControl::openIfNeeded() {
+    if (smc_) return;
+    smc_.emplace(AppleSMCConnection::open(opener_));
+    hasOpenedSMC_ = true;
+}
+
+int AppleSMCFanControl::fanCount() {
+    if (!smc_) throw AppleSMCError(AppleSMCFailure::smcServiceUnavailable);
+    const auto value = smc_->read("FNum");
+    if (!value) throw AppleSMCError(AppleSMCFailure::smcEnumerationUnavailable);
+    const auto count = decodeSMCValue(value->bytes, value->type);
+    if (!count || !std::isfinite(*count) || std::trunc(*count) != *count || *count < 0 || *count > maximumFanCount) {
+        throw AppleSMCError(AppleSMCFailure::smcEnumerationUnavailable);
+    }
+    return static_cast<int>(*count);
+}
+
+std::string AppleSMCFanControl::modeKey(std::int64_t fanID) {
+    if (!smc_) throw AppleSMCError(AppleSMCFailure::smcServiceUnavailable);
+    // Some machines spell the mode keys with a lower-case "md"; "F0md" tells which.
+    return fanKey(fanID, smc_->read("F0md") ? "md" : "Md");
+}
+
+void AppleSMCFanControl::writeUInt8(std::string_view key, std::uint8_t value, Deadline deadline) {
+    if (!smc_) throw writeFailed();
+    const auto current = smc_->read(key);
+    if (!current || current->type != "ui8 " || current->bytes.size() != 1) throw writeFailed();
+    if (current->bytes[0] == value) return;
+    const std::array<std::uint8_t, 1> bytes{value};
+    writeWithRetry(key, bytes, deadline);
+}
+
+void AppleSMCFanControl::writeTarget(std::int64_t fanID, std::int64_t rpm, Deadline deadline) {
+    const std::string key = fanKey(fanID, "Tg");
+    if (!smc_) throw writeFailed();
+    const auto current = smc_->read(key);
+    if (!current) throw writeFailed();
+
+    std::vector<std::uint8_t> bytes;
+    if (current->type == "flt " && current->bytes.size() == 4) {
+        const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(rpm));
+        bytes = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                 static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+    } else if (current->type == "fpe2" && current->bytes.size() == 2) {
+        if (static_cast<std::uint64_t>(rpm) > largestFpe2RPM) throw writeFailed();
+        // Big-endian fixed point with two fraction bits.
+        bytes = {static_cast<std::uint8_t>(rpm >> 6), static_cast<std::uint8_t>(rpm << 2)};
+    } else {
+        throw writeFailed();
+    }
+    writeWithRetry(key, bytes, deadline);
+}
+
+void AppleSMCFanControl::writeWithRetry(std::string_view key, std::span<const std::uint8_t> bytes, Deadline deadline) {
+    if (!smc_) throw AppleSMCError(AppleSMCFailure::smcServiceUnavailable);
+    // The SMC refuses writes now and then while it settles; a few spaced attempts absorb that,
+    // but never past the caller's deadline.
+    std::optional<AppleSMCError> lastError;
+    for (int attempt = 0; attempt < maximumWriteAttempts; ++attempt) {
+        if (attempt > 0) {
+            if (clock_.now() >= deadline) break;
+            clock_.sleepFor(retryPause);
+        }
+        try {
+            smc_->write(key, bytes);
+            return;
+        } catch (const AppleSMCError& error) {
+            lastError = error;
+        }
+    }
+    throw *lastError;
+}
+
+void AppleSMCFanControl::clearFanTestMode(Deadline deadline) {
+    if (smc_->read("Ftst")) writeUInt8("Ftst", 0, deadline);
+}
+
+void AppleSMCFanControl::releaseFan(std::int64_t fanID) {
+    openIfNeeded();
+    const int count = fanCount();
+    if (static_cast<std::uint64_t>(fanID) >= static_cast<std::uint64_t>(count)) throw writeFailed();
+    const Deadline deadline = clock_.now() + oneFanReleaseBudget;
+
+    bool modeWritten = false;
+    try {
+        writeUInt8(modeKey(fanID), 0, deadline);
+        modeWritten = true;
+    } catch (const AppleSMCError&) {
+    }
+    if (!modeWritten) {
+        // Clear the target anyway so the fan is as close to automatic as this SMC allows.
+        try {
+            writeTarget(fanID, 0, deadline);
+        } catch (const AppleSMCError&) {
+        }
+        throw writeFailed();
+    }
+    try {
+        writeTarget(fanID, 0, deadline);
+    } catch (const AppleSMCError&) {
+        throw writeFailed();
+    }
+    heldFans_.erase(fanID);
+    if (heldFans_.empty()) clearFanTestMode(deadline);
+}
+
+void AppleSMCFanControl::releaseAll() {
+    openIfNeeded();
+    const Deadline deadline = clock_.now() + allFansReleaseBudget;
+    bool failed = false;
+
+    int count = 0;
+    try {
+        count = fanCount();
+    } catch (const AppleSMCError&) {
+        failed = true;
+    }
+    // One fan's failure never stops the others from being returned.
+    for (int fan = 0; fan < count; ++fan) {
+        bool modeWritten = false;
+        try {
+            writeUInt8(modeKey(fan), 0, deadline);
+            modeWritten = true;
+        } catch (const AppleSMCError&) {
+        }
+        try {
+            writeTarget(fan, 0, deadline);
+        } catch (const AppleSMCError&) {
+            failed = true;
+        }
+        if (!modeWritten) failed = true;
+    }
+    try {
+        clearFanTestMode(deadline);
+    } catch (const AppleSMCError&) {
+        failed = true;
+    }
+    heldFans_.clear();
+    if (failed) {
+        // A fresh connection, with a fresh key cache, gets the next attempt.
+        smc_.reset();
+        throw writeFailed();
+    }
+}
+
+void AppleSMCFanControl::hold(std::int64_t, std::int64_t) {
+    throw writeFailed();
+}
+
+}  // namespace pelorix::helper

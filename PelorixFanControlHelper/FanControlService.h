@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "PelorixFanControlHelper/AppleSMCFanControl.h"
+#include "PelorixFanControlHelper/FanCurveLeaseController.h"
+#include "PelorixFanControlHelper/HelperClock.h"
+#include "PelorixFanControlHelper/SMCTransport.h"
+#include "PelorixFanControlHelper/WorkQueue.h"
+#include "shared/FanControlProtocol.h"
+
+namespace pelorix::helper {
+
+// The accepted client, as far as the service needs it: something it can cut off.
+class ClientConnection {
+public:
+    virtual ~ClientConnection() = default;
+    virtual void invalidate() = 0;
+};
+
+struct FanControlServiceEnvironment {
+    WorkQueue& queue;
+    HelperClock& clock;
+    SMCOpener openSMC;
+    // Ends the helper with status 0. Called on the queue's thread; nothing posted after it runs.
+    std::function<void()> exitProcess;
+};
+
+// Serves the fan-control protocol to one client. Messages arrive on the connection's thread and
+// only pass admission there, under one lock; every lease and SMC action, the expiry tick and the
+// termination run on the serial work queue.
+class FanControlService final : public shared::FanControlXPC {
+public:
+    static constexpr std::int64_t maximumPendingOperations = 16;
+
+    explicit FanControlService(FanControlServiceEnvironment environment) : environment_(std::move(environment)) {}
+
+    // True for the first connection only; the helper exits after its one client.
+    bool acceptConnection(std::shared_ptr<ClientConnection> connection);
+
+    void version(shared::FanControlReplyHandler reply) override;
+    void holdFan(std::int64_t fanID, std::int64_t rpm, shared::FanControlReplyHandler reply) override;
+    void beginCurve(std::int64_t fanID, shared::FanControlReplyHandler reply) override;
+    void updateCurve(std::int64_t fanID, std::int64_t session, std::int64_t sequence, std::int64_t capturedAt,
+                     std::int64_t rpm, shared::FanControlReplyHandler reply) override;
+    void releaseFan(std::int64_t fanID, shared::FanControlReplyHandler reply) override;
+    void releaseAll(shared::FanControlReplyHandler reply) override;
+
+    // On the connection's thread, when the client goes away.
+    void connectionInvalidated();
+    // On the work queue's thread.
+    void handleTermination();
+    void handleExpiryTick();
+
+    std::int64_t pendingOperations() const;
+
+private:
+    enum class Scope { oneFan, releaseOfOneFan, releaseOfAllFans };
+
+    struct Operation {
+        Scope scope = Scope::oneFan;
+        std::int64_t fanID = 0;
+        std::int64_t releaseGeneration = 0;
+        std::int64_t fanGeneration = 0;
+        // Returns the reply's value on success: the session for a begin, 0 otherwise.
+        std::function<std::int64_t(FanCurveLeaseController&)> work;
+        shared::FanControlReplyHandler reply;
+
+        bool isRelease() const { return scope != Scope::oneFan; }
+        std::int64_t releaseKey() const { return scope == Scope::releaseOfAllFans ? -1 : fanID; }
+    };
+
+    void submit(Operation operation);
+    bool admitOperation(Operation& operation);         // under lock_
+    bool isCurrent(const Operation& operation) const;  // under lock_
+    void runOperation(const Operation& operation);
+    shared::FanControlReply carryOut(const Operation& operation);
+    void finish(const Operation& operation);
+    void shutDownAndExit();
+    // Releases every fan in the shutting-down state and exits when that succeeds.
+    void releaseAllAndExit();
+
+    AppleSMCFanControl& fans();
+    FanCurveLeaseController& leases();
+
+    FanControlServiceEnvironment environment_;
+
+    mutable std::mutex lock_;
+    std::shared_ptr<ClientConnection> connection_;
+    std::int64_t pendingOperations_ = 0;
+    std::set<std::int64_t> pendingReleases_;
+    std::int64_t releaseGeneration_ = 0;
+    std::map<std::int64_t, std::int64_t> fanReleaseGenerations_;
+
+    // Work queue only.
+    std::optional<AppleSMCFanControl> fans_;
+    std::optional<FanCurveLeaseController> leases_;
+};
+
+}  // namespace pelorix::helper

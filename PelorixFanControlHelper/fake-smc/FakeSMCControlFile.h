@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "PelorixFanControlHelper/HelperProgram.h"
+#include "PelorixFanControlHelper/fake-smc/FakeSMC.h"
+
+namespace pelorix::helper {
+
+// The environment variable naming the control file of the helper's test flavour.
+inline constexpr const char* fakeSMCControlVariable = "PELORIX_FAKE_SMC_CONTROL";
+
+// Drives a FakeSMC from outside the process, for the integration test of the helper program.
+// The control file is a JSON object:
+//   "requiredClient"      the executable a client must run (read once, at start)
+//   "writeLog"            a file that gets one line per SMC write: "<key> <hex bytes>", prefixed
+//                         with "refused " when the SMC refused it (read once)
+//   "refuseWrites"        bool, re-read before every opening and exchange
+//   "serviceUnavailable"  bool, re-read likewise
+// The fake machine has two fans with "flt " targets, both in manual mode.
+struct FakeSMCControlFile {
+    std::string path;
+    std::string requiredClient;
+    std::string writeLog;
+
+    // Throws std::runtime_error when the file cannot be read or lacks a field.
+    static FakeSMCControlFile load(const std::string& path);
+    void connect(FakeSMC& smc) const;
+};
+
+// The flavour the test build of the helper runs with: the control file named by
+// PELORIX_FAKE_SMC_CONTROL. Throws std::runtime_error when it is missing or unreadable.
+HelperFlavour fakeSMCFlavourFromEnvironment();
+
+}  // namespace pelorix::helper

@@ -1,0 +1,13 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "PelorixFanControlHelper/AppleSMCDriverTransport.h"
+#include "PelorixFanControlHelper/HelperProgram.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return pelorix::helper::runHelperProgram(arguments, std::cout, [] {
+        return pelorix::helper::HelperFlavour{pelorix::helper::appleSMCDriverOpener(), PELORIX_INSTALLED_APPLICATION};
+    });
+}

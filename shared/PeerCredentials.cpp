@@ -1,0 +1,75 @@
+#include "shared/PeerCredentials.h"
+
+#include <cerrno>
+
+#include <sys/socket.h>
+
+namespace pelorix::shared {
+
+const char* describe(PeerVerdict verdict) {
+    switch (verdict) {
+        case PeerVerdict::accepted: return "accepted";
+        case PeerVerdict::credentialsUnavailable: return "peer credentials unavailable";
+        case PeerVerdict::executableUnreadable: return "peer executable unreadable";
+        case PeerVerdict::requiredExecutableUnreadable: return "required executable missing";
+        case PeerVerdict::wrongExecutable: return "peer runs another executable";
+        case PeerVerdict::executableNotRootOwned: return "required executable not owned by root";
+        case PeerVerdict::executableWritableByOthers: return "required executable writable by group or others";
+        case PeerVerdict::notPrivileged: return "peer does not run as root";
+    }
+    return "unknown";
+}
+
+PeerCheckResult readPeerCredentials(int socketFD) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(socketFD, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        return {PeerVerdict::credentialsUnavailable, errno, {}};
+    }
+    return {PeerVerdict::accepted, 0, {credentials.pid, credentials.uid, credentials.gid}};
+}
+
+PeerVerdict judgeExecutable(const struct stat& running, const struct stat& required) {
+    if (running.st_dev != required.st_dev || running.st_ino != required.st_ino) return PeerVerdict::wrongExecutable;
+    if (required.st_uid != 0) return PeerVerdict::executableNotRootOwned;
+    if ((required.st_mode & (S_IWGRP | S_IWOTH)) != 0) return PeerVerdict::executableWritableByOthers;
+    return PeerVerdict::accepted;
+}
+
+PeerCheckResult checkProcessExecutable(pid_t pid, const std::string& requiredExecutable, const std::string& procRoot) {
+    PeerCheckResult result;
+    result.peer.pid = pid;
+    struct stat required {};
+    if (stat(requiredExecutable.c_str(), &required) != 0) {
+        result.verdict = PeerVerdict::requiredExecutableUnreadable;
+        result.errnoCode = errno;
+        return result;
+    }
+    // stat through the exe link reaches the inode the process really runs, even when the path
+    // it was started from now names another file.
+    const std::string link = procRoot + "/" + std::to_string(pid) + "/exe";
+    struct stat running {};
+    if (pid <= 0 || stat(link.c_str(), &running) != 0) {
+        result.verdict = PeerVerdict::executableUnreadable;
+        result.errnoCode = pid <= 0 ? ESRCH : errno;
+        return result;
+    }
+    result.verdict = judgeExecutable(running, required);
+    return result;
+}
+
+PeerCheckResult checkApplicationPeer(int socketFD, const std::string& requiredExecutable, const std::string& procRoot) {
+    const PeerCheckResult credentials = readPeerCredentials(socketFD);
+    if (!credentials.accepted()) return credentials;
+    PeerCheckResult result = checkProcessExecutable(credentials.peer.pid, requiredExecutable, procRoot);
+    result.peer = credentials.peer;
+    return result;
+}
+
+PeerCheckResult checkHelperPeer(int socketFD) {
+    PeerCheckResult result = readPeerCredentials(socketFD);
+    if (result.accepted() && result.peer.uid != 0) result.verdict = PeerVerdict::notPrivileged;
+    return result;
+}
+
+}  // namespace pelorix::shared
