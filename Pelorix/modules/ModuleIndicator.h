@@ -15,6 +15,7 @@
 #include "Pelorix/modules/ModuleMenuBarPresentation.h"
 #include "Pelorix/modules/ModuleTextMeasuring.h"
 #include "Pelorix/modules/ModuleViewContent.h"
+#include "platform/Uuid.h"
 #include "platform/Geometry.h"
 
 namespace pelorix {
@@ -64,8 +65,7 @@ concept ModuleIndicator =
 // An indicator whose coordinator keeps a history of its measurements (every monitor but the
 // network's). Additionally:
 //   state(state, processCollection, isCollecting) -> State   the state to publish while the given
-//       top-process collection (a std::optional of the collection identifier; std::nullopt for
-//       none) is current
+//       top-process collection (std::optional<platform::Uuid>; none when no popover collects) is current
 //   menuBarPresentation(state, history, choice) -> ModuleIndicatorPresentation   what the item
 //       draws; history is the measurements oldest first
 //   popoverContentSize(state) -> platform::Size
@@ -74,7 +74,7 @@ concept ModuleHistoryIndicator =
     ModuleIndicator<I> && ModuleHistoryMetric<I> &&
     requires(const typename I::State& state, const std::vector<typename I::State::Measurement>& history,
              const typename I::MenuBarPresentation& choice, bool isCollecting) {
-        { I::state(state, std::nullopt, isCollecting) } -> std::same_as<typename I::State>;
+        { I::state(state, std::optional<platform::Uuid>{}, isCollecting) } -> std::same_as<typename I::State>;
         { I::menuBarPresentation(state, history, choice) } -> std::same_as<ModuleIndicatorPresentation>;
         { I::popoverContentSize(state) } -> std::same_as<platform::Size>;
     };

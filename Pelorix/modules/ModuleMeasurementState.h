@@ -3,6 +3,8 @@
 #include <concepts>
 #include <optional>
 
+#include "platform/Uuid.h"
+
 namespace pelorix {
 
 // The published state of a module, as a contract over a value type S:
@@ -30,15 +32,13 @@ S normalizedForPublishing(const S& state) {
 }
 
 // A state whose sample carries top processes (processor, memory, disk):
-//   s.processCollectionID()   the popover collection the sample's top processes belong to, as
-//                             std::optional of the collection identifier type; nullopt when the
-//                             state has no measurement or its sample carries none
+//   s.processCollectionID()   the popover collection the sample's top processes belong to; none
+//                             when the state has no measurement or its sample carries none
 //   s.withoutTopProcesses()   the state with its sample's top processes collecting and its
 //                             collection identifier cleared; states without a sample unchanged
 template <typename S>
 concept ProcessUsageMeasurementState = ModuleMeasurementState<S> && requires(const S& state) {
-    { state.processCollectionID().has_value() } -> std::same_as<bool>;
-    requires std::equality_comparable<decltype(state.processCollectionID())>;
+    { state.processCollectionID() } -> std::same_as<std::optional<platform::Uuid>>;
     { state.withoutTopProcesses() } -> std::same_as<S>;
 };
 

@@ -10,8 +10,8 @@ namespace pelorix {
 // carry top processes (processor, memory, disk). With a popover open only rows of the popover's
 // own collection are ever published, and opening a popover (isCollecting true) always starts from
 // collecting rows.
-template <ProcessUsageMeasurementState S, typename CollectionID>
-S stateForProcessCollection(const S& state, const std::optional<CollectionID>& currentCollection,
+template <ProcessUsageMeasurementState S>
+S stateForProcessCollection(const S& state, const std::optional<platform::Uuid>& currentCollection,
                             bool isCollecting) {
     if (!isCollecting) {
         if (!currentCollection.has_value()) return state;

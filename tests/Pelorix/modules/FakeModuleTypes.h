@@ -3,6 +3,7 @@
 // A small module of our own for the framework's tests: a state with usable and unusable samples,
 // a hardware-missing case and top processes tied to a popover collection.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -19,11 +20,18 @@ struct FakeSample {
     double fraction = 0;
     bool usable = true;
     bool topProcessesCollecting = false;
-    std::optional<int> processCollectionID;
+    std::optional<platform::Uuid> processCollectionID;
     friend bool operator==(const FakeSample&, const FakeSample&) = default;
 };
 
-inline FakeSample fakeSample(double fraction, int series = 0, std::optional<int> collection = std::nullopt) {
+// Collection n, for tests that need a few distinct ones.
+inline platform::Uuid collection(std::uint8_t n) {
+    platform::Uuid id;
+    id.bytes[0] = n;
+    return id;
+}
+
+inline FakeSample fakeSample(double fraction, int series = 0, std::optional<platform::Uuid> collection = std::nullopt) {
     FakeSample sample;
     sample.fraction = fraction;
     sample.series = series;
@@ -46,7 +54,7 @@ public:
         return std::nullopt;
     }
     bool isHardwareMissing() const { return kind_ == Kind::noHardware; }
-    std::optional<int> processCollectionID() const {
+    std::optional<platform::Uuid> processCollectionID() const {
         auto sample = measurement();
         return sample ? sample->processCollectionID : std::nullopt;
     }
@@ -101,7 +109,7 @@ struct FakeIndicator {
     static constexpr std::size_t historyCapacity = 60;
     static bool isSameSeries(const FakeSample& newest, const FakeSample& last) { return newest.series == last.series; }
 
-    static State state(const State& state, const std::optional<int>& collection, bool isCollecting) {
+    static State state(const State& state, const std::optional<platform::Uuid>& collection, bool isCollecting) {
         return stateForProcessCollection(state, collection, isCollecting);
     }
     static ModuleIndicatorPresentation menuBarPresentation(const State& state, const std::vector<FakeSample>& history,

@@ -68,7 +68,7 @@ TEST(ModuleMeasurementStateTest, WithoutTopProcessesLeavesPlaceholdersAlone) {
 }
 
 TEST(TopProcessCollectionFilterTest, PublishesOnlyRowsOfTheCurrentCollection) {
-    const FakeState ofA = FakeState::known(testing::fakeSample(0.2, 0, 1));
+    const FakeState ofA = FakeState::known(testing::fakeSample(0.2, 0, testing::collection(1)));
     const FakeState ofNone = FakeState::known(testing::fakeSample(0.2));
     FakeSample clearedSample = testing::fakeSample(0.2);
     clearedSample.topProcessesCollecting = true;
@@ -76,17 +76,17 @@ TEST(TopProcessCollectionFilterTest, PublishesOnlyRowsOfTheCurrentCollection) {
     struct Case {
         const char* name;
         FakeState state;
-        std::optional<int> current;
+        std::optional<platform::Uuid> current;
         bool isCollecting;
         FakeState expected;
     } cases[] = {
         {"popover closed keeps any rows", ofA, std::nullopt, false, ofA},
-        {"rows of the open collection stay", ofA, 1, false, ofA},
-        {"rows of another collection go", ofA, 2, false, cleared},
-        {"rows of no collection go while one is open", ofNone, 2, false, cleared},
-        {"opening a popover always clears", ofA, 1, true, cleared},
+        {"rows of the open collection stay", ofA, testing::collection(1), false, ofA},
+        {"rows of another collection go", ofA, testing::collection(2), false, cleared},
+        {"rows of no collection go while one is open", ofNone, testing::collection(2), false, cleared},
+        {"opening a popover always clears", ofA, testing::collection(1), true, cleared},
         {"opening without a collection clears", ofA, std::nullopt, true, cleared},
-        {"placeholders pass", FakeState::collecting(), 2, false, FakeState::collecting()},
+        {"placeholders pass", FakeState::collecting(), testing::collection(2), false, FakeState::collecting()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(stateForProcessCollection(c.state, c.current, c.isCollecting), c.expected) << c.name;
