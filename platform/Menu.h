@@ -68,13 +68,8 @@ struct Menu {
     // Whatever the menu's actions need to stay alive for as long as the menu is shown.
     std::shared_ptr<const void> keepAlive;
 
-    virtual ~Menu() = default;
     Menu() = default;
     Menu(std::string title, std::vector<MenuItem> items) : title(std::move(title)), items(std::move(items)) {}
-    Menu(const Menu&) = default;
-    Menu& operator=(const Menu&) = default;
-    Menu(Menu&&) = default;
-    Menu& operator=(Menu&&) = default;
 
     // The titles of the entries, separators as "-": handy for checking a menu's shape.
     std::vector<std::string> outline() const {

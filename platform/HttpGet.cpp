@@ -1,0 +1,66 @@
+#include "platform/HttpGet.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace pelorix::platform {
+
+namespace {
+
+struct Download {
+    std::string body;
+    std::size_t limit = 0;
+    bool tooLarge = false;
+};
+
+std::size_t append(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& download = *static_cast<Download*>(user);
+    const std::size_t bytes = size * count;
+    if (download.body.size() + bytes > download.limit) {
+        download.tooLarge = true;
+        return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    }
+    download.body.append(data, bytes);
+    return bytes;
+}
+
+void initialiseOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+HttpGetResult CurlHttpGet::get(const std::string& url) const {
+    initialiseOnce();
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+    if (!handle) return HttpGetError{CURLE_FAILED_INIT, "The transfer could not be set up."};
+    CURL* curl = handle.get();
+
+    Download download;
+    download.limit = maximumBodyBytes_;
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+        curl_slist_append(nullptr, "Cache-Control: no-cache"), &curl_slist_free_all);
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout_.count()));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (download.tooLarge) return HttpGetError{CURLE_WRITE_ERROR, "The response is too large."};
+    if (code != CURLE_OK) return HttpGetError{code, curl_easy_strerror(code)};
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return HttpResponse{status, std::move(download.body)};
+}
+
+}  // namespace pelorix::platform

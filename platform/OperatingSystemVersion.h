@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pelorix::platform {
+
+// The PRETTY_NAME of an os-release file ("Debian GNU/Linux 12 (bookworm)"), unquoted and with
+// its escapes resolved; none when the file or the key is missing or empty.
+std::optional<std::string> osReleasePrettyName(const std::string& osReleaseText);
+
+// The text that names the running system in a feedback mail: the distribution's pretty name
+// and the kernel release ("Debian GNU/Linux 12 (bookworm), kernel 6.1.0-18-amd64"). Reads
+// /etc/os-release, falling back to /usr/lib/os-release, under `root`, and uname(2); whichever
+// part cannot be read is left out, and "Linux" stands in when neither can.
+std::string operatingSystemVersionText(const std::string& root = "/");
+
+}  // namespace pelorix::platform
