@@ -41,3 +41,11 @@ std::vector<std::string_view> splitLines(std::string_view text);
 std::optional<std::vector<std::uint32_t>> parseCPUList(std::string_view text);
 
 }  // namespace pelorix::platform
+
+namespace pelorix::platform {
+
+// The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD. Interface
+// names, mount paths and labels are bytes to the kernel; the rest of the program needs text.
+std::string validUTF8(std::string_view bytes);
+
+}  // namespace pelorix::platform

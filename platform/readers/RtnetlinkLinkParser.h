@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Pelorix/readers/NetworkInterfaceSnapshot.h"
+
+namespace pelorix::platform {
+
+// One interface of an RTM_GETLINK dump: what the counters reader needs of it.
+struct RtnetlinkLink {
+    std::uint32_t index = 0;
+    std::uint32_t flags = 0;  // IFF_* bits
+    std::string name;
+    std::uint64_t receivedBytes = 0;
+    std::uint64_t sentBytes = 0;
+
+    friend bool operator==(const RtnetlinkLink&, const RtnetlinkLink&) = default;
+};
+
+struct RtnetlinkDumpPart {
+    std::vector<RtnetlinkLink> links;
+    bool done = false;  // the dump's closing message was in this datagram
+};
+
+// Parses one datagram of an RTM_GETLINK dump, reading every field with bounds checks (the
+// buffer comes from a socket and may be short or corrupt):
+// - a message length shorter than a netlink header, or running past the end, throws
+//   LinuxRouteSnapshotError(malformedMessage), and so does an attribute whose length is below
+//   its own header or runs past its message;
+// - an error message throws systemCall with the kernel's errno;
+// - a link message too short for its interface header, or without a name or byte counters,
+//   is stepped over, as are messages of other types and of another sequence number;
+// - counters come from IFLA_STATS64, else from the 32-bit IFLA_STATS;
+// - fewer than 4 trailing bytes are ignored.
+RtnetlinkDumpPart parseRtnetlinkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t sequence);
+
+}  // namespace pelorix::platform
