@@ -43,12 +43,14 @@ struct ModuleIndicatorPresentation {
     std::string tooltip;
     std::string accessibilityLabel;
 
-    // What a fresh item shows until its first real presentation: a centred em dash.
-    static ModuleIndicatorPresentation placeholder(const std::string& placeholderText) {
+    // A centred em dash and nothing else, with the text as tooltip and accessibility label: what a
+    // fresh item shows until its first real presentation (with the module's placeholder text), and
+    // what a module shows while it has no usable reading.
+    static ModuleIndicatorPresentation nothingToReport(const std::string& text) {
         ModuleIndicatorPresentation presentation;
         presentation.nothingToReportText = "\u2014";
-        presentation.tooltip = placeholderText;
-        presentation.accessibilityLabel = placeholderText;
+        presentation.tooltip = text;
+        presentation.accessibilityLabel = text;
         return presentation;
     }
 
