@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Pelorix/fan-control/FanControlRecord.h"
+
+namespace pelorix {
+namespace {
+
+SavedFanCurve savedCurve(const std::string& fanID) {
+    return SavedFanCurve{FanTemperatureCurve{"cpu-die", 50, 85},
+                         FanCurveBinding{"machine", fanID, "cpu-die", "CPU Die", 0, 1200, 6000},
+                         FanCurveRestoration::eligible};
+}
+
+FanControlRecord recordWithCurve() {
+    FanControlRecord record;
+    record.curves["smc:F0"] = savedCurve("smc:F0");
+    return record;
+}
+
+SavedFanCurves curvesFor(int count) {
+    SavedFanCurves curves;
+    for (int index = 0; index < count; ++index) {
+        auto fanID = index < 10 ? "smc:F" + std::to_string(index) : "smc:F1" + std::to_string(index);
+        curves[fanID] = savedCurve(fanID);
+    }
+    return curves;
+}
+
+TEST(FanControlRecord, Validation) {
+    struct Case {
+        const char* name;
+        std::function<void(FanControlRecord&)> change;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"the empty record", [](FanControlRecord&) {}, true},
+        {"version 2", [](FanControlRecord& r) { r.version = 2; }, false},
+        {"automatic preset", [](FanControlRecord& r) { r.preset = CoolingPreset::automatic; }, false},
+        {"full blast preset", [](FanControlRecord& r) { r.preset = CoolingPreset::fullBlast; }, false},
+        {"custom preset", [](FanControlRecord& r) { r.preset = CoolingPreset::custom; }, true},
+        {"gentle without custom curves", [](FanControlRecord& r) { r.preset = CoolingPreset::gentle; }, false},
+        {"gentle with empty custom curves and a curve",
+         [](FanControlRecord& r) {
+             r.preset = CoolingPreset::gentle;
+             r.customCurves = SavedFanCurves{};
+         },
+         true},
+        {"gentle with custom curves but no curve",
+         [](FanControlRecord& r) {
+             r.curves.clear();
+             r.preset = CoolingPreset::aggressive;
+             r.customCurves = SavedFanCurves{};
+         },
+         false},
+        {"ten curves", [](FanControlRecord& r) { r.curves = curvesFor(10); }, true},
+        {"eleven curves", [](FanControlRecord& r) { r.curves = curvesFor(11); }, false},
+        {"eleven custom curves", [](FanControlRecord& r) { r.customCurves = curvesFor(11); }, false},
+        {"eleven unfinished fans",
+         [](FanControlRecord& r) {
+             for (const auto& [fanID, curve] : curvesFor(11)) r.unfinishedFanIDs.insert(fanID);
+         },
+         false},
+        {"custom mode under smc:F05",
+         [](FanControlRecord& r) { r.customModes = std::map<std::string, FanControlMode>{{"smc:F05", FanControlMode::manual}}; },
+         false},
+        {"custom mode under smc:F10",
+         [](FanControlRecord& r) { r.customModes = std::map<std::string, FanControlMode>{{"smc:F10", FanControlMode::manual}}; },
+         false},
+        {"curve filed under another fan", [](FanControlRecord& r) { r.curves["smc:F1"] = savedCurve("smc:F2"); }, false},
+        {"start equals full speed", [](FanControlRecord& r) { r.curves["smc:F0"].curve.startTemperature = 85; }, false},
+        {"full speed 149.9", [](FanControlRecord& r) { r.curves["smc:F0"].curve.fullSpeedTemperature = 149.9; }, true},
+        {"full speed 150", [](FanControlRecord& r) { r.curves["smc:F0"].curve.fullSpeedTemperature = 150; }, false},
+        {"negative start", [](FanControlRecord& r) { r.curves["smc:F0"].curve.startTemperature = -0.5; }, false},
+        {"NaN start",
+         [](FanControlRecord& r) { r.curves["smc:F0"].curve.startTemperature = std::numeric_limits<double>::quiet_NaN(); },
+         false},
+        {"blank source",
+         [](FanControlRecord& r) {
+             r.curves["smc:F0"].curve.sourceID = "   ";
+             r.curves["smc:F0"].binding.sourceID = "   ";
+         },
+         false},
+        {"source differing by a trailing space",
+         [](FanControlRecord& r) { r.curves["smc:F0"].binding.sourceID = "cpu-die "; }, false},
+        {"empty machine", [](FanControlRecord& r) { r.curves["smc:F0"].binding.machineID = ""; }, false},
+        {"minimum 0", [](FanControlRecord& r) { r.curves["smc:F0"].binding.minimumRPM = 0; }, false},
+        {"minimum equals maximum", [](FanControlRecord& r) { r.curves["smc:F0"].binding.minimumRPM = 6000; }, true},
+        {"maximum 100000", [](FanControlRecord& r) { r.curves["smc:F0"].binding.maximumRPM = 100000; }, true},
+        {"maximum 100001", [](FanControlRecord& r) { r.curves["smc:F0"].binding.maximumRPM = 100001; }, false},
+    };
+    for (const auto& testCase : cases) {
+        auto record = recordWithCurve();
+        testCase.change(record);
+        EXPECT_EQ(record.isValid(), testCase.valid) << testCase.name;
+    }
+}
+
+TEST(FanControlRecord, CanonicalFanIdentifiers) {
+    for (auto fanID : {"smc:F0", "smc:F9"}) EXPECT_TRUE(isCanonicalFanID(fanID)) << fanID;
+    for (auto fanID : {"smc:F05", "smc:F+5", "smc:F10", "smc:F", "SMC:F1", "smc:Fa"}) {
+        EXPECT_FALSE(isCanonicalFanID(fanID)) << fanID;
+    }
+}
+
+TEST(FanControlRecord, EncodingLeavesOutAbsentMembersAndRoundTrips) {
+    auto empty = std::get<std::string>(encodeFanControlRecord(FanControlRecord::empty()));
+    auto json = nlohmann::json::parse(empty);
+    EXPECT_EQ(json.size(), 3u);
+    EXPECT_EQ(json["version"], 1);
+    EXPECT_TRUE(json["curves"].is_object());
+    EXPECT_TRUE(json["unfinishedFanIDs"].is_array());
+
+    auto record = recordWithCurve();
+    record.unfinishedFanIDs = {"smc:F0", "smc:F1"};
+    record.customModes = std::map<std::string, FanControlMode>{{"smc:F0", FanControlMode::curve}};
+    record.customCurves = SavedFanCurves{{"smc:F0", savedCurve("smc:F0")}};
+    record.preset = CoolingPreset::gentle;
+    record.curves["smc:F0"].restoration = FanCurveRestoration::hardwareChanged;
+    auto encoded = std::get<std::string>(encodeFanControlRecord(record));
+    EXPECT_NE(encoded.find("\"Temperature Curve\""), std::string::npos);
+    EXPECT_NE(encoded.find("\"hardwareChanged\""), std::string::npos);
+    auto decoded = decodeFanControlRecord(encoded);
+    ASSERT_TRUE(std::holds_alternative<FanControlRecord>(decoded));
+    EXPECT_EQ(std::get<FanControlRecord>(decoded), record);
+}
+
+TEST(FanControlRecord, DecodingAcceptsExtrasAndNullsButRefusesWrongShapes) {
+    const std::string base = R"({"version":1,"curves":{},"unfinishedFanIDs":["smc:F1","smc:F1"])";
+    auto accepted = decodeFanControlRecord(base + R"(,"extra":[1,2],"preset":null})");
+    ASSERT_TRUE(std::holds_alternative<FanControlRecord>(accepted));
+    const auto& record = std::get<FanControlRecord>(accepted);
+    EXPECT_EQ(record.unfinishedFanIDs.size(), 1u);
+    EXPECT_FALSE(record.preset);
+    EXPECT_TRUE(record.isValid());
+
+    const std::vector<std::string> unreadable{
+        "not json",
+        "[]",
+        R"({"curves":{},"unfinishedFanIDs":[]})",
+        R"({"version":"1","curves":{},"unfinishedFanIDs":[]})",
+        R"({"version":1.5,"curves":{},"unfinishedFanIDs":[]})",
+        base + R"(,"preset":"turbo"})",
+        base + R"(,"customModes":{"smc:F0":"manual"}})",
+        R"({"version":1,"unfinishedFanIDs":[],"curves":{"smc:F0":{"curve":{"sourceID":"s","startTemperature":1,"fullSpeedTemperature":2},"binding":{"machineID":"m","fanID":"smc:F0","sourceID":"s","sourceName":"n","sourceCategory":0,"minimumRPM":1,"maximumRPM":2},"restoration":"paused"}}})",
+    };
+    for (const auto& document : unreadable) {
+        EXPECT_TRUE(std::holds_alternative<FanControlRecordDecodingError>(decodeFanControlRecord(document))) << document;
+    }
+}
+
+TEST(FanControlRecord, ACurveHoldingNaNEqualsNothing) {
+    auto record = recordWithCurve();
+    record.curves["smc:F0"].curve.fullSpeedTemperature = std::nan("");
+    EXPECT_NE(record, record);
+}
+
+}  // namespace
+}  // namespace pelorix

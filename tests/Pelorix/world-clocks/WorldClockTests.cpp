@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Pelorix/world-clocks/WorldClock.h"
+
+namespace pelorix {
+namespace {
+
+WorldClockCity tokyo() { return {"Tokyo", "Asia/Tokyo", "JP", 35.68, 139.69}; }
+WorldClockCity paris() { return {"Paris", "Europe/Paris", "FR", 48.85, 2.35}; }
+
+WorldClock clockAt(const WorldClockCity& city, platform::Uuid id = platform::Uuid::random()) {
+    return WorldClock{id, city, "", false};
+}
+
+TEST(WorldClockCity, Validity) {
+    struct Case {
+        const char* name;
+        WorldClockCity city;
+        bool valid;
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases{
+        {"a catalog city", tokyo(), true},
+        {"empty country code", {"Tokyo", "Asia/Tokyo", "", 35, 139}, true},
+        {"blank name", {" \t\n", "Asia/Tokyo", "JP", 35, 139}, false},
+        {"no-break space name", {"\u00A0", "Asia/Tokyo", "JP", 35, 139}, false},
+        {"unknown zone", {"Atlantis", "Atlantic/Atlantis", "", 0, 0}, false},
+        {"empty zone", {"Nowhere", "", "", 0, 0}, false},
+        {"latitude 90", {"North Pole", "UTC", "", 90, 0}, true},
+        {"latitude -90", {"South Pole", "UTC", "", -90, 180}, true},
+        {"longitude -180", {"Date line", "UTC", "", 0, -180}, true},
+        {"latitude above 90", {"North", "UTC", "", 90.000001, 0}, false},
+        {"infinite longitude", {"East", "UTC", "", 0, infinity}, false},
+        {"NaN latitude", {"Nowhere", "UTC", "", std::nan(""), 0}, false},
+    };
+    for (const auto& testCase : cases) EXPECT_EQ(testCase.city.isValid(), testCase.valid) << testCase.name;
+}
+
+TEST(WorldClockCity, IdentityJoinsCountryNameAndZone) {
+    EXPECT_EQ(tokyo().id(), std::string("JP\x1FTokyo\x1F" "Asia/Tokyo"));
+    WorldClockCity composed{"Z\u00FCrich", "Europe/Zurich", "CH", 47.37, 8.54};
+    WorldClockCity decomposed{"Zu\u0308rich", "Europe/Zurich", "CH", 47.37, 8.54};
+    EXPECT_EQ(composed.identityKey(), decomposed.identityKey());
+    EXPECT_EQ(composed, decomposed);
+}
+
+TEST(WorldClock, NormalisationKeepsFirstValidClockPerIdAndPlace) {
+    auto x = platform::Uuid::random();
+    auto sameID = platform::Uuid::random();
+    WorldClockCity invalid{"", "Asia/Tokyo", "JP", 0, 0};
+    WorldClockCity tokyoElsewhere = tokyo();
+    tokyoElsewhere.countryCode = "XX";
+    WorldClockCity paddedTokyo = tokyo();
+    paddedTokyo.name = " Tokyo";
+
+    std::vector<WorldClock> clocks{
+        clockAt(invalid, x),       // dropped, and its id stays free
+        clockAt(tokyo(), x),       // kept
+        clockAt(tokyo()),          // same place: dropped
+        clockAt(tokyoElsewhere),   // another country: kept
+        clockAt(paddedTokyo),      // untrimmed name is another place: kept
+        clockAt(paris(), sameID),  // kept
+        clockAt(paris(), sameID),  // same id: dropped
+    };
+    auto normalized = WorldClock::normalizedList(clocks);
+    ASSERT_EQ(normalized.size(), 4u);
+    EXPECT_EQ(normalized[0], clocks[1]);
+    EXPECT_EQ(normalized[1], clocks[3]);
+    EXPECT_EQ(normalized[2], clocks[4]);
+    EXPECT_EQ(normalized[3], clocks[5]);
+    EXPECT_TRUE(WorldClock::normalizedList({}).empty());
+}
+
+TEST(WorldClock, StoredFormRoundTripsWithUpperCaseIdentifiers) {
+    auto clock = clockAt(tokyo());
+    clock.customLabel = "   ";
+    clock.showsInMenuBar = true;
+    auto encoded = encodeWorldClocks({clock});
+    ASSERT_TRUE(encoded);
+    EXPECT_NE(encoded->find(clock.id.string()), std::string::npos);
+    auto decoded = decodeWorldClocks(*encoded);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), 1u);
+    EXPECT_EQ(decoded->front(), clock);
+}
+
+TEST(WorldClock, AnyBadElementMakesTheWholeValueUnusable) {
+    const std::string city = R"({"name":"Tokyo","timeZoneIdentifier":"Asia/Tokyo","countryCode":"JP","latitude":35,"longitude":139})";
+    const std::string good = R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","city":)" + city +
+                             R"(,"customLabel":"","showsInMenuBar":false,"extra":1})";
+    auto decoded = decodeWorldClocks("[" + good + "]");
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->front().id.string(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+
+    const std::vector<std::string> unusable{
+        "[" + good + R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5A","city":)" + city + R"(,"showsInMenuBar":false}])",
+        R"([{"id":"not-a-uuid","city":)" + city + R"(,"customLabel":"","showsInMenuBar":false}])",
+        R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","city":)" + city + R"(,"customLabel":"","showsInMenuBar":"yes"}])",
+        "{}",
+        "garbage",
+    };
+    for (const auto& document : unusable) EXPECT_FALSE(decodeWorldClocks(document)) << document;
+}
+
+TEST(WorldClock, TextsThatAreNotUTF8CannotBeEncoded) {
+    auto clock = clockAt(tokyo());
+    clock.customLabel = "\xFF\xFE";
+    EXPECT_FALSE(encodeWorldClocks({clock}));
+}
+
+}  // namespace
+}  // namespace pelorix
