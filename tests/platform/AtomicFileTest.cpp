@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/AtomicFile.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace pelorix::platform {
+namespace {
+
+using pelorix::testing::readText;
+using pelorix::testing::TemporaryDirectory;
+using pelorix::testing::writeText;
+
+TEST(AtomicFile, ReplacesContentAndLeavesNoTemporaryFileBehind) {
+    TemporaryDirectory folder;
+    auto file = folder / "state.json";
+    writeText(file, "old");
+    ASSERT_FALSE(writeFileAtomically(file, "new content", 0600));
+    EXPECT_EQ(readText(file), "new content");
+    EXPECT_FALSE(synchronizeFile(file));
+    auto entries = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(AtomicFile, AFailedWriteKeepsTheOldFile) {
+    TemporaryDirectory folder;
+    auto file = folder / "state.json";
+    writeText(file, "old");
+    std::filesystem::create_directory(folder / "state.json.d");
+    // Renaming a file over a folder fails after the temporary file was written.
+    auto error = writeFileAtomically(folder / "state.json.d", "new", 0600);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->operation, FileError::Operation::rename);
+    EXPECT_EQ(error->errorNumber, EISDIR);
+    EXPECT_EQ(readText(file), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+}
+
+TEST(AtomicFile, ReadingTellsAMissingFileFromAFailure) {
+    TemporaryDirectory folder;
+    auto missing = readFileIfPresent(folder / "missing");
+    ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(missing));
+    EXPECT_FALSE(std::get<std::optional<std::string>>(missing));
+
+    auto folderRead = readFileIfPresent(folder.path());
+    ASSERT_TRUE(std::holds_alternative<FileError>(folderRead));
+    EXPECT_EQ(std::get<FileError>(folderRead).errorNumber, EISDIR);
+}
+
+TEST(AtomicFile, CreatesMissingFoldersPrivately) {
+    TemporaryDirectory folder;
+    auto nested = folder / "a" / "b";
+    ASSERT_FALSE(createDirectories(nested, 0700));
+    EXPECT_EQ(std::filesystem::status(nested).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_FALSE(createDirectories(nested, 0700));  // an existing folder is fine
+    writeText(folder / "file", "x");
+    auto error = createDirectories(folder / "file" / "below", 0700);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorNumber, ENOTDIR);
+}
+
+}  // namespace
+}  // namespace pelorix::platform
