@@ -42,7 +42,8 @@ std::optional<long> readNumber(const std::filesystem::path& path) {
 }
 
 int writeNumber(const std::filesystem::path& path, long value) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    // O_TRUNC as a shell redirection does it; sysfs ignores it, a plain file needs it.
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return errno;
     const std::string text = std::to_string(value);
     const ssize_t written = write(fd, text.data(), text.size());

@@ -1,0 +1,82 @@
+#include "PelorixFanControlHelper/AppleSMCDriverTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "PelorixFanControlHelper/AppleSMCFanControl.h"
+#include "tests/PelorixFanControlHelper/HelperTestSupport.h"
+
+namespace pelorix::helper {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::failureOf;
+
+// A copy of the driver's fan attributes for a two-fan machine, in a temporary directory the
+// test may write to.
+class AppleSMCDriverTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pelorix-applesmc-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        device = pattern;
+        for (int fan = 1; fan <= 2; ++fan) {
+            const std::string prefix = "fan" + std::to_string(fan) + "_";
+            put(prefix + "input", "1999\n");
+            put(prefix + "manual", "1\n");
+            put(prefix + "output", "2500\n");
+            put(prefix + "min", "1200\n");
+        }
+    }
+    void TearDown() override { fs::remove_all(device); }
+
+    void put(const std::string& name, const std::string& text) const { std::ofstream(device / name) << text; }
+    std::string get(const std::string& name) const {
+        std::ifstream in(device / name);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path device;
+    testing::VirtualHelperClock clock;
+};
+
+TEST_F(AppleSMCDriverTransportTest, FanKeysMapToTheDriversFiles) {
+    AppleSMCConnection smc = AppleSMCConnection::open(appleSMCDriverOpener(device));
+    const auto count = smc.read("FNum");
+    ASSERT_TRUE(count.has_value());
+    EXPECT_EQ(decodeSMCValue(count->bytes, count->type), 2.0);
+    const auto target = smc.read("F1Tg");
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(decodeSMCValue(target->bytes, target->type), 2500.0);
+    for (const char* absent : {"F0md", "Ftst", "F2Md", "F0Ac", "TC0P"}) EXPECT_FALSE(smc.read(absent)) << absent;
+    EXPECT_THROW(smc.write("FNum", std::vector<std::uint8_t>{3}), AppleSMCError);
+}
+
+TEST_F(AppleSMCDriverTransportTest, ReleasingAllFansReturnsThemToAutomatic) {
+    AppleSMCFanControl fans(appleSMCDriverOpener(device), clock);
+    fans.releaseAll();
+    EXPECT_EQ(get("fan1_manual"), "0");
+    EXPECT_EQ(get("fan2_manual"), "0");
+    EXPECT_EQ(get("fan2_output"), "0");
+}
+
+TEST_F(AppleSMCDriverTransportTest, UnreadableAttributeIsATransportFailureWithItsErrno) {
+    fs::remove(device / "fan1_manual");
+    AppleSMCConnection smc = AppleSMCConnection::open(appleSMCDriverOpener(device));
+    try {
+        smc.read("F0Md");
+        ADD_FAILURE() << "read went through";
+    } catch (const AppleSMCError& error) {
+        EXPECT_EQ(error.failure(), AppleSMCFailure::smcTransportUnavailable);
+        EXPECT_EQ(error.errnoCode(), ENOENT);
+    }
+}
+
+TEST_F(AppleSMCDriverTransportTest, MissingDriverMeansNoSMCService) {
+    EXPECT_EQ(failureOf([&] { appleSMCDriverOpener(device / "absent")(); }), AppleSMCFailure::smcServiceUnavailable);
+}
+
+}  // namespace
+}  // namespace pelorix::helper
