@@ -1,9 +1,12 @@
 #pragma once
 
+#include <concepts>
 #include <functional>
 
+#include "Pelorix/modules/ModuleIndicator.h"
 #include "Pelorix/modules/ModuleIndicatorPresentation.h"
 #include "platform/Geometry.h"
+#include "platform/Task.h"
 
 namespace pelorix {
 
@@ -44,7 +47,16 @@ public:
     virtual void setPopoverPresented(bool presented) = 0;
     // The system is about to sleep; called synchronously, before prepareForSleep().
     virtual void systemWillSleep() = 0;
+    // Awaited in a main-thread task started right after systemWillSleep().
+    virtual platform::Task<void> prepareForSleep() = 0;
     virtual platform::Size popoverContentSize(double maximumHeight) = 0;
 };
+
+// An indicator whose Coordinator coordinates that very indicator. Checked apart from
+// ModuleIndicator because most coordinators are templates over their indicator.
+template <typename I>
+concept ModuleIndicatorWithCoordinator =
+    ModuleIndicator<I> &&
+    std::derived_from<typename I::Coordinator, ModuleIndicatorCoordinating<I, typename I::Coordinator::HistoryType>>;
 
 }  // namespace pelorix
