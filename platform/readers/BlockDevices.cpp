@@ -1,0 +1,117 @@
+#include "platform/readers/BlockDevices.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+#include "platform/readers/KernelFiles.h"
+
+namespace pelorix::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t bytesPerSector = 512;  // diskstats counts 512-byte sectors on every device
+constexpr int stackedDeviceDepthLimit = 8;
+
+std::optional<fs::path> canonicalPath(const fs::path& path) {
+    std::error_code error;
+    auto resolved = fs::canonical(path, error);
+    if (error) return std::nullopt;
+    return resolved;
+}
+
+// From a block device folder to the whole disk at the bottom of any device-mapper or RAID stack.
+std::optional<fs::path> physicalDiskFolder(fs::path folder) {
+    for (int depth = 0; depth < stackedDeviceDepthLimit; ++depth) {
+        if (pathExists((folder / "partition").string())) folder = folder.parent_path();
+        auto slaves = listDirectory((folder / "slaves").string()).names;
+        if (slaves.empty()) return folder;
+        std::sort(slaves.begin(), slaves.end());
+        auto below = canonicalPath(folder / "slaves" / slaves.front());
+        if (!below) return std::nullopt;
+        folder = *below;
+    }
+    return std::nullopt;
+}
+
+using DeviceNumber = std::pair<std::uint32_t, std::uint32_t>;
+
+std::optional<DeviceNumber> parseDeviceNumber(std::string_view text) {
+    text = trimmed(text);
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    auto major = parseUnsigned(text.substr(0, colon));
+    auto minor = parseUnsigned(text.substr(colon + 1));
+    if (!major || !minor || *major > UINT32_MAX || *minor > UINT32_MAX) return std::nullopt;
+    return DeviceNumber{static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor)};
+}
+
+struct SectorCounts {
+    std::uint64_t read = 0;
+    std::uint64_t written = 0;
+};
+
+// major minor name reads merged sectors_read ms writes merged sectors_written ...
+std::map<DeviceNumber, SectorCounts> parseDiskstats(std::string_view text) {
+    std::map<DeviceNumber, SectorCounts> counts;
+    for (auto line : splitLines(text)) {
+        auto fields = splitFields(line);
+        if (fields.size() < 10) continue;
+        auto major = parseUnsigned(fields[0]);
+        auto minor = parseUnsigned(fields[1]);
+        auto read = parseUnsigned(fields[5]);
+        auto written = parseUnsigned(fields[9]);
+        if (!major || !minor || !read || !written || *major > UINT32_MAX || *minor > UINT32_MAX) continue;
+        counts[{static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor)}] = {*read, *written};
+    }
+    return counts;
+}
+
+std::optional<std::uint64_t> bytesOf(std::uint64_t sectors) {
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(sectors, bytesPerSector, &bytes)) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<bool> isInternalBlockDevice(const std::string& sysRoot, std::uint32_t major, std::uint32_t minor) {
+    auto folder = canonicalPath(fs::path(sysRoot) / "dev/block" / (std::to_string(major) + ":" + std::to_string(minor)));
+    if (!folder) return std::nullopt;
+    auto disk = physicalDiskFolder(*folder);
+    if (!disk || !pathExists((*disk / "device").string())) return std::nullopt;
+    if (disk->string().find("/usb") != std::string::npos) return false;
+    auto removable = readUnsignedFile((*disk / "removable").string());
+    if (!removable) return std::nullopt;
+    return *removable == 0;
+}
+
+std::vector<DiskDeviceCounters> readPhysicalDiskCounters(const std::string& sysRoot, const std::string& procRoot) {
+    const std::string blockRoot = sysRoot + "/block";
+    auto disks = listDirectory(blockRoot);
+    if (disks.error != 0) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::systemCall, disks.error);
+    auto stats = readKernelFile(procRoot + "/diskstats");
+    if (stats.error != 0) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::systemCall, stats.error);
+    const auto sectors = parseDiskstats(stats.text);
+
+    std::vector<DiskDeviceCounters> devices;
+    for (const auto& name : disks.names) {
+        const std::string folder = blockRoot + "/" + name;
+        if (!pathExists(folder + "/device") || readUnsignedFile(folder + "/hidden") == 1u) continue;
+        auto number = readTrimmedFile(folder + "/dev");
+        auto device = number ? parseDeviceNumber(*number) : std::nullopt;
+        auto counts = device ? sectors.find(*device) : sectors.end();
+        if (counts == sectors.end()) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::malformedPhysicalDriver);
+        auto read = bytesOf(counts->second.read);
+        auto written = bytesOf(counts->second.written);
+        if (!read || !written) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::malformedPhysicalDriver);
+        devices.push_back({(std::uint64_t{device->first} << 32) | device->second, *read, *written});
+    }
+    std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return devices;
+}
+
+}  // namespace pelorix::platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Pelorix/readers/DiskSnapshot.h"
+#include "Pelorix/readers/DiskVolumes.h"
+#include "platform/readers/VolumeProbes.h"
+
+namespace pelorix::platform {
+
+// Mounted volumes from /proc/self/mountinfo with statvfs figures, and the byte counters of
+// the physical disks from /proc/diskstats. A failed volume list fails the read; failed disk
+// counters only leave the device list empty. Network shares are asked on a side thread with
+// a bounded wait, so an unreachable server never stalls a read.
+class LinuxDiskSnapshotReader final : public DiskSnapshotReading {
+public:
+    struct Options {
+        std::string procRoot = "/proc";
+        std::string sysRoot = "/sys";
+        std::string devRoot = "/dev";
+        std::chrono::milliseconds networkShareWait{250};
+        // Defaults: statvfs, and libblkid or udev's links.
+        std::shared_ptr<VolumeSpaceProbing> space;
+        std::shared_ptr<VolumeIdentityProbing> identity;
+    };
+
+    LinuxDiskSnapshotReader();
+    explicit LinuxDiskSnapshotReader(Options options);
+
+    DiskSnapshot read() const override;
+
+    // Sorted as the volume list is shown. Throws volumeEnumerationFailed with errno when the
+    // mount table cannot be read.
+    std::vector<DiskVolumeSnapshot> readVolumes() const;
+    std::vector<DiskDeviceCounters> readDeviceCounters() const;
+
+private:
+    DiskVolumeProperties propertiesOf(const MountEntry& mount) const;
+
+    Options options_;
+    std::shared_ptr<VolumeSpaceProbing> networkSpace_;
+};
+
+}  // namespace pelorix::platform
