@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
+#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace pelorix {
+namespace {
+
+using platform::UserDefaultsValue;
+using platform::UserDefaultsValues;
+using testing::PreferencesFixture;
+
+// What one stored value reads as, through the store.
+struct ReadCase {
+    const char* name;
+    UserDefaultsValues stored;
+    std::function<std::string(const AppPreferencesStore&)> read;
+    std::string expected;
+};
+
+std::string text(bool value) { return value ? "true" : "false"; }
+
+TEST(UserDefaultsAppPreferencesStore, EveryKeyReadsItsStoredFormOrItsDefault) {
+    using S = const AppPreferencesStore&;
+    auto tomorrow = [](S s) { return text(s.showsTomorrowEvents()); };
+    auto mode = [](S s) { return std::string(rawValue(s.tomorrowEventDisplayMode())); };
+    auto window = [](S s) { return std::string(rawValue(s.networkThroughputHistoryWindow())); };
+    auto channel = [](S s) { return std::string(rawValue(s.updateChannel())); };
+    auto sensor = [](S s) { return s.selectedTemperatureSensorID().value_or("none"); };
+    auto calendars = [](S s) {
+        std::string joined;
+        for (const auto& id : s.hiddenCalendarIDs()) joined += id + ";";
+        return joined;
+    };
+    const std::vector<ReadCase> cases{
+        {"tomorrow absent", {}, tomorrow, "true"},
+        {"tomorrow false", {{"showsTomorrowEvents", false}}, tomorrow, "false"},
+        {"tomorrow of another kind", {{"showsTomorrowEvents", std::string("no")}}, tomorrow, "true"},
+        {"mode all", {{"tomorrowEventDisplayMode", std::string("all")}}, mode, "all"},
+        {"mode unknown", {{"tomorrowEventDisplayMode", std::string("All")}}, mode, "firstTwo"},
+        {"calendars", {{"hiddenCalendarIDs", std::vector<std::string>{"b", "a", "b"}}}, calendars, "a;b;"},
+        {"calendars of another kind", {{"hiddenCalendarIDs", std::string("a")}}, calendars, ""},
+        {"network text default", {}, [](S s) { return s.networkMenuBarPresentation(); }, "text"},
+        {"network bar is not its word", {{"networkMenuBarPresentation", std::string("bar")}},
+         [](S s) { return s.networkMenuBarPresentation(); }, "text"},
+        {"network graph", {{"networkMenuBarPresentation", std::string("textAndGraph")}},
+         [](S s) { return s.networkMenuBarPresentation(); }, "textAndGraph"},
+        {"window five", {{"networkThroughputHistoryWindow", std::string("fiveMinutes")}}, window, "fiveMinutes"},
+        {"window unknown", {{"networkThroughputHistoryWindow", std::string("5m")}}, window, "oneMinute"},
+        {"public status", {{"publicNetworkStatusEnabled", true}}, [](S s) { return text(s.publicNetworkStatusEnabled()); }, "true"},
+        {"wifi absent", {}, [](S s) { return text(s.wifiDetailsEnabled()); }, "false"},
+        {"fan control as integer", {{"fanControlEnabled", std::int64_t{1}}}, [](S s) { return text(s.fanControlEnabled()); }, "false"},
+        {"explanation", {{"fanControlExplanationAccepted", true}}, [](S s) { return text(s.fanControlExplanationAccepted()); }, "true"},
+        {"cpu legacy text", {{"cpuMenuBarPresentation", std::string("text")}}, [](S s) { return s.cpuMenuBarPresentation(); }, "bar"},
+        {"cpu legacy textAndGraph", {{"cpuMenuBarPresentation", std::string("textAndGraph")}},
+         [](S s) { return s.cpuMenuBarPresentation(); }, "barAndGraph"},
+        {"cpu graph", {{"cpuMenuBarPresentation", std::string("graph")}}, [](S s) { return s.cpuMenuBarPresentation(); }, "graph"},
+        {"gpu legacy word is not read", {{"gpuMenuBarPresentation", std::string("text")}},
+         [](S s) { return s.gpuMenuBarPresentation(); }, "bar"},
+        {"memory graph", {{"memoryMenuBarPresentation", std::string("barAndGraph")}},
+         [](S s) { return s.memoryMenuBarPresentation(); }, "barAndGraph"},
+        {"disk activity", {{"diskMenuBarPresentation", std::string("activity")}}, [](S s) { return s.diskMenuBarPresentation(); }, "activity"},
+        {"disk unknown", {{"diskMenuBarPresentation", std::string("graph")}}, [](S s) { return s.diskMenuBarPresentation(); }, "space"},
+        {"sensor", {{"selectedTemperatureSensorID", std::string("cpu-die")}}, sensor, "cpu-die"},
+        {"sensor absent", {}, sensor, "none"},
+        {"beta", {{"updateChannel", std::string("beta")}}, channel, "beta"},
+        {"channel unknown", {{"updateChannel", std::string("nightly")}}, channel, "release"},
+    };
+    for (const auto& testCase : cases) {
+        PreferencesFixture fixture(testCase.stored);
+        EXPECT_EQ(testCase.read(*fixture.store), testCase.expected) << testCase.name;
+    }
+}
+
+TEST(UserDefaultsAppPreferencesStore, SettersWriteTheStoredForms) {
+    PreferencesFixture fixture;
+    auto& store = *fixture.store;
+    store.setHiddenCalendarIDs({"z", "a"});
+    store.setTomorrowEventDisplayMode(TomorrowEventDisplayMode::all);
+    store.setNetworkThroughputHistoryWindow(NetworkThroughputHistoryWindow::fifteenMinutes);
+    store.setUpdateChannel(UpdateChannel::beta);
+    store.setCpuMenuBarPresentation("barAndGraph");
+    store.setSelectedTemperatureSensorID(std::string("gpu"));
+    const auto& defaults = *fixture.defaults;
+    EXPECT_EQ(defaults.stringArrayValue("hiddenCalendarIDs"), (std::vector<std::string>{"a", "z"}));
+    EXPECT_EQ(defaults.stringValue("tomorrowEventDisplayMode"), "all");
+    EXPECT_EQ(defaults.stringValue("networkThroughputHistoryWindow"), "fifteenMinutes");
+    EXPECT_EQ(defaults.stringValue("updateChannel"), "beta");
+    EXPECT_EQ(defaults.stringValue("cpuMenuBarPresentation"), "barAndGraph");
+    EXPECT_EQ(defaults.stringValue("selectedTemperatureSensorID"), "gpu");
+
+    store.setSelectedTemperatureSensorID(std::nullopt);
+    EXPECT_FALSE(defaults.contains("selectedTemperatureSensorID"));
+}
+
+TEST(UserDefaultsAppPreferencesStore, PlacementsReadThePlacementKeyThenTheLegacyKeyThenTheDefault) {
+    PreferencesFixture fresh;
+    auto defaults = fresh.store->modulePlacements();
+    for (auto identity : allModuleIdentities) {
+        auto expected = identity == ModuleIdentity::gpu ? ModulePlacement::hidden : ModulePlacement::standalone;
+        EXPECT_EQ(defaults.at(identity), expected) << rawValue(identity);
+    }
+
+    PreferencesFixture stored({{"cpuModulePlacement", std::string("floating")},
+                               {"cpuModuleVisible", false},
+                               {"dateModulePlacement", std::string("inAmbrel")},
+                               {"networkSpeedIndicatorVisible", false},
+                               {"networkModulePlacement", std::string("inAmbrel")},
+                               {"gpuModuleVisible", true},
+                               {"memoryModuleVisible", std::string("false")}});
+    auto placements = stored.store->modulePlacements();
+    EXPECT_EQ(placements.at(ModuleIdentity::cpu), ModulePlacement::hidden);
+    EXPECT_EQ(placements.at(ModuleIdentity::date), ModulePlacement::standalone);
+    EXPECT_EQ(placements.at(ModuleIdentity::network), ModulePlacement::inAmbrel);
+    EXPECT_EQ(placements.at(ModuleIdentity::gpu), ModulePlacement::standalone);
+    EXPECT_EQ(placements.at(ModuleIdentity::memory), ModulePlacement::standalone);
+}
+
+TEST(UserDefaultsAppPreferencesStore, WritingPlacementsSetsBothKeysOfListedModulesOnly) {
+    PreferencesFixture fixture;
+    fixture.store->setModulePlacements({{ModuleIdentity::date, ModulePlacement::standalone},
+                                        {ModuleIdentity::gpu, ModulePlacement::hidden},
+                                        {ModuleIdentity::disk, ModulePlacement::inAmbrel}});
+    const auto& defaults = *fixture.defaults;
+    EXPECT_EQ(defaults.stringValue("dateModulePlacement"), "standalone");
+    EXPECT_EQ(defaults.boolValue("dateModuleVisible"), true);
+    EXPECT_EQ(defaults.stringValue("gpuModulePlacement"), "hidden");
+    EXPECT_EQ(defaults.boolValue("gpuModuleVisible"), false);
+    EXPECT_EQ(defaults.stringValue("diskModulePlacement"), "inAmbrel");
+    EXPECT_EQ(defaults.boolValue("diskModuleVisible"), true);
+    EXPECT_FALSE(defaults.contains("cpuModulePlacement"));
+    EXPECT_FALSE(defaults.contains("cpuModuleVisible"));
+}
+
+TEST(UserDefaultsAppPreferencesStore, UnusableWorldClocksReadEmptyAndStayStored) {
+    PreferencesFixture bytes({{"worldClocks", platform::UserDefaultsData{"[{\"id\":1}]"}}});
+    EXPECT_TRUE(bytes.store->worldClocks().empty());
+    EXPECT_EQ(bytes.defaults->dataValue("worldClocks"), "[{\"id\":1}]");
+
+    PreferencesFixture text({{"worldClocks", std::string("[]")}});
+    EXPECT_TRUE(text.store->worldClocks().empty());
+
+    PreferencesFixture fixture;
+    auto invalid = testing::tokyo();
+    invalid.latitude = 91;
+    fixture.store->setWorldClocks({WorldClock{platform::Uuid::random(), invalid, "", false},
+                                   WorldClock{platform::Uuid::random(), testing::paris(), "", true}});
+    auto stored = fixture.store->worldClocks();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].city, testing::paris());
+}
+
+}  // namespace
+}  // namespace pelorix
