@@ -50,7 +50,7 @@ double StatusItemWidget::height() const { return panel_ ? panel_->thickness() : 
 
 void StatusItemWidget::setContent(std::unique_ptr<StatusItemContent> content) {
     content_ = std::move(content);
-    if (auto* hosted = dynamic_cast<WidgetContent*>(content_.get()); hosted && hosted->widget()) {
+    if (auto* hosted = dynamic_cast<WidgetHosting*>(content_.get()); hosted && hosted->widget()) {
         QWidget* view = hosted->widget();
         view->setParent(this);
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -60,7 +60,7 @@ void StatusItemWidget::setContent(std::unique_ptr<StatusItemContent> content) {
 }
 
 void StatusItemWidget::fitContent() {
-    auto* hosted = dynamic_cast<WidgetContent*>(content_.get());
+    auto* hosted = dynamic_cast<WidgetHosting*>(content_.get());
     if (hosted && hosted->widget()) hosted->widget()->setGeometry(rect());
 }
 

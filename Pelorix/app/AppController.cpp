@@ -1,0 +1,223 @@
+#include "Pelorix/app/AppController.h"
+
+#include <algorithm>
+
+#include "Pelorix/app/AppCommands.h"
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/app/CommandMenu.h"
+#include "Pelorix/app/StatusItemActionMenuItem.h"
+#include "Pelorix/date/MenuBarDateController.h"
+#include "Pelorix/settings/SettingsWindowController.h"
+#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "platform/Application.h"
+#include "platform/HttpGet.h"
+
+namespace pelorix {
+
+namespace {
+
+std::shared_ptr<EventRevealing> deriveEventRevealer(std::shared_ptr<EventRevealing> given,
+                                                    const std::shared_ptr<EventProvider>& provider) {
+    if (given) return given;
+    if (EventRevealing* itself = provider ? provider->asEventRevealing() : nullptr) {
+        return std::shared_ptr<EventRevealing>(provider, itself);
+    }
+    return std::make_shared<SystemCalendarEventRevealer>();
+}
+
+std::shared_ptr<SoftwareUpdating> deriveSoftwareUpdater(std::shared_ptr<SoftwareUpdating> given,
+                                                        const AppPreferences& preferences,
+                                                        const AppControllerEnvironment& environment) {
+    if (given) return given;
+    return makeSoftwareUpdater(
+        environment.updateFeedURL, environment.currentVersion, preferences.updateChannel.value(),
+        {environment.mainQueue, environment.workers, std::make_shared<platform::CurlHttpGet>(), environment.updateUserDriver});
+}
+
+}  // namespace
+
+template <typename F>
+auto AppController::weakly(F action) {
+    return [alive = std::weak_ptr<bool>(alive_), this, action](auto&&... arguments) {
+        if (auto strong = alive.lock(); strong && *strong) action(*this, std::forward<decltype(arguments)>(arguments)...);
+    };
+}
+
+AppController::AppController(std::shared_ptr<ProductTelemetry> productTelemetry,
+                             std::shared_ptr<AppPreferences> appPreferences,
+                             std::shared_ptr<EventProvider> eventProvider,
+                             std::shared_ptr<EventRevealing> eventRevealer,
+                             std::shared_ptr<SoftwareUpdating> softwareUpdater, AppControllerEnvironment environment)
+    : alive_(std::make_shared<bool>(true)),
+      environment_(std::move(environment)),
+      appPreferences_(std::move(appPreferences)),
+      eventProvider_(std::move(eventProvider)),
+      eventRevealer_(deriveEventRevealer(std::move(eventRevealer), eventProvider_)),
+      softwareUpdater_(deriveSoftwareUpdater(std::move(softwareUpdater), *appPreferences_, environment_)),
+      productTelemetry_(std::move(productTelemetry)) {}
+
+AppController::~AppController() {
+    *alive_ = false;
+    // Modules first, while The Ambrel they may sit in still exists.
+    modules_.reset();
+    monitorModules_.clear();
+    menuBarDateController_.reset();
+}
+
+void AppController::start() {
+    productTelemetry_->start();
+    environment_.application.setMainMenu(commands()->mainMenu());
+    for (Module* module : modules()) module->start();
+}
+
+void AppController::stop() {
+    const auto& all = modules();
+    std::for_each(all.rbegin(), all.rend(), [](Module* module) { module->stop(); });
+    productTelemetry_->stop();
+}
+
+AmbrelController& AppController::ambrelController() {
+    if (!ambrelController_) {
+        ambrelController_ = std::make_unique<AmbrelController>(environment_.statusBar, environment_.makeAmbrelContainer);
+    }
+    return *ambrelController_;
+}
+
+MenuBarDateController& AppController::menuBarDateController() {
+    if (!menuBarDateController_) {
+        auto preferences = appPreferences_;
+        menuBarDateController_ = std::make_unique<MenuBarDateController>(MenuBarDateController::Dependencies{
+            .statusBar = environment_.statusBar,
+            .mainQueue = environment_.mainQueue,
+            .placements = [preferences](std::function<void(const ModulePlacementMap&)> callback) {
+                return preferences->modulePlacements.subscribe(std::move(callback));
+            },
+            .contextMenu = contextMenu(),
+            .makeView = environment_.makeDateView,
+            .settingsAvailability = nullptr,
+            .openSettings = weakly([](AppController& self) {
+                self.settingsWindowController().showWindow(SettingsPageEntryPoint::command);
+            }),
+        });
+    }
+    return *menuBarDateController_;
+}
+
+SettingsWindowController& AppController::settingsWindowController() {
+    if (!settingsWindowController_) {
+        std::vector<SettingsModulePage> pages;
+        // Every page counts as usable until the modules report their availability objects.
+        for (Module* module : modules()) pages.push_back({module->identity(), [] { return true; }});
+        settingsWindowController_ = std::make_unique<SettingsWindowController>(
+            std::move(pages), std::make_shared<SettingsNavigationModel>(), environment_.makeSettingsWindow);
+    }
+    return *settingsWindowController_;
+}
+
+const std::vector<Module*>& AppController::modules() {
+    if (!modules_) {
+        std::vector<Module*> list;
+        for (ModuleIdentity identity : allModuleIdentities) {
+            if (identity == ModuleIdentity::date) {
+                list.push_back(&menuBarDateController());
+                continue;
+            }
+            const auto factory = environment_.monitorModules.find(identity);
+            if (factory == environment_.monitorModules.end() || !factory->second) continue;
+            if (!monitorModules_.contains(identity)) {
+                monitorModules_[identity] = makeMonitorModule(identity, factory->second);
+            }
+            if (Module* module = monitorModules_[identity].get()) list.push_back(module);
+        }
+        modules_ = std::move(list);
+    }
+    return *modules_;
+}
+
+std::unique_ptr<Module> AppController::makeMonitorModule(ModuleIdentity identity, const MonitorModuleFactory& factory) {
+    return factory(MonitorModuleContext{
+        .identity = identity,
+        .makeContextMenu = [alive = std::weak_ptr<bool>(alive_), this, identity]() -> platform::Menu {
+            auto strong = alive.lock();
+            if (!strong || !*strong) return {};
+            return makeModuleContextMenu(identity);
+        },
+        .ambrel = ambrelController(),
+        .preferences = *appPreferences_,
+        .telemetry = *productTelemetry_,
+        .statusBar = environment_.statusBar,
+        .mainQueue = environment_.mainQueue,
+        .workers = environment_.workers,
+    });
+}
+
+const std::shared_ptr<AppCommands>& AppController::commands() {
+    if (!commands_) {
+        commands_ = AppCommands::make(weakly([](AppController& self) { self.openSettingsFromCommand(); }),
+                                      weakly([](AppController& self) { self.environment_.application.terminate(); }));
+    }
+    return commands_;
+}
+
+const std::shared_ptr<StatusItemContextMenu>& AppController::contextMenu() {
+    if (!contextMenu_) {
+        contextMenu_ = std::make_shared<StatusItemContextMenu>(
+            [alive = std::weak_ptr<bool>(alive_), this]() -> platform::Menu {
+                auto strong = alive.lock();
+                if (!strong || !*strong) return {};
+                return commands()->makeStatusMenu();
+            });
+    }
+    return contextMenu_;
+}
+
+SensorsViewModel& AppController::sensorsViewModel() {
+    if (!sensorsViewModel_) sensorsViewModel_ = std::make_unique<SensorsViewModel>(environment_.releaseAllFans);
+    return *sensorsViewModel_;
+}
+
+void AppController::openSettingsFromCommand() {
+    auto& date = menuBarDateController();
+    if (date.isPopoverDismissalSuppressed()) return;
+    if (date.hasPresentedPopover()) date.closePresentedPopover();
+    date.runOpenSettings();
+}
+
+platform::Menu AppController::makeModuleContextMenu(ModuleIdentity identity) {
+    const ModulePlacement placement = appPreferences_->placement(identity);
+    if (identity == ModuleIdentity::date || placement == ModulePlacement::hidden) {
+        return commands()->makeStatusMenu();
+    }
+    const bool toAmbrel = placement == ModulePlacement::standalone;
+    StatusItemActionMenuItem move(toAmbrel ? "Move to The Ambrel" : "Move Out of The Ambrel",
+                                  weakly([identity, toAmbrel](AppController& self) {
+                                      self.toggleAmbrelPlacement(identity, toAmbrel);
+                                  }));
+    return commands()->makeStatusMenu({std::move(move)});
+}
+
+void AppController::toggleAmbrelPlacement(ModuleIdentity identity, bool toAmbrel) {
+    const ModulePlacement before = appPreferences_->placement(identity);
+    appPreferences_->setPlacement(toAmbrel ? ModulePlacement::inAmbrel : ModulePlacement::standalone, identity);
+    const ModulePlacement after = appPreferences_->placement(identity);
+    if (auto usage = ModulePlacementUsage::make(identity, before, after)) {
+        productTelemetry_->record(ProductUsageSignal::modulePlacementChanged(*usage));
+    }
+}
+
+void AppController::openSensorsSettings() {
+    auto& settings = settingsWindowController();
+    const auto visible = settings.visibleModuleSettingsPages(settings.moduleSettingsPages());
+    const bool hasSensorsPage = std::any_of(visible.begin(), visible.end(), [](const SettingsModulePage& page) {
+        return page.id == ModuleIdentity::sensors;
+    });
+    if (!hasSensorsPage) return;
+    settings.navigation().selectedPage.set(SettingsPage::modulePage(ModuleIdentity::sensors));
+    settings.showWindow(std::nullopt);
+}
+
+platform::Size AppController::cpuPopoverContentSize(double coresSectionHeight) {
+    return {320, std::min(std::max(coresSectionHeight + 430, 460.0), 610.0)};
+}
+
+}  // namespace pelorix

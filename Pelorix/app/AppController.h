@@ -1,0 +1,143 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Pelorix/app/EventProviderStandIn.h"
+#include "Pelorix/app/SensorsViewModelStandIn.h"
+#include "Pelorix/app/SoftwareUpdateFeed.h"
+#include "Pelorix/app/SoftwareUpdating.h"
+#include "Pelorix/app/StatusItemContextMenu.h"
+#include "Pelorix/app/UpdaterController.h"
+#include "Pelorix/modules/AmbrelController.h"
+#include "Pelorix/modules/Module.h"
+#include "Pelorix/modules/ModuleIdentity.h"
+#include "platform/Geometry.h"
+#include "platform/Menu.h"
+
+namespace pelorix::platform {
+class Application;
+class MainQueue;
+class StatusBar;
+class WorkerThreads;
+}  // namespace pelorix::platform
+
+namespace pelorix {
+
+class AppCommands;
+class AppPreferences;
+class MenuBarDateController;
+class MenuBarDateDisplaying;
+class ProductTelemetry;
+class SettingsWindowController;
+class SettingsWindowPresenting;
+
+// What a monitor module's controller is built from, beyond its own parts.
+struct MonitorModuleContext {
+    ModuleIdentity identity;
+    // The module's context menu, built anew each time it is shown.
+    std::function<platform::Menu()> makeContextMenu;
+    AmbrelController& ambrel;
+    AppPreferences& preferences;
+    ProductTelemetry& telemetry;
+    platform::StatusBar& statusBar;
+    platform::MainQueue& mainQueue;
+    platform::WorkerThreads& workers;
+};
+using MonitorModuleFactory = std::function<std::unique_ptr<Module>(const MonitorModuleContext&)>;
+
+// What the controller needs of the process and the views layer.
+struct AppControllerEnvironment {
+    platform::Application& application;
+    platform::StatusBar& statusBar;
+    platform::MainQueue& mainQueue;
+    platform::WorkerThreads& workers;
+    std::function<std::unique_ptr<MenuBarDateDisplaying>()> makeDateView;
+    AmbrelController::ContainerFactory makeAmbrelContainer;
+    std::function<std::unique_ptr<SettingsWindowPresenting>()> makeSettingsWindow;
+    // The software updater's feed (none: updates are unavailable), the running version and
+    // what shows a check's outcome.
+    std::optional<std::string> updateFeedURL;
+    SoftwareVersion currentVersion;
+    std::shared_ptr<UpdateUserDriver> updateUserDriver;
+    // The monitor modules that exist in this build, by identity. The network, cpu, gpu, memory,
+    // disk, sensors and battery monitors register here as they are built.
+    std::map<ModuleIdentity, MonitorModuleFactory> monitorModules;
+    // How the fan-control engine hands the fans back at quit; none without fan control.
+    SensorsViewModel::ReleaseAllFans releaseAllFans;
+};
+
+// The composition root: owns the telemetry, the preferences, the event provider and revealer
+// and the software updater, and builds on first use every long-lived object of the interface
+// (the modules, The Ambrel, the date controller, the settings window, the commands and the
+// shared context menu). Main thread only.
+class AppController {
+public:
+    AppController(std::shared_ptr<ProductTelemetry> productTelemetry, std::shared_ptr<AppPreferences> appPreferences,
+                  std::shared_ptr<EventProvider> eventProvider, std::shared_ptr<EventRevealing> eventRevealer,
+                  std::shared_ptr<SoftwareUpdating> softwareUpdater, AppControllerEnvironment environment);
+    ~AppController();
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // Starts the telemetry, installs the main menu and starts every module in module order.
+    void start();
+    // Stops the modules in reverse order, then the telemetry.
+    void stop();
+
+    // Built on first read, then kept.
+    AmbrelController& ambrelController();
+    MenuBarDateController& menuBarDateController();
+    SettingsWindowController& settingsWindowController();
+    // The modules of this build in module order (date first); builds every one not built yet.
+    const std::vector<Module*>& modules();
+    const std::shared_ptr<AppCommands>& commands();
+    const std::shared_ptr<StatusItemContextMenu>& contextMenu();
+    // The sensors coordinator's termination side.
+    SensorsViewModel& sensorsViewModel();
+
+    platform::Menu makeModuleContextMenu(ModuleIdentity identity);
+    void toggleAmbrelPlacement(ModuleIdentity identity, bool toAmbrel);
+    void openSensorsSettings();
+
+    // The CPU popover's size for a cores grid of the given height: 320 wide, 430 more than
+    // the grid, at least 460 and at most 610 high.
+    static platform::Size cpuPopoverContentSize(double coresSectionHeight);
+
+    AppPreferences& appPreferences() { return *appPreferences_; }
+    ProductTelemetry& productTelemetry() { return *productTelemetry_; }
+    EventProvider& eventProvider() { return *eventProvider_; }
+    EventRevealing& eventRevealer() { return *eventRevealer_; }
+    SoftwareUpdating& softwareUpdater() { return *softwareUpdater_; }
+
+private:
+    // A closure's handle on this controller: does nothing once the controller is gone.
+    template <typename F>
+    auto weakly(F action);
+    void openSettingsFromCommand();
+    std::unique_ptr<Module> makeMonitorModule(ModuleIdentity identity, const MonitorModuleFactory& factory);
+
+    std::shared_ptr<bool> alive_;
+    AppControllerEnvironment environment_;
+    std::shared_ptr<AppPreferences> appPreferences_;
+    std::shared_ptr<EventProvider> eventProvider_;
+    std::shared_ptr<EventRevealing> eventRevealer_;
+    std::shared_ptr<SoftwareUpdating> softwareUpdater_;
+    std::shared_ptr<ProductTelemetry> productTelemetry_;
+
+    // Declared before the modules: a module leaving The Ambrel needs it alive.
+    std::unique_ptr<AmbrelController> ambrelController_;
+    std::unique_ptr<SettingsWindowController> settingsWindowController_;
+    std::shared_ptr<AppCommands> commands_;
+    std::shared_ptr<StatusItemContextMenu> contextMenu_;
+    std::unique_ptr<SensorsViewModel> sensorsViewModel_;
+    std::unique_ptr<MenuBarDateController> menuBarDateController_;
+    std::map<ModuleIdentity, std::unique_ptr<Module>> monitorModules_;
+    std::optional<std::vector<Module*>> modules_;
+};
+
+}  // namespace pelorix

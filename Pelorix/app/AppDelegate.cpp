@@ -1,0 +1,59 @@
+#include "Pelorix/app/AppDelegate.h"
+
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "platform/MainQueue.h"
+#include "platform/Task.h"
+
+namespace pelorix {
+
+namespace {
+
+// Lets the fans go, then allows the quit. The controller outlives this task: the delegate
+// keeps it until the process ends.
+platform::Task<void> prepareForTermination(AppController* controller, platform::Application* sender) {
+    co_await controller->sensorsViewModel().prepareForTermination();
+    sender->replyToApplicationShouldTerminate(true);
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(platform::MainQueue& mainQueue, Builders builders)
+    : mainQueue_(mainQueue), builders_(std::move(builders)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching(platform::Application& application) {
+    application.setAccessoryPolicy();
+    // The telemetry starts before anything else is built, so that crash reporting covers it.
+    auto telemetry = builders_.makeTelemetry ? builders_.makeTelemetry() : nullptr;
+    if (!telemetry) telemetry = std::make_shared<UnavailableProductTelemetry>();
+    telemetry->start();
+    auto preferences = makePreferences();
+    auto eventProvider = makeEventProvider();
+    auto controller = builders_.makeController(application, telemetry, preferences, eventProvider);
+    controller->start();
+    appController_ = std::move(controller);
+}
+
+platform::TerminateReply AppDelegate::applicationShouldTerminate(platform::Application& sender) {
+    if (!appController_) return platform::TerminateReply::now;
+    // The wait the first request started gives the one reply.
+    if (isPreparingToTerminate_) return platform::TerminateReply::later;
+    isPreparingToTerminate_ = true;
+    termination_ = platform::spawn(mainQueue_, prepareForTermination(appController_.get(), &sender));
+    return platform::TerminateReply::later;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (appController_) appController_->stop();
+}
+
+std::shared_ptr<AppPreferences> AppDelegate::makePreferences() const { return builders_.makePreferences(); }
+
+std::shared_ptr<EventProvider> AppDelegate::makeEventProvider() const {
+    if (builders_.makeEventProvider) return builders_.makeEventProvider();
+    return std::make_shared<UnavailableEventProvider>();
+}
+
+}  // namespace pelorix

@@ -1,0 +1,32 @@
+#include "Pelorix/settings/SettingsWindowController.h"
+
+#include <algorithm>
+
+namespace pelorix {
+
+SettingsWindowController::SettingsWindowController(std::vector<SettingsModulePage> moduleSettingsPages,
+                                                   std::shared_ptr<SettingsNavigationModel> navigation,
+                                                   WindowFactory makeWindow)
+    : pages_(std::move(moduleSettingsPages)), navigation_(std::move(navigation)), makeWindow_(std::move(makeWindow)) {}
+
+void SettingsWindowController::showWindow(std::optional<SettingsPageEntryPoint>) {
+    if (isPreparingWindow_) return;
+    ++showCount_;
+    if (!window_) {
+        isPreparingWindow_ = true;
+        window_ = makeWindow_ ? makeWindow_() : nullptr;
+        isPreparingWindow_ = false;
+    }
+    if (window_) window_->present(visibleModuleSettingsPages(pages_), *navigation_);
+}
+
+std::vector<SettingsModulePage> SettingsWindowController::visibleModuleSettingsPages(
+    const std::vector<SettingsModulePage>& pages) const {
+    std::vector<SettingsModulePage> visible;
+    std::copy_if(pages.begin(), pages.end(), std::back_inserter(visible), [](const SettingsModulePage& page) {
+        return page.id != ModuleIdentity::battery || !page.isEnabled || page.isEnabled();
+    });
+    return visible;
+}
+
+}  // namespace pelorix

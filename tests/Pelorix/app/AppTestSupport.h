@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/app/InMemoryAppPreferencesStore.h"
+#include "Pelorix/modules/Module.h"
+#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "platform/Application.h"
+
+namespace pelorix::testing {
+
+// One log shared by the fakes, so tests can check the order of starts, stops and quits.
+using EventLog = std::vector<std::string>;
+
+class RecordingTelemetry final : public ProductTelemetry {
+public:
+    explicit RecordingTelemetry(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
+    bool isUsageAnalyticsAvailable() const override { return false; }
+    bool isUsageAnalyticsEnabled() const override { return false; }
+    bool isCrashReportingAvailable() const override { return false; }
+    bool isCrashReportingEnabled() const override { return false; }
+    void start() override { log_->push_back("telemetry.start"); }
+    void stop() override { log_->push_back("telemetry.stop"); }
+    void setUsageAnalyticsEnabled(bool) override {}
+    void setCrashReportingEnabled(bool) override {}
+    void recordEngagement(EngagementEntryPoint) override {}
+    void record(const ProductUsageSignal& signal) override { signals.push_back(signal); }
+
+    std::vector<ProductUsageSignal> signals;
+
+private:
+    std::shared_ptr<EventLog> log_;
+};
+
+class RecordingModule final : public Module {
+public:
+    RecordingModule(ModuleIdentity identity, std::shared_ptr<EventLog> log) : identity_(identity), log_(std::move(log)) {
+        log_->push_back("build." + std::string(rawValue(identity_)));
+    }
+    ModuleIdentity identity() const override { return identity_; }
+    std::shared_ptr<ModuleViewContent> settingsContent() override { return nullptr; }
+    std::shared_ptr<ModuleSettingsAvailability> settingsAvailability() override { return nullptr; }
+    void start() override { log_->push_back("start." + std::string(rawValue(identity_))); }
+    void stop() override { log_->push_back("stop." + std::string(rawValue(identity_))); }
+
+private:
+    ModuleIdentity identity_;
+    std::shared_ptr<EventLog> log_;
+};
+
+class FixedLaunchAtLogin final : public LaunchAtLoginManaging {
+public:
+    bool isEnabled() const override { return false; }
+    std::optional<platform::LoginItemError> setEnabled(bool) override { return std::nullopt; }
+};
+
+inline std::shared_ptr<AppPreferences> makeTestPreferences() {
+    return std::make_shared<AppPreferences>(makeInMemoryAppPreferencesStore(), std::make_shared<FixedLaunchAtLogin>());
+}
+
+class RecordingApplicationHost final : public platform::ApplicationHost {
+public:
+    explicit RecordingApplicationHost(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
+    void setAccessoryPolicy() override { log_->push_back("accessory"); }
+    void installMainMenu(const platform::Menu& menu) override {
+        mainMenu = menu;
+        log_->push_back("mainMenu");
+    }
+    void exitEventLoop() override { log_->push_back("exit"); }
+
+    std::optional<platform::Menu> mainMenu;
+
+private:
+    std::shared_ptr<EventLog> log_;
+};
+
+}  // namespace pelorix::testing
