@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+#include "Pelorix/modules/ModuleSampler.h"
+#include "Pelorix/modules/ModuleSampling.h"
+#include "Pelorix/modules/TaskSamplingScheduler.h"
+#include "platform/Background.h"
+#include "platform/MainQueue.h"
+#include "platform/Sleep.h"
+#include "platform/Task.h"
+#include "platform/TaskHandle.h"
+#include "platform/WorkerThreads.h"
+
+namespace pelorix {
+
+// Runs one module's sampler: each run takes a sample on a low-priority worker, comes back to
+// the main thread, publishes it only while the run is still the current one, and waits the
+// sampler's interval on the queue's continuous clock. Runs never overlap: a new run prepares
+// only after the previous run finished. start() and stop() run on the main thread.
+template <ModuleSampler Sampler>
+class ModuleSamplingEngine final : public ModuleSampling<typename Sampler::State> {
+public:
+    using State = typename Sampler::State;
+    using Publish = typename ModuleSampling<State>::Publish;
+
+    ModuleSamplingEngine(Sampler sampler, platform::MainQueue& mainQueue, platform::WorkerThreads& workers,
+                         std::shared_ptr<SamplingScheduling> scheduler = std::make_shared<TaskSamplingScheduler>())
+        : sampler_(std::move(sampler)), mainQueue_(mainQueue), workers_(workers), scheduler_(std::move(scheduler)),
+          generation_(std::make_shared<std::uint64_t>(0)) {}
+
+    // A run in progress is not cancelled: it holds the engine's generation only weakly and ends
+    // after its next sample.
+    ~ModuleSamplingEngine() override = default;
+    ModuleSamplingEngine(const ModuleSamplingEngine&) = delete;
+    ModuleSamplingEngine& operator=(const ModuleSamplingEngine&) = delete;
+
+    State placeholderState() const override { return Sampler::placeholderState(); }
+
+    void start(Publish publish) override {
+        stop();
+        auto previous = samplingTask_;
+        samplingTask_ = platform::spawn(
+            mainQueue_, run(previous, sampler_, scheduler_, generation_, *generation_, std::move(publish), &workers_));
+    }
+
+    void stop() override {
+        ++*generation_;  // wraps around
+        samplingTask_.cancel();
+    }
+
+    std::uint64_t runGeneration() const { return *generation_; }
+    const platform::TaskHandle& samplingTask() const { return samplingTask_; }
+
+private:
+    // A coroutine: everything it needs comes in by value.
+    static platform::Task<void> run(platform::TaskHandle previous, Sampler prototype,
+                                    std::shared_ptr<SamplingScheduling> scheduler, std::weak_ptr<std::uint64_t> engineGeneration, std::uint64_t generation,
+                                    Publish publish, platform::WorkerThreads* workers) {
+        co_await previous.join();
+        const std::stop_token cancellation = co_await platform::currentCancellation();
+        if (cancellation.stop_requested()) co_return;
+
+        // The run's own copy; only one worker touches it at a time.
+        auto sampler = std::make_shared<Sampler>(std::move(prototype));
+        // Named steps: GCC 12 mishandles lambdas created inside a co_await expression.
+        const std::function<void(std::stop_token)> prepare = [sampler](std::stop_token) { sampler->prepare(); };
+        const std::function<State(std::stop_token)> sample = [sampler](std::stop_token) { return sampler->sample(); };
+        const std::function<void(std::stop_token)> finish = [sampler](std::stop_token) { sampler->finish(); };
+        co_await platform::runInBackground(*workers, prepare);
+        for (;;) {
+            if (cancellation.stop_requested()) break;
+            State state = co_await platform::runInBackground(*workers, sample);
+            if (cancellation.stop_requested()) break;
+            auto current = engineGeneration.lock();
+            // Back on the main thread: stop() and the generation check happen on the same thread.
+            if (!current || *current != generation) break;
+            publish(state);
+            bool cancelled = false;
+            try {
+                co_await scheduler->sleep(Sampler::interval(), std::nullopt);
+            } catch (const platform::TaskCancelled&) {
+                cancelled = true;
+            }
+            if (cancelled) break;
+        }
+        co_await platform::runInBackground(*workers, finish);
+    }
+
+    Sampler sampler_;
+    platform::MainQueue& mainQueue_;
+    platform::WorkerThreads& workers_;
+    std::shared_ptr<SamplingScheduling> scheduler_;
+    std::shared_ptr<std::uint64_t> generation_;
+    platform::TaskHandle samplingTask_;
+};
+
+}  // namespace pelorix

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Pelorix/modules/ModuleSamplingEngine.h"
+#include "platform/ManualMainQueue.h"
+
+namespace pelorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What every sampler copy did, in order; written from workers, read by the test.
+struct SamplerJournal {
+    std::mutex mutex;
+    std::vector<std::string> entries;
+    int nextValue = 0;
+    void add(std::string entry) {
+        std::lock_guard lock(mutex);
+        entries.push_back(std::move(entry));
+    }
+};
+
+struct CountingSampler {
+    using State = int;
+    std::shared_ptr<SamplerJournal> journal;
+    std::string name;
+    static platform::ContinuousDuration interval() { return 1s; }
+    static int placeholderState() { return -1; }
+    void prepare() { journal->add(name + ".prepare"); }
+    int sample() {
+        std::lock_guard lock(journal->mutex);
+        journal->entries.push_back(name + ".sample");
+        return journal->nextValue++;
+    }
+    void finish() { journal->add(name + ".finish"); }
+};
+
+struct EngineFixture : ::testing::Test {
+    platform::ManualMainQueue queue;
+    platform::WorkerThreads workers;
+    std::shared_ptr<SamplerJournal> journal = std::make_shared<SamplerJournal>();
+    std::vector<int> published;
+
+    // Lets every posted step and finished worker hand back until nothing moves; no timers.
+    void settle() {
+        for (int i = 0; i < 50; ++i) {
+            workers.waitUntilIdle();
+            const auto ran = queue.runPending();
+            if (ran == 0 && workers.runningCount() == 0) return;
+        }
+    }
+    void advance(platform::ContinuousDuration by) {
+        queue.advance(by);
+        settle();
+    }
+};
+
+TEST_F(EngineFixture, SamplesAtTheIntervalAndPublishesOnTheMainQueue) {
+    ModuleSamplingEngine<CountingSampler> engine({journal, "run"}, queue, workers);
+    engine.start([&](const int& state) {
+        EXPECT_TRUE(queue.isCurrentThread());
+        published.push_back(state);
+    });
+    EXPECT_TRUE(published.empty());  // nothing runs inside start()
+    settle();
+
+    EXPECT_EQ(published, (std::vector{0}));
+    advance(999ms);
+    EXPECT_EQ(published.size(), 1u);
+    advance(1ms);
+    EXPECT_EQ(published, (std::vector{0, 1}));
+
+    engine.stop();
+    settle();
+    advance(5s);
+    EXPECT_EQ(published, (std::vector{0, 1}));
+    EXPECT_EQ(journal->entries.back(), "run.finish");
+}
+
+TEST_F(EngineFixture, TwoQuickStartsNeverOverlapAndTheFirstRunNeverPublishesLate) {
+    ModuleSamplingEngine<CountingSampler> engine({journal, "run"}, queue, workers);
+    std::vector<std::string> publishedBy;
+    engine.start([&](const int&) { publishedBy.push_back("first"); });
+    engine.start([&](const int&) { publishedBy.push_back("second"); });
+    EXPECT_EQ(engine.runGeneration(), 2u);
+    settle();
+    for (int second = 0; second < 3; ++second) advance(1s);
+    // The first run was cancelled before it prepared: it neither prepares nor finishes.
+    EXPECT_TRUE(std::none_of(publishedBy.begin(), publishedBy.end(), [](auto& who) { return who == "first"; }));
+    EXPECT_EQ(publishedBy.size(), 4u);
+    EXPECT_EQ(journal->entries.front(), "run.prepare");
+    EXPECT_EQ(std::count(journal->entries.begin(), journal->entries.end(), "run.prepare"), 1);
+}
+
+TEST_F(EngineFixture, ARestartPreparesOnlyAfterThePreviousRunFinished) {
+    ModuleSamplingEngine<CountingSampler> engine({journal, "run"}, queue, workers);
+    engine.start([&](const int& state) { published.push_back(state); });
+    settle();  // first run prepared, sampled, published, now waiting
+    engine.start([&](const int& state) { published.push_back(100 + state); });
+    settle();
+    const std::vector<std::string> expected{"run.prepare", "run.sample", "run.finish", "run.prepare", "run.sample"};
+    EXPECT_EQ(journal->entries, expected);
+    EXPECT_EQ(published, (std::vector{0, 101}));
+}
+
+TEST_F(EngineFixture, AStateSampledWhenStopArrivesIsDropped) {
+    ModuleSamplingEngine<CountingSampler> engine({journal, "run"}, queue, workers);
+    engine.start([&](const int& state) { published.push_back(state); });
+    queue.runPending();        // prepare handed to a worker
+    workers.waitUntilIdle();
+    queue.runPending();        // sample handed to a worker
+    workers.waitUntilIdle();   // the sample is taken, its result not yet back on the main queue
+    engine.stop();
+    settle();
+    EXPECT_TRUE(published.empty());
+    EXPECT_EQ(journal->entries.back(), "run.finish");
+}
+
+TEST_F(EngineFixture, ARunOutlivingItsEngineEndsAfterItsNextSample) {
+    auto engine = std::make_unique<ModuleSamplingEngine<CountingSampler>>(CountingSampler{journal, "run"}, queue, workers);
+    engine->start([&](const int& state) { published.push_back(state); });
+    settle();
+    engine.reset();
+    advance(1s);
+    EXPECT_EQ(published, (std::vector{0}));
+    EXPECT_EQ(journal->entries.back(), "run.finish");
+}
+
+}  // namespace
+}  // namespace pelorix
