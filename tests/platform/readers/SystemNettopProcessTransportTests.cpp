@@ -10,6 +10,7 @@
 
 #include "Pelorix/readers/NettopNetworkProcessBandwidthReader.h"
 #include "platform/readers/GracefulChildStop.h"
+#include "platform/readers/LinuxNetworkSnapshotReader.h"
 #include "platform/readers/SystemNettopProcessTransport.h"
 
 namespace pelorix::platform {
@@ -149,6 +150,28 @@ TEST(SystemNettopProcessTransport, FeedsTheBandwidthReader) {
     EXPECT_EQ(std::get<NetworkProcessBandwidthSnapshot>(result).processes,
               (std::vector<NetworkProcessBandwidth>{{7, "web", 20, 300}}));
     reader->releaseConsumer();
+}
+
+// The network reader forwards the popover's demand to the bandwidth reader and reads through it.
+TEST(LinuxNetworkSnapshotReader, ForwardsDemandAndReads) {
+    struct NoInterfaces final : NetworkInterfaceSnapshotReading {
+        std::vector<NetworkInterfaceSnapshot> read() const override { return {}; }
+    };
+    int launches = 0;
+    auto bandwidth = NettopNetworkProcessBandwidthReader::make(SystemClock::shared(), [&launches] {
+        ++launches;
+        return std::make_unique<SystemNettopProcessTransport>("/bin/sh", std::vector<std::string>{"-c", "exec sleep 60"},
+                                                              std::nullopt, [](std::function<void()> job) { job(); });
+    });
+    LinuxNetworkSnapshotReader reader(std::make_shared<NoInterfaces>(), bandwidth);
+    EXPECT_TRUE(reader.readInterfaces().empty());
+    EXPECT_EQ(std::get<NetworkProcessBandwidthReadError>(reader.readProcessBandwidth()),
+              NetworkProcessBandwidthReadError::unavailable);
+    reader.beginProcessBandwidthDemand();
+    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(std::get<NetworkProcessBandwidthReadError>(reader.readProcessBandwidth()),
+              NetworkProcessBandwidthReadError::collecting);
+    reader.endProcessBandwidthDemand();
 }
 
 }  // namespace
