@@ -1,0 +1,40 @@
+#include "platform/BundleInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace pelorix::platform;
+
+namespace {
+
+bool contains(const std::vector<std::string>& keys, const std::string& key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+TEST(BundleInfoTest, BuiltInTableCarriesTheDefaultIdentityAndOmitsUnconfiguredKeys) {
+    const auto& bundle = BuiltInBundleInfo::main();
+    EXPECT_EQ(bundle.value("CFBundleName"), "Pelorix");
+    EXPECT_EQ(bundle.value("CFBundleDisplayName"), "Pelorix");
+    EXPECT_EQ(bundle.value("CFBundleIdentifier"), "me.velkarin.Quarvel");
+    EXPECT_TRUE(bundle.value("CFBundleShortVersionString").has_value());
+    EXPECT_TRUE(bundle.value("CFBundleVersion").has_value());
+    EXPECT_EQ(bundle.value("NoSuchKey"), std::nullopt);
+    const auto keys = bundle.keys();
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_TRUE(contains(keys, "CFBundleIdentifier"));
+    for (const auto& key : keys) {
+        EXPECT_FALSE(bundle.value(key)->empty()) << key << ": empty values are not configured";
+    }
+}
+
+TEST(BundleInfoTest, InMemoryBundleAnswersWhatWasSet) {
+    InMemoryBundleInfo bundle(std::map<std::string, std::string, std::less<>>{{"PelorixTelemetryRegion", "eu"}});
+    bundle.set("CFBundleVersion", "202506010001");
+    EXPECT_EQ(bundle.value("PelorixTelemetryRegion"), "eu");
+    EXPECT_EQ(bundle.keys(), (std::vector<std::string>{"CFBundleVersion", "PelorixTelemetryRegion"}));
+    bundle.remove("PelorixTelemetryRegion");
+    EXPECT_EQ(bundle.value("PelorixTelemetryRegion"), std::nullopt);
+}
+
+}  // namespace
