@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "shared/FanControlProtocol.h"
+
+namespace pelorix::helper::testing {
+
+// Polls predicate every 20 ms until it holds or bound passes; the bounds are generous, the
+// result never depends on how long it took.
+bool waitUntil(const std::function<bool()>& predicate, std::chrono::seconds bound);
+
+struct FakeSMCSwitches {
+    bool refuseWrites = false;
+    bool serviceUnavailable = false;
+};
+
+// The helper's test flavour, started the way systemd starts it: the test creates the
+// listening socket and hands it over as descriptor 3 with LISTEN_FDS=1 and LISTEN_PID set to the
+// child's own pid. Its fake SMC is steered through a control file.
+class HelperProcess {
+public:
+    HelperProcess(const std::string& requiredClient, FakeSMCSwitches switches = {});
+    ~HelperProcess();
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
+
+    const std::string& socketPath() const { return socketPath_; }
+    void setSwitches(FakeSMCSwitches switches);
+    // Lines of the fake SMC's write log: "<key> <hex>" or "refused <key> <hex>".
+    std::vector<std::string> writeLog() const;
+    void terminate();
+    bool isRunning();
+    // The exit status once the process ended within bound; nothing otherwise, or when it was
+    // killed by a signal.
+    std::optional<int> waitForExit(std::chrono::seconds bound);
+
+private:
+    void writeControl(FakeSMCSwitches switches);
+
+    std::string directory_;
+    std::string socketPath_;
+    std::string controlPath_;
+    std::string logPath_;
+    std::string requiredClient_;
+    pid_t pid_ = -1;
+    std::optional<int> exitStatus_;
+};
+
+// A client of the helper's socket that speaks the wire format directly.
+class TestClient {
+public:
+    explicit TestClient(const std::string& socketPath);
+    ~TestClient();
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    void send(const std::vector<shared::FanControlRequest>& requests);
+    // The next reply; nothing when the helper closed the connection or bound passed.
+    std::optional<shared::FanControlReplyFrame> receive(std::chrono::seconds bound = std::chrono::seconds(30));
+    // Sends one request and waits for its reply (the only one outstanding).
+    std::optional<shared::FanControlReply> call(shared::FanControlMethod method,
+                                                std::initializer_list<std::int64_t> arguments = {});
+    // True when the helper closed the connection within bound.
+    bool closedByHelper(std::chrono::seconds bound = std::chrono::seconds(30));
+    void close();
+
+private:
+    int fd_ = -1;
+    bool closed_ = false;
+    std::uint64_t nextID_ = 1000;
+    shared::FrameAssembler assembler_{shared::replyFrameSize};
+};
+
+}  // namespace pelorix::helper::testing

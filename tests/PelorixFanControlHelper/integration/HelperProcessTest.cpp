@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "shared/FanControlIdentity.h"
+#include "shared/FanControlProtocol.h"
+#include "tests/PelorixFanControlHelper/integration/HelperProcess.h"
+
+namespace pelorix::helper::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using shared::FanControlMethod;
+using shared::FanControlReply;
+using shared::makeRequest;
+
+constexpr FanControlReply carriedOut{0, 0};
+constexpr FanControlReply failedAndReleased{1, 0};
+constexpr FanControlReply releaseFailed{2, 0};
+constexpr FanControlReply notCarriedOut{3, 0};
+
+// What releasing both fans of the fake machine writes: mode 0, target 0.0f, fan test off.
+const std::vector<std::string> releaseOfBothFans{"F0Md 00", "F0Tg 00000000", "F1Md 00", "F1Tg 00000000", "Ftst 00"};
+
+std::int64_t bootTimeMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+std::size_t countLines(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// The daemon runs only as root, and serves this test binary only when the binary could pass as
+// an installed program: owned by root and writable by nobody else.
+class HelperProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "the helper daemon runs only as root";
+        self = std::filesystem::read_symlink("/proc/self/exe");
+        struct stat status {};
+        ASSERT_EQ(stat(self.c_str(), &status), 0);
+        if (status.st_uid != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            GTEST_SKIP() << "the test binary must be root-owned and not group/other-writable to pass the peer check";
+        }
+    }
+
+    std::string self;
+};
+
+TEST_F(HelperProcessTest, AnswersVersionAndReleasesEveryFanWhenAHoldFails) {
+    HelperProcess helper(self);
+    TestClient client(helper.socketPath());
+    EXPECT_EQ(client.call(FanControlMethod::version), (FanControlReply{2, 202611080733}));
+    EXPECT_EQ(client.call(FanControlMethod::holdFan, {0, 1800}), failedAndReleased);
+    EXPECT_EQ(helper.writeLog(), releaseOfBothFans);
+
+    client.close();
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+}
+
+TEST_F(HelperProcessTest, FanIDOutOfRangeIsAnsweredAtOnceAndSigtermEndsTheHelper) {
+    HelperProcess helper(self);
+    TestClient client(helper.socketPath());
+    EXPECT_EQ(client.call(FanControlMethod::holdFan, {10, 1800}), failedAndReleased);
+    EXPECT_EQ(client.call(FanControlMethod::beginCurve, {-1}), failedAndReleased);
+    EXPECT_TRUE(helper.writeLog().empty());
+
+    helper.terminate();
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+    EXPECT_EQ(helper.writeLog(), releaseOfBothFans);
+}
+
+TEST_F(HelperProcessTest, CurveSessionsAndLeaseExpiry) {
+    HelperProcess helper(self);
+    TestClient client(helper.socketPath());
+    EXPECT_EQ(client.call(FanControlMethod::beginCurve, {0}), (FanControlReply{0, 1}));
+    EXPECT_EQ(client.call(FanControlMethod::beginCurve, {0}), (FanControlReply{0, 2}));
+    const std::int64_t now = bootTimeMilliseconds();
+    EXPECT_EQ(client.call(FanControlMethod::updateCurve, {0, 1, 1, now, 2000}), notCarriedOut);          // old session
+    EXPECT_EQ(client.call(FanControlMethod::updateCurve, {0, 2, 1, now - 15000, 2000}), notCarriedOut);  // stale
+    EXPECT_TRUE(helper.writeLog().empty());
+
+    // Nobody renews the lease: 15 s after the begin the helper gives fan 0 back by itself.
+    ASSERT_TRUE(waitUntil([&] { return !helper.writeLog().empty(); }, 60s));
+    EXPECT_EQ(helper.writeLog(), (std::vector<std::string>{"F0Md 00", "F0Tg 00000000", "Ftst 00"}));
+    EXPECT_EQ(client.call(FanControlMethod::updateCurve, {0, 2, 2, bootTimeMilliseconds(), 2000}), notCarriedOut);
+    EXPECT_EQ(client.call(FanControlMethod::beginCurve, {1}), (FanControlReply{0, 3}));
+
+    client.close();
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+}
+
+TEST_F(HelperProcessTest, SeventeenthPendingOperationIsRefused) {
+    // A refusing SMC keeps the first hold busy with retries while the rest queue up.
+    HelperProcess helper(self, {.refuseWrites = true});
+    TestClient client(helper.socketPath());
+    std::vector<shared::FanControlRequest> holds;
+    for (std::uint64_t id = 1; id <= 17; ++id) holds.push_back(makeRequest(id, FanControlMethod::holdFan, {0, 1800}));
+    client.send(holds);
+
+    const auto first = client.receive();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->requestID, 17u);
+    EXPECT_EQ(first->reply, notCarriedOut);
+
+    client.send({makeRequest(18, FanControlMethod::releaseAll)});
+    std::map<std::uint64_t, FanControlReply> replies;
+    for (int i = 0; i < 17; ++i) {
+        const auto reply = client.receive();
+        ASSERT_TRUE(reply.has_value()) << "after " << replies.size() << " replies";
+        replies[reply->requestID] = reply->reply;
+    }
+    EXPECT_EQ(replies.at(1), releaseFailed);
+    for (std::uint64_t id = 2; id <= 16; ++id) EXPECT_EQ(replies.at(id), notCarriedOut) << id;
+    EXPECT_EQ(replies.at(18), releaseFailed);
+
+    helper.setSwitches({.refuseWrites = false});
+    client.close();
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+    // The expiry tick may already have retried part of the release by the time the client left;
+    // either way every fan ends up written back.
+    for (const char* line : {"F0Md 00", "F1Md 00", "Ftst 00"}) {
+        EXPECT_GE(countLines(helper.writeLog(), line), 1u) << line;
+    }
+}
+
+TEST_F(HelperProcessTest, SecondClientIsClosedAtOnce) {
+    HelperProcess helper(self);
+    TestClient first(helper.socketPath());
+    EXPECT_EQ(first.call(FanControlMethod::version), (FanControlReply{2, 202611080733}));
+
+    TestClient second(helper.socketPath());
+    EXPECT_TRUE(second.closedByHelper());
+    EXPECT_EQ(first.call(FanControlMethod::releaseFan, {1}), carriedOut);
+
+    helper.terminate();
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+}
+
+TEST_F(HelperProcessTest, StaysUpAfterSigtermUntilTheSMCAcceptsAgain) {
+    HelperProcess helper(self, {.refuseWrites = true});
+    TestClient client(helper.socketPath());
+    EXPECT_EQ(client.call(FanControlMethod::version), (FanControlReply{2, 202611080733}));
+    helper.terminate();
+
+    // Two full rounds of refused attempts on the first mode key: the helper keeps retrying.
+    ASSERT_TRUE(waitUntil([&] { return countLines(helper.writeLog(), "refused F0Md 00") >= 16; }, 60s));
+    EXPECT_TRUE(helper.isRunning());
+
+    helper.setSwitches({.refuseWrites = false});
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+    EXPECT_EQ(countLines(helper.writeLog(), "F0Md 00"), 1u);
+}
+
+TEST_F(HelperProcessTest, RefusesAClientThatIsNotTheInstalledApplication) {
+    HelperProcess helper("/bin/true");
+    TestClient client(helper.socketPath());
+    client.send({makeRequest(1, FanControlMethod::releaseAll)});
+    EXPECT_TRUE(client.closedByHelper());
+    EXPECT_TRUE(helper.writeLog().empty());
+    EXPECT_TRUE(helper.isRunning());
+
+    helper.terminate();
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+}
+
+TEST_F(HelperProcessTest, ExitsOnSigtermWhenThereIsNoSMC) {
+    HelperProcess helper(self, {.serviceUnavailable = true});
+    TestClient client(helper.socketPath());
+    EXPECT_EQ(client.call(FanControlMethod::releaseAll), releaseFailed);
+    helper.terminate();
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the installed helper program as the unprivileged user "nobody".
+ProgramRun runAsNobody(const std::vector<std::string>& arguments) {
+    int pipeFDs[2];
+    EXPECT_EQ(pipe(pipeFDs), 0);
+    std::vector<std::string> argvStrings{PELORIX_HELPER};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : argvStrings) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+        dup2(pipeFDs[1], STDOUT_FILENO);
+        close(pipeFDs[0]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeFDs[1]);
+    ProgramRun run;
+    char buffer[1024];
+    for (ssize_t n; (n = read(pipeFDs[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFDs[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(HelperCommandLineProcessTest, QueriesWorkForAnyUserAndTheDaemonNeedsRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    const auto identity = runAsNobody({"--identity"});
+    EXPECT_EQ(identity.status, 0);
+    EXPECT_EQ(identity.output.substr(0, 19), "{\"appRequirement\":\"");
+    EXPECT_EQ(std::count(identity.output.begin(), identity.output.end(), '\n'), 1);
+
+    const auto version = runAsNobody({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "2 202611080733\n");
+
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{}, {"--version", "x"}, {"--identity", "--version"}}) {
+        const auto daemon = runAsNobody(arguments);
+        EXPECT_EQ(daemon.status, 1) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(daemon.output, "") << ::testing::PrintToString(arguments);
+    }
+}
+
+}  // namespace
+}  // namespace pelorix::helper::testing
