@@ -25,7 +25,8 @@ struct ModuleTwoDirectionGraph {
         friend bool operator==(const Slot&, const Slot&) = default;
     };
 
-    std::vector<Slot> slots;
+    // Named graphSlots, not slots: Qt defines `slots` as a macro in every widget translation unit.
+    std::vector<Slot> graphSlots;
     PaletteColor upperColor;
     PaletteColor lowerColor;
     friend bool operator==(const ModuleTwoDirectionGraph&, const ModuleTwoDirectionGraph&) = default;
