@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+
+#include "Pelorix/modules/HeroGeometry.h"
+#include "Pelorix/modules/PaletteColor.h"
+
+class QPainter;
+class QPalette;
+
+namespace pelorix::views {
+
+enum class HeroColorScheme { light, dark };
+enum class HeroColorSchemeContrast { standard, increased };
+
+// The separator shading every hero stage strokes its guide lines with: the palette's separator
+// (mid) colour at opacity 0.6.
+QColor heroSeparatorShading(const QPalette& palette);
+
+// Draws one ribbon of a hero stage: the dashed unmeasured span, the gradient fill, the contour,
+// the dashed peak line and, when asked, the glow and dot at the leading edge. Canvas coordinates,
+// y down.
+struct HeroStagePainter {
+    double leadingEdgeMargin = 0;  // each stage's own; the painting does not read it
+    HeroColorScheme colorScheme = HeroColorScheme::light;
+    HeroColorSchemeContrast colorSchemeContrast = HeroColorSchemeContrast::standard;
+
+    // ink: the dot; core: contour, peak line and glow; field: the fill.
+    void paint(QPainter& painter, const HeroGeometry::Ribbon& ribbon, const PaletteColor& ink, const PaletteColor& core,
+               const PaletteColor& field, bool showsLeadingMarker) const;
+
+    // The top and bottom opacities of the fill's gradient.
+    std::pair<double, double> fillOpacities() const;
+};
+
+}  // namespace pelorix::views

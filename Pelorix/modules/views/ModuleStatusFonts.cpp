@@ -1,0 +1,42 @@
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace pelorix::views {
+namespace {
+
+// Point sizes become pixels at the screen's logical resolution; scaling by it makes the pixel size
+// equal the layout's points.
+QFont sizedToPoints(QFont font, double points) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dotsPerInch = screen ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPointSizeF(points * 72.0 / dotsPerInch);
+    return font;
+}
+
+}  // namespace
+
+const QFont& statusRowFont() {
+    static const QFont font = [] {
+        QFont fixed = sizedToPoints(QFontDatabase::systemFont(QFontDatabase::FixedFont), 9);
+        fixed.setWeight(QFont::DemiBold);
+        return fixed;
+    }();
+    return font;
+}
+
+QFont statusLabelFont(double points) {
+    QFont font = sizedToPoints(QApplication::font(), points);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+const QFont& nothingToReportFont() {
+    static const QFont font = sizedToPoints(QApplication::font(), 12);
+    return font;
+}
+
+}  // namespace pelorix::views
