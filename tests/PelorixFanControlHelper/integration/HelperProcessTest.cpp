@@ -91,7 +91,7 @@ TEST_F(HelperProcessTest, CurveSessionsAndLeaseExpiry) {
     EXPECT_TRUE(helper.writeLog().empty());
 
     // Nobody renews the lease: 15 s after the begin the helper gives fan 0 back by itself.
-    ASSERT_TRUE(waitUntil([&] { return !helper.writeLog().empty(); }, 60s));
+    ASSERT_TRUE(waitUntil([&] { return countLines(helper.writeLog(), "Ftst 00") == 1; }, 60s));
     EXPECT_EQ(helper.writeLog(), (std::vector<std::string>{"F0Md 00", "F0Tg 00000000", "Ftst 00"}));
     EXPECT_EQ(client.call(FanControlMethod::updateCurve, {0, 2, 2, bootTimeMilliseconds(), 2000}), notCarriedOut);
     EXPECT_EQ(client.call(FanControlMethod::beginCurve, {1}), (FanControlReply{0, 3}));
