@@ -54,6 +54,17 @@ std::optional<std::string> osReleasePrettyName(const std::string& osReleaseText)
     return found;
 }
 
+std::optional<std::string> hardwareModelIdentifier(const std::string& root) {
+    for (const char* path : {"/sys/class/dmi/id/product_name", "/proc/device-tree/model"}) {
+        auto text = readFile(joinPath(root, path));
+        if (!text) continue;
+        if (const auto zero = text->find('\0'); zero != std::string::npos) text->resize(zero);
+        while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
+        return text;
+    }
+    return std::nullopt;
+}
+
 std::string operatingSystemVersionText(const std::string& root) {
     std::optional<std::string> name;
     for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {

@@ -15,4 +15,10 @@ std::optional<std::string> osReleasePrettyName(const std::string& osReleaseText)
 // part cannot be read is left out, and "Linux" stands in when neither can.
 std::string operatingSystemVersionText(const std::string& root = "/");
 
+// The machine's model name: the firmware's product name (/sys/class/dmi/id/product_name), else
+// the device tree's model (/proc/device-tree/model), up to its first zero byte and without the
+// trailing line break. The text may be empty when the firmware gives an empty name; none when
+// neither can be read.
+std::optional<std::string> hardwareModelIdentifier(const std::string& root = "/");
+
 }  // namespace pelorix::platform

@@ -1,7 +1,107 @@
 #include <QApplication>
+#include <QIcon>
+
+#include "Pelorix/app/AppController.h"
+#include "Pelorix/app/AppDelegate.h"
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/app/AppCommands.h"
+#include "Pelorix/app/CommandMenu.h"
+#include "Pelorix/app/LaunchAtLoginManager.h"
+#include "Pelorix/app/PelorixResources.h"
+#include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
+#include "Pelorix/app/views/AboutView.h"
+#include "Pelorix/app/views/UpdateOutcomeAlert.h"
+#include "Pelorix/date/views/MenuBarDateView.h"
+#include "Pelorix/settings/views/PlainSettingsWindow.h"
+#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "platform/Application.h"
+#include "platform/UserDefaults.h"
+#include "platform/WorkerThreads.h"
+#include "platform/XdgAutostartLaunchAtLoginManager.h"
+#include "platform/XdgPaths.h"
+#include "platform/qt/QtMainQueue.h"
+#include "platform/qt/TerminationSignalNotifier.h"
+#include "platform/views/StatusBarPanel.h"
+#include "platform/views/QtApplicationHost.h"
+
+namespace {
+
+using namespace pelorix;
+
+std::optional<std::string> propertyText(const char* key) {
+    const auto& list = PelorixResources::propertyList();
+    const auto found = list.find(key);
+    if (found == list.end()) return std::nullopt;
+    const auto* text = std::get_if<std::string>(&found->second);
+    return text && !text->empty() ? std::optional(*text) : std::nullopt;
+}
+
+// The settings domain and the fan-control state file under the user's XDG folders, and the
+// login item as an XDG autostart entry.
+std::shared_ptr<AppPreferences> makeSystemPreferences() {
+    const auto paths = platform::XdgPaths::fromProcessEnvironment();
+    auto defaults = std::make_shared<platform::FileUserDefaults>(platform::FileUserDefaults::defaultFile(paths.configHome));
+    auto store = std::make_shared<UserDefaultsAppPreferencesStore>(
+        defaults, UserDefaultsAppPreferencesStore::fanControlRecordFile(paths.applicationSupportDirectory()));
+    auto loginItem = std::make_shared<platform::XdgAutostartLaunchAtLoginManager>(paths.autostartDirectory());
+    return std::make_shared<AppPreferences>(store, std::make_shared<LoginItemLaunchAtLoginManager>(loginItem));
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);
-    return application.exec();
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelorix"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/AppIcon.svg")));
+
+    platform::QtMainQueue mainQueue;
+    // After the queue its jobs report to, so that it is destroyed first.
+    platform::WorkerThreads workers;
+    platform::views::StatusBarPanel statusBar;
+    statusBar.showOnPrimaryScreen();
+    platform::views::QtApplicationHost host(statusBar);
+    auto updateAlert = std::make_shared<views::UpdateOutcomeAlert>();
+
+    AppDelegate::Builders builders{
+        .makeTelemetry = [] { return std::make_shared<UnavailableProductTelemetry>(); },
+        .makePreferences = makeSystemPreferences,
+        .makeEventProvider = [] { return std::make_shared<UnavailableEventProvider>(); },
+        .makeController =
+            [&](platform::Application& application, std::shared_ptr<ProductTelemetry> telemetry,
+                std::shared_ptr<AppPreferences> preferences, std::shared_ptr<EventProvider> events) {
+                const AboutInfo about = AboutInfo::from(&PelorixResources::propertyList());
+                auto commandsForMenu = std::make_shared<std::function<platform::Menu()>>();
+                auto controller = std::make_unique<AppController>(
+                    std::move(telemetry), std::move(preferences), std::move(events), nullptr, nullptr,
+                    AppControllerEnvironment{
+                        .application = application,
+                        .statusBar = statusBar,
+                        .mainQueue = mainQueue,
+                        .workers = workers,
+                        .makeDateView = [] { return std::make_unique<views::MenuBarDateView>(); },
+                        .makeAmbrelContainer = {},
+                        .makeSettingsWindow =
+                            [commandsForMenu] {
+                                return std::make_unique<views::PlainSettingsWindowPresenter>(
+                                    [] { return new views::AboutView(views::AboutView::Sources{}); },
+                                    *commandsForMenu);
+                            },
+                        .updateFeedURL = propertyText("PelorixUpdateFeedURL"),
+                        .currentVersion = {about.marketingVersion, about.buildNumber},
+                        .updateUserDriver = updateAlert,
+                        // Each monitor module registers its factory here as it is built.
+                        .monitorModules = {},
+                        .releaseAllFans = {},
+                    });
+                AppController* built = controller.get();
+                *commandsForMenu = [built]() -> platform::Menu { return built->commands()->mainMenu(); };
+                return controller;
+            },
+    };
+    AppDelegate delegate(mainQueue, std::move(builders));
+    platform::Application application(host, delegate);
+    // SIGTERM and SIGINT take the Quit command's path: the fans are released before the end.
+    platform::qt::TerminationSignalNotifier signalNotifier([&application](int) { application.terminate(); });
+    host.launchWhenRunning(application);
+    return QApplication::exec();
 }
