@@ -19,9 +19,6 @@ using testing::failureOf;
 class AppleSMCDriverTransportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pelorix-applesmc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        device = pattern;
         for (int fan = 1; fan <= 2; ++fan) {
             const std::string prefix = "fan" + std::to_string(fan) + "_";
             put(prefix + "input", "1999\n");
@@ -30,7 +27,6 @@ protected:
             put(prefix + "min", "1200\n");
         }
     }
-    void TearDown() override { fs::remove_all(device); }
 
     void put(const std::string& name, const std::string& text) const { std::ofstream(device / name) << text; }
     std::string get(const std::string& name) const {
@@ -38,7 +34,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    fs::path device;
+    testing::TemporaryDirectory directory;
+    fs::path device = directory.path();
     testing::VirtualHelperClock clock;
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "PelorixFanControlHelper/HelperSystemError.h"
+#include "tests/PelorixFanControlHelper/HelperTestSupport.h"
 
 namespace pelorix::helper {
 namespace {
@@ -20,17 +21,12 @@ namespace fs = std::filesystem;
 class HelperListenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pelorix-listener-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        path = directory + "/helper.sock";
         unsetenv("LISTEN_PID");
         unsetenv("LISTEN_FDS");
     }
-    void TearDown() override { fs::remove_all(directory); }
 
-    std::string directory;
-    std::string path;
+    testing::TemporaryDirectory directory;
+    std::string path = directory.path() / "helper.sock";
 };
 
 TEST_F(HelperListenerTest, WithoutSocketActivationBindsAListeningSocketAnyoneMayReach) {

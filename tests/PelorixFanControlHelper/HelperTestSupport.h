@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
+#include <stdexcept>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "PelorixFanControlHelper/AppleSMCFailure.h"
 #include "PelorixFanControlHelper/FanCurveLeaseController.h"
@@ -47,6 +50,24 @@ public:
 
 private:
     std::deque<std::function<void()>> work_;
+};
+
+// A fresh directory under /tmp, removed with everything in it when the object goes.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory() {
+        char pattern[] = "/tmp/pelorix-helper-test-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
 };
 
 // The keys of the writes the SMC accepted, oldest first.
