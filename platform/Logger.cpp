@@ -11,12 +11,9 @@ namespace {
 
 int priorityOf(LogLevel level) {
     switch (level) {
-        case LogLevel::debug:
-            return LOG_DEBUG;
-        case LogLevel::info:
-            return LOG_INFO;
-        case LogLevel::error:
-            return LOG_ERR;
+        case LogLevel::debug: return LOG_DEBUG;
+        case LogLevel::info: return LOG_INFO;
+        case LogLevel::error: return LOG_ERR;
     }
     return LOG_ERR;
 }

@@ -3,11 +3,15 @@
 namespace pelorix::platform {
 
 ManualMainQueue::ManualMainQueue()
-    : ownedClock_(std::make_unique<VirtualClock>()), clock_(ownedClock_.get()), mainThread_(std::this_thread::get_id()) {}
+    : ownedClock_(std::make_unique<VirtualClock>()),
+      clock_(ownedClock_.get()),
+      mainThread_(std::this_thread::get_id()) {}
 
 ManualMainQueue::ManualMainQueue(VirtualClock& clock) : clock_(&clock), mainThread_(std::this_thread::get_id()) {}
 
-ManualMainQueue::~ManualMainQueue() { dropEverything(); }
+ManualMainQueue::~ManualMainQueue() {
+    dropEverything();
+}
 
 void ManualMainQueue::dropEverything() {
     // Dropping a job can destroy a suspended task, which may post or cancel again: take the jobs
@@ -83,9 +87,13 @@ std::size_t ManualMainQueue::runPending() {
     return ran;
 }
 
-std::size_t ManualMainQueue::runUntilIdle() { return advanceTo(clock_->now()); }
+std::size_t ManualMainQueue::runUntilIdle() {
+    return advanceTo(clock_->now());
+}
 
-std::size_t ManualMainQueue::advance(ContinuousDuration by) { return advanceTo(clock_->now() + by); }
+std::size_t ManualMainQueue::advance(ContinuousDuration by) {
+    return advanceTo(clock_->now() + by);
+}
 
 std::size_t ManualMainQueue::advanceTo(ContinuousInstant target) {
     std::size_t ran = runPending();

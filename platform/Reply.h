@@ -75,15 +75,12 @@ public:
 
     // Any thread. False when a reply was already sent.
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    bool send(U value) {
+    requires(!std::is_void_v<U>) bool send(U value) {
         return state_ && state_->settle(detail::ReplyValue<T>(std::move(value)));
     }
     template <typename U = T>
-        requires std::is_void_v<U>
-    bool send() {
-        return state_ && state_->settle(std::monostate{});
-    }
+    requires std::is_void_v<U>
+    bool send() { return state_ && state_->settle(std::monostate{}); }
     bool fail(std::exception_ptr error) { return state_ && state_->settle(std::move(error)); }
 
 private:
@@ -129,7 +126,8 @@ public:
             }
             queue_ = context.queue;
             if (deadline_) {
-                timer_ = queue_->schedule(*deadline_, [suspension] { suspension->resolve(detail::WakeReason::timedOut); });
+                timer_ =
+                    queue_->schedule(*deadline_, [suspension] { suspension->resolve(detail::WakeReason::timedOut); });
             }
             onCancel_.emplace(context.token, detail::CancelHook{suspension});
             return true;

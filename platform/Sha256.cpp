@@ -13,7 +13,9 @@ struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-[[noreturn]] void fail(const char* step) { throw Sha256Error(std::string("SHA-256: ") + step + " failed", ERR_get_error()); }
+[[noreturn]] void fail(const char* step) {
+    throw Sha256Error(std::string("SHA-256: ") + step + " failed", ERR_get_error());
+}
 
 }  // namespace
 
@@ -51,6 +53,8 @@ std::string lowercaseHex(std::span<const std::uint8_t> bytes) {
     return hex;
 }
 
-std::string sha256Hex(std::string_view text) { return lowercaseHex(sha256(text)); }
+std::string sha256Hex(std::string_view text) {
+    return lowercaseHex(sha256(text));
+}
 
 }  // namespace pelorix::platform

@@ -60,7 +60,9 @@ private:
 }  // namespace detail
 
 // `co_await sleepFor(2s)`: until the queue clock's now plus the duration, without tolerance.
-inline detail::SleepAwaiter sleepFor(ContinuousDuration duration) { return detail::SleepAwaiter(std::nullopt, duration); }
+inline detail::SleepAwaiter sleepFor(ContinuousDuration duration) {
+    return detail::SleepAwaiter(std::nullopt, duration);
+}
 
 // `co_await sleepUntil(deadline)`: a deadline already passed wakes on the next timer turn.
 inline detail::SleepAwaiter sleepUntil(ContinuousInstant deadline) {

@@ -188,10 +188,14 @@ struct NextTurnAwaiter {
 }  // namespace detail
 
 // The running task's cancellation token (a std::stop_token, so it can be handed to workers).
-inline detail::CancellationAwaiter currentCancellation() { return {}; }
+inline detail::CancellationAwaiter currentCancellation() {
+    return {};
+}
 
 // The queue the running task runs on.
-inline detail::QueueAwaiter currentQueue() { return {}; }
+inline detail::QueueAwaiter currentQueue() {
+    return {};
+}
 
 // Throws TaskCancelled when the running task has been cancelled.
 inline Task<void> throwIfCancelled() {
@@ -203,6 +207,8 @@ inline Task<void> throwIfCancelled() {
 
 // Gives the queue a turn: the task continues in a later job on the same queue, after the jobs
 // already posted. Does not observe cancellation.
-inline detail::NextTurnAwaiter nextTurn() { return {}; }
+inline detail::NextTurnAwaiter nextTurn() {
+    return {};
+}
 
 }  // namespace pelorix::platform

@@ -8,11 +8,17 @@ void TaskHandle::cancel() const {
     }
 }
 
-bool TaskHandle::isCancelled() const { return control_ && control_->stop.stop_requested(); }
+bool TaskHandle::isCancelled() const {
+    return control_ && control_->stop.stop_requested();
+}
 
-bool TaskHandle::isDone() const { return control_ && control_->done; }
+bool TaskHandle::isDone() const {
+    return control_ && control_->done;
+}
 
-std::exception_ptr TaskHandle::error() const { return control_ ? control_->error : nullptr; }
+std::exception_ptr TaskHandle::error() const {
+    return control_ ? control_->error : nullptr;
+}
 
 namespace detail {
 

@@ -74,7 +74,8 @@ struct TaskControl {
 
 class RootFrame : public std::enable_shared_from_this<RootFrame> {
 public:
-    RootFrame(MainQueue& queue, std::coroutine_handle<> handle, PromiseBase& promise, std::shared_ptr<TaskControl> control);
+    RootFrame(MainQueue& queue, std::coroutine_handle<> handle, PromiseBase& promise,
+              std::shared_ptr<TaskControl> control);
     ~RootFrame();
     RootFrame(const RootFrame&) = delete;
     RootFrame& operator=(const RootFrame&) = delete;

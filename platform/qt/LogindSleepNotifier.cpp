@@ -18,9 +18,8 @@ class LogindSignalReceiver : public QObject {
     Q_OBJECT
 public:
     LogindSignalReceiver(LogindSleepNotifier& owner, const QDBusConnection& bus) : owner_(owner), bus_(bus) {
-        listening_ = bus_.isConnected() &&
-                     bus_.connect(logindService, logindPath, logindManager, "PrepareForSleep", this,
-                                  SLOT(prepareForSleep(bool)));
+        listening_ = bus_.isConnected() && bus_.connect(logindService, logindPath, logindManager, "PrepareForSleep",
+                                                        this, SLOT(prepareForSleep(bool)));
     }
     ~LogindSignalReceiver() override {
         if (listening_) {
@@ -49,11 +48,14 @@ private:
 
 LogindSleepNotifier::LogindSleepNotifier() : LogindSleepNotifier(QDBusConnection::systemBus()) {}
 
-LogindSleepNotifier::LogindSleepNotifier(const QDBusConnection& bus) : receiver_(std::make_unique<detail::LogindSignalReceiver>(*this, bus)) {}
+LogindSleepNotifier::LogindSleepNotifier(const QDBusConnection& bus)
+    : receiver_(std::make_unique<detail::LogindSignalReceiver>(*this, bus)) {}
 
 LogindSleepNotifier::~LogindSleepNotifier() = default;
 
-bool LogindSleepNotifier::isListening() const { return receiver_->isListening(); }
+bool LogindSleepNotifier::isListening() const {
+    return receiver_->isListening();
+}
 
 }  // namespace pelorix::platform
 

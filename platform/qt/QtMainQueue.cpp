@@ -47,7 +47,8 @@ void QtMainQueue::post(Job job) {
     if (closing_) {
         return;  // the job is destroyed here, unrun
     }
-    QMetaObject::invokeMethod(receiver_, [job = std::move(job)] { job(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver_, [job = std::move(job)] { job(); }, Qt::QueuedConnection);
 }
 
 MainQueue::TimerId QtMainQueue::schedule(ContinuousInstant deadline, Job job) {
@@ -93,6 +94,8 @@ void QtMainQueue::cancel(TimerId timer) {
     // `pending.job` is destroyed here, after the map is consistent again.
 }
 
-bool QtMainQueue::isCurrentThread() const { return QThread::currentThread() == receiver_->thread(); }
+bool QtMainQueue::isCurrentThread() const {
+    return QThread::currentThread() == receiver_->thread();
+}
 
 }  // namespace pelorix::platform

@@ -74,7 +74,10 @@ TEST(ManualMainQueueTest, CancelledTimersNeverRunAndCancellingTwiceIsHarmless) {
     ManualMainQueue queue;
     int fired = 0;
     auto id = queue.schedule(queue.clock().now() + 1ms, [&] { ++fired; });
-    auto other = queue.schedule(queue.clock().now() + 2ms, [&] { queue.cancel(id); ++fired; });
+    auto other = queue.schedule(queue.clock().now() + 2ms, [&] {
+        queue.cancel(id);
+        ++fired;
+    });
     queue.cancel(id);
     queue.cancel(id);
     queue.cancel(9999);

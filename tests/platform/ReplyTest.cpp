@@ -66,7 +66,8 @@ TEST_F(ReplyTest, OutcomesOtherThanAValue) {
     };
     const std::vector<Case> cases = {
         {"sent before the await", [](auto& s, auto&) { s.send("early"); }, "got early on main"},
-        {"failed", [](auto& s, auto&) { s.fail(std::make_exception_ptr(std::runtime_error("refused"))); }, "failed refused"},
+        {"failed", [](auto& s, auto&) { s.fail(std::make_exception_ptr(std::runtime_error("refused"))); },
+         "failed refused"},
         {"sender dropped", [](auto& s, auto&) { auto dropped = std::move(s); }, "abandoned"},
         {"task cancelled", [](auto&, auto& h) { h.cancel(); }, "cancelled"},
     };

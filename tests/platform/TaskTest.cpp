@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ManualMainQueue.h"
@@ -26,7 +27,9 @@ struct Tracer {
     ~Tracer() { log->push_back("~" + name); }
 };
 
-Task<int> doubled(int value) { co_return value * 2; }
+Task<int> doubled(int value) {
+    co_return value * 2;
+}
 
 Task<int> failing() {
     throw std::runtime_error("boom");
@@ -168,6 +171,35 @@ TEST(TaskTest, QueueDestroyedWithSuspendedTasksUnwindsThemAndReleasesJoiners) {
     EXPECT_EQ(log, (Log{"~sleeper"}));
     EXPECT_TRUE(sleeping.isDone());
     EXPECT_THROW(std::rethrow_exception(sleeping.error()), TaskAbandoned);
+}
+
+TEST(TaskTest, CancelFromAnotherThreadStillResumesOnTheQueue) {
+    ManualMainQueue queue;
+    Log log;
+    auto handle = spawn(queue, sleeper(&log, &queue.clock(), queue.clock().now()));
+    queue.runPending();
+    std::thread([handle] { handle.cancel(); }).join();
+    EXPECT_TRUE(log.empty());
+    queue.runPending();
+    EXPECT_EQ(log, (Log{"cancelled at 0", "~sleeper"}));
+}
+
+Task<void> nestedSleeper(Log* log) {
+    Tracer outer{log, "outer"};
+    co_await [](Log* inner) -> Task<void> {
+        Tracer tracer{inner, "inner"};
+        co_await sleepFor(1h);
+    }(log);
+}
+
+TEST(TaskTest, TaskAbandonedInsideANestedAwaitUnwindsEveryFrameInnermostFirst) {
+    Log log;
+    {
+        ManualMainQueue queue;
+        spawn(queue, nestedSleeper(&log));
+        queue.runPending();
+    }
+    EXPECT_EQ(log, (Log{"~inner", "~outer"}));
 }
 
 Task<void> readsCancellation(Log* log) {

@@ -70,8 +70,8 @@ TEST(LogindSleepNotifierTest, PrepareForSleepBecomesWillSleepAndDidWake) {
         loop.quit();
     });
     for (bool goingToSleep : {true, false}) {
-        auto signal = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                                 "PrepareForSleep");
+        auto signal =
+            QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
         signal << goingToSleep;
         ASSERT_TRUE(logind.send(signal));
     }
