@@ -158,3 +158,27 @@ TEST(UserDefaultsAppPreferencesStore, UnusableWorldClocksReadEmptyAndStayStored)
 
 }  // namespace
 }  // namespace pelorix
+
+#include "Pelorix/app/PreferencesServices.h"
+
+namespace pelorix {
+namespace {
+
+TEST(PreferencesServices, TheApplicationsFilesLiveInTheXdgFolders) {
+    testing::TemporaryDirectory folder;
+    auto logger = std::make_shared<platform::RecordingLogger>();
+    platform::XdgPaths paths{folder / "config", folder / "data"};
+    testing::writeText(folder / "config" / "me.velkarin.Quarvel" / "defaults.json", "not json");
+
+    auto services = PreferencesServices::make(paths, logger);
+    EXPECT_EQ(services.store->fanControlRecordLocation(), folder / "data" / "Pelorix" / "FanControlState.json");
+    EXPECT_EQ(logger->entries().size(), 1u);  // the damaged settings file was reported
+    EXPECT_FALSE(services.launchAtLoginManager->isEnabled());
+
+    services.store->setWifiDetailsEnabled(true);
+    auto reopened = PreferencesServices::make(paths, logger);
+    EXPECT_TRUE(reopened.store->wifiDetailsEnabled());
+}
+
+}  // namespace
+}  // namespace pelorix
