@@ -1,6 +1,6 @@
 #include "PelorixFanControlHelper/AppleSMCDriverTransport.h"
 
-#include <bit>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -24,8 +24,8 @@ constexpr int maximumFans = 10;
 std::optional<long> readNumber(const std::filesystem::path& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    char text[32] = {};
-    const ssize_t length = read(fd, text, sizeof text - 1);
+    std::array<char, 32> text{};
+    const ssize_t length = read(fd, text.data(), text.size() - 1);
     const int readError = errno;
     close(fd);
     if (length < 0) {
@@ -33,8 +33,8 @@ std::optional<long> readNumber(const std::filesystem::path& path) {
         return std::nullopt;
     }
     long value = 0;
-    const auto [end, error] = std::from_chars(text, text + length, value);
-    if (error != std::errc{} || end == text) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + length, value);
+    if (error != std::errc{} || end == text.data()) {
         errno = EINVAL;
         return std::nullopt;
     }
@@ -50,12 +50,6 @@ int writeNumber(const std::filesystem::path& path, long value) {
     const int error = written == static_cast<ssize_t>(text.size()) ? 0 : (written < 0 ? errno : EIO);
     close(fd);
     return error;
-}
-
-std::array<std::uint8_t, 4> littleEndianFloat(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-            static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
 }
 
 }  // namespace
@@ -95,7 +89,7 @@ std::int32_t AppleSMCDriverTransport::readValue(const ResolvedKey& key, SMCKeyDa
         case KeyKind::target: {
             const auto rpm = readNumber(fanFile(key.fan, "output"));
             if (!rpm) return errno;
-            const auto bytes = littleEndianFloat(static_cast<float>(*rpm));
+            const auto bytes = littleEndianFloatBytes(static_cast<float>(*rpm));
             std::copy(bytes.begin(), bytes.end(), output.bytes.begin());
             return 0;
         }
@@ -112,10 +106,7 @@ std::int32_t AppleSMCDriverTransport::writeValue(const ResolvedKey& key, const S
             return writeNumber(fanFile(key.fan, "manual"), input.bytes[0] != 0 ? 1 : 0);
         case KeyKind::target: {
             if (input.keyInfo.dataSize != 4) break;
-            const auto bits =
-                static_cast<std::uint32_t>(input.bytes[0]) | static_cast<std::uint32_t>(input.bytes[1]) << 8 |
-                static_cast<std::uint32_t>(input.bytes[2]) << 16 | static_cast<std::uint32_t>(input.bytes[3]) << 24;
-            const float rpm = std::bit_cast<float>(bits);
+            const float rpm = floatFromLittleEndian(input.bytes);
             if (!std::isfinite(rpm) || rpm < 0 || rpm > 100000) break;
             return writeNumber(fanFile(key.fan, "output"), std::lround(rpm));
         }

@@ -1,7 +1,6 @@
 #include "PelorixFanControlHelper/AppleSMCFanControl.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -61,9 +60,8 @@ void AppleSMCFanControl::writeTarget(std::int64_t fanID, std::int64_t rpm, Deadl
 
     std::vector<std::uint8_t> bytes;
     if (current->type == "flt " && current->bytes.size() == 4) {
-        const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(rpm));
-        bytes = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                 static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+        const auto floatBytes = littleEndianFloatBytes(static_cast<float>(rpm));
+        bytes.assign(floatBytes.begin(), floatBytes.end());
     } else if (current->type == "fpe2" && current->bytes.size() == 2) {
         if (static_cast<std::uint64_t>(rpm) > largestFpe2RPM) throw writeFailed();
         // Big-endian fixed point with two fraction bits.

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include <time.h>
+#include <ctime>
 
 namespace pelorix::helper {
 

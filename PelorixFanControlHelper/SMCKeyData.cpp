@@ -38,14 +38,20 @@ std::optional<double> decodeSMCValue(std::span<const std::uint8_t> bytes, std::s
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(bigEndian(bytes, 2))) * 0.00390625;
     }
     if (type == "fpe2" && needs(2)) return bigEndian(bytes, 2) * 0.25;
-    if (type == "flt " && needs(4)) {
-        // Unlike the integer types, floats arrive least significant byte first.
-        const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                   static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                   static_cast<std::uint32_t>(bytes[3]) << 24;
-        return std::bit_cast<float>(bits);
-    }
+    if (type == "flt " && needs(4)) return floatFromLittleEndian(bytes);
     return std::nullopt;
+}
+
+std::array<std::uint8_t, 4> littleEndianFloatBytes(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+            static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+}
+
+float floatFromLittleEndian(std::span<const std::uint8_t> bytes) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    return std::bit_cast<float>(bits);
 }
 
 }  // namespace pelorix::helper

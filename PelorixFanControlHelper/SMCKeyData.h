@@ -75,6 +75,11 @@ std::uint32_t fourCharacterCode(std::string_view text);
 // The inverse; empty when a byte is not ASCII.
 std::string fourCharacterString(std::uint32_t code);
 
+// "flt " values travel least significant byte first, unlike the SMC's integer types.
+std::array<std::uint8_t, 4> littleEndianFloatBytes(float value);
+// Needs at least four bytes.
+float floatFromLittleEndian(std::span<const std::uint8_t> bytes);
+
 // The SMC's numeric types ("ui8 ", "ui16", "ui32", "sp78", "fpe2", "flt "). Nothing for another
 // type or too few bytes; extra bytes are ignored.
 std::optional<double> decodeSMCValue(std::span<const std::uint8_t> bytes, std::string_view type);

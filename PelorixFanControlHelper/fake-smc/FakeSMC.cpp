@@ -1,7 +1,6 @@
 #include "PelorixFanControlHelper/fake-smc/FakeSMC.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 
 #include "PelorixFanControlHelper/AppleSMCFailure.h"
@@ -34,9 +33,8 @@ std::vector<std::uint8_t> targetBytes(const std::string& type, float rpm) {
         const auto value = static_cast<std::uint16_t>(rpm * 4);
         return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
     }
-    const auto bits = std::bit_cast<std::uint32_t>(rpm);
-    return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-            static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+    const auto bytes = littleEndianFloatBytes(rpm);
+    return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
@@ -104,7 +102,7 @@ std::vector<std::uint8_t> FakeSMC::value(const std::string& key) const {
 }
 
 SMCOpener fakeSMCOpener(std::shared_ptr<FakeSMC> smc) {
-    return [smc]() -> std::unique_ptr<SMCTransport> {
+    return [smc = std::move(smc)]() -> std::unique_ptr<SMCTransport> {
         if (smc->refreshSwitches) smc->refreshSwitches();
         if (smc->serviceUnavailable) throw AppleSMCError(AppleSMCFailure::smcServiceUnavailable, ENOENT);
         if (smc->connectionUnavailable) throw AppleSMCError(AppleSMCFailure::smcConnectionUnavailable, EACCES);
