@@ -125,6 +125,7 @@ public:
 
     Awaiter operator co_await() && {
         assert(handle_ && "awaiting an empty Task");
+        assert(!handle_.done() && "a Task can be awaited only once");
         return Awaiter(handle_);
     }
 
