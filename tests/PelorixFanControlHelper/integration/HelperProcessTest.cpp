@@ -182,6 +182,8 @@ TEST_F(HelperProcessTest, ExitsOnSigtermWhenThereIsNoSMC) {
     EXPECT_EQ(helper.waitForExit(30s), 0);
 }
 
+constexpr int unreachableProgram = 125;
+
 struct ProgramRun {
     int status = -1;
     std::string output;
@@ -200,6 +202,8 @@ ProgramRun runAsNobody(const std::vector<std::string>& arguments) {
     const pid_t child = fork();
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+        // A build tree under a private home directory is out of nobody's reach.
+        if (access(argv[0], X_OK) != 0) _exit(unreachableProgram);
         dup2(pipeFDs[1], STDOUT_FILENO);
         close(pipeFDs[0]);
         execv(argv[0], argv.data());
@@ -220,6 +224,7 @@ ProgramRun runAsNobody(const std::vector<std::string>& arguments) {
 TEST(HelperCommandLineProcessTest, QueriesWorkForAnyUserAndTheDaemonNeedsRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
     const auto identity = runAsNobody({"--identity"});
+    if (identity.status == unreachableProgram) GTEST_SKIP() << "the user nobody cannot reach " << PELORIX_HELPER;
     EXPECT_EQ(identity.status, 0);
     EXPECT_EQ(identity.output.substr(0, 19), "{\"appRequirement\":\"");
     EXPECT_EQ(std::count(identity.output.begin(), identity.output.end(), '\n'), 1);
