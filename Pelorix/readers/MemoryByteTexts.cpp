@@ -37,7 +37,8 @@ MemoryByteText formatMemoryBytes(std::uint64_t bytes) {
 
     const Unit& unit = units[row];
     char digits[64];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, unit.fractionDigits);
+    auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, unit.fractionDigits);
     return {std::string(digits, end), unit.divisor, unit.text, unit.spoken, unit.fractionDigits};
 }
 

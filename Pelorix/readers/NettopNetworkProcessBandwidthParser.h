@@ -22,7 +22,8 @@ enum class NettopNetworkProcessBandwidthParseError { missingHeader, malformedRow
 // starts the tool and a fresh parser over.
 class NettopNetworkProcessBandwidthParser {
 public:
-    using ConsumeResult = std::variant<std::optional<NetworkProcessBandwidthSnapshot>, NettopNetworkProcessBandwidthParseError>;
+    using ConsumeResult =
+        std::variant<std::optional<NetworkProcessBandwidthSnapshot>, NettopNetworkProcessBandwidthParseError>;
 
     // One line without its line feed. A snapshot when the line completes a delivered sample.
     ConsumeResult consume(std::string_view line);

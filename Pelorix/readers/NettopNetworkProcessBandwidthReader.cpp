@@ -115,8 +115,8 @@ NettopNetworkProcessBandwidthReader::Detached NettopNetworkProcessBandwidthReade
     return nullptr;
 }
 
-NetworkProcessBandwidthReadResult NettopNetworkProcessBandwidthReader::decideReadLocked(
-    double now, std::vector<Detached>& toStop) {
+NetworkProcessBandwidthReadResult NettopNetworkProcessBandwidthReader::decideReadLocked(double now,
+                                                                                        std::vector<Detached>& toStop) {
     if (activeConsumerCount_ <= 0) return NetworkProcessBandwidthReadError::unavailable;
     if (latestSnapshot_) {
         if (latestSnapshotAt_) {

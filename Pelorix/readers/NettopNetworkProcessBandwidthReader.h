@@ -21,7 +21,8 @@ enum class NetworkProcessBandwidthReadError { collecting, unavailable };
 // A failure inside the output handling; it only ever leads to a restart of the tool.
 enum class NettopReaderFailure { invalidUTF8 };
 
-using NetworkProcessBandwidthReadResult = std::variant<NetworkProcessBandwidthSnapshot, NetworkProcessBandwidthReadError>;
+using NetworkProcessBandwidthReadResult =
+    std::variant<NetworkProcessBandwidthSnapshot, NetworkProcessBandwidthReadError>;
 
 // Per-process network traffic from the bandwidth tool. The tool runs only while a consumer (an
 // open network popover) wants it; its output is parsed line by line and the latest complete

@@ -9,7 +9,9 @@ namespace pelorix {
 
 namespace {
 
-bool isUsableRate(double rate) { return std::isfinite(rate) && rate >= 0; }
+bool isUsableRate(double rate) {
+    return std::isfinite(rate) && rate >= 0;
+}
 
 }  // namespace
 
@@ -30,10 +32,9 @@ TopProcessesState NetworkTopProcessesModel::topProcesses(const NetworkProcessBan
         const auto name = trimmedProcessName(process.name);
         if (name.empty() || occurrences[process.processIdentifier] > 1) continue;
         if (process.processIdentifier == excludedProcessIdentifier || !(up + down > 0)) continue;
-        candidates.push_back({TopProcess{{process.processIdentifier, 0},
-                                         std::string(name),
-                                         {TopProcessMeasurement::Network{up, down}}},
-                              up + down});
+        candidates.push_back(
+            {TopProcess{{process.processIdentifier, 0}, std::string(name), {TopProcessMeasurement::Network{up, down}}},
+             up + down});
     }
     return rankTopProcesses(std::move(candidates));
 }

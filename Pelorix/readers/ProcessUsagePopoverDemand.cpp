@@ -28,7 +28,9 @@ void ProcessUsagePopoverDemand::endCollection() {
     reader_->endCollection();
 }
 
-void ProcessUsagePopoverDemand::reset() { reader_->reset(); }
+void ProcessUsagePopoverDemand::reset() {
+    reader_->reset();
+}
 
 ProcessUsageReadResult ProcessUsagePopoverDemand::snapshot() {
     std::optional<Collection> began;

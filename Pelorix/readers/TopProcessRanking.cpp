@@ -27,10 +27,31 @@ bool sameKey(const std::variant<std::uint64_t, double>& a, const std::variant<st
 }
 
 // Length in bytes of the Unicode White_Space character at the start (or end) of text, 0 if none.
-constexpr std::array<std::string_view, 25> whiteSpaceCharacters{
-    " ",  "\t", "\n", "\v", "\f", "\r", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+constexpr std::array<std::string_view, 25> whiteSpaceCharacters{" ",
+                                                                "\t",
+                                                                "\n",
+                                                                "\v",
+                                                                "\f",
+                                                                "\r",
+                                                                "\xC2\x85",
+                                                                "\xC2\xA0",
+                                                                "\xE1\x9A\x80",
+                                                                "\xE2\x80\x80",
+                                                                "\xE2\x80\x81",
+                                                                "\xE2\x80\x82",
+                                                                "\xE2\x80\x83",
+                                                                "\xE2\x80\x84",
+                                                                "\xE2\x80\x85",
+                                                                "\xE2\x80\x86",
+                                                                "\xE2\x80\x87",
+                                                                "\xE2\x80\x88",
+                                                                "\xE2\x80\x89",
+                                                                "\xE2\x80\x8A",
+                                                                "\xE2\x80\xA8",
+                                                                "\xE2\x80\xA9",
+                                                                "\xE2\x80\xAF",
+                                                                "\xE2\x81\x9F",
+                                                                "\xE3\x80\x80"};
 
 std::size_t leadingWhiteSpace(std::string_view text) {
     for (auto space : whiteSpaceCharacters) {

@@ -43,9 +43,9 @@ TopProcessesState rankMemory(const ProcessUsageSnapshot& snapshot) {
     std::vector<TopProcessCandidate> candidates;
     for (const auto& process : snapshot.processes) {
         if (process.residentMemoryBytes == 0) continue;
-        candidates.push_back({TopProcess{process.identity, process.name,
-                                         {TopProcessMeasurement::Memory{process.residentMemoryBytes}}},
-                              process.residentMemoryBytes});
+        candidates.push_back(
+            {TopProcess{process.identity, process.name, {TopProcessMeasurement::Memory{process.residentMemoryBytes}}},
+             process.residentMemoryBytes});
     }
     return rankTopProcesses(std::move(candidates));
 }
@@ -128,8 +128,8 @@ TopProcessesState TopProcessesModel::rankCPU(const ProcessUsageSnapshot& current
         if (process.cpuTime < before.cpuTime) return {false, std::nullopt};
         const double rate = (process.cpuTime - before.cpuTime) / interval;
         if (!(rate > 0) || !std::isfinite(rate)) return {true, std::nullopt};
-        return {true, TopProcessCandidate{TopProcess{process.identity, process.name, {TopProcessMeasurement::CPU{rate}}},
-                                          rate}};
+        return {true, TopProcessCandidate{
+                          TopProcess{process.identity, process.name, {TopProcessMeasurement::CPU{rate}}}, rate}};
     });
 }
 
@@ -144,9 +144,10 @@ TopProcessesState TopProcessesModel::rankDisk(const ProcessUsageSnapshot& curren
         if (!std::isfinite(readRate) || !std::isfinite(writtenRate) || !(sum > 0) || !std::isfinite(sum)) {
             return {true, std::nullopt};
         }
-        return {true, TopProcessCandidate{TopProcess{process.identity, process.name,
-                                                     {TopProcessMeasurement::Disk{readRate, writtenRate}}},
-                                          sum}};
+        return {
+            true,
+            TopProcessCandidate{
+                TopProcess{process.identity, process.name, {TopProcessMeasurement::Disk{readRate, writtenRate}}}, sum}};
     });
 }
 

@@ -12,9 +12,8 @@ LinuxNetworkSnapshotReader::LinuxNetworkSnapshotReader(
 
 std::shared_ptr<LinuxNetworkSnapshotReader> LinuxNetworkSnapshotReader::makeDefault() {
     auto bandwidth = NettopNetworkProcessBandwidthReader::make(
-        SystemClock::shared(), []() -> std::unique_ptr<NettopProcessTransporting> {
-            return SystemNettopProcessTransport::makeDefault();
-        });
+        SystemClock::shared(),
+        []() -> std::unique_ptr<NettopProcessTransporting> { return SystemNettopProcessTransport::makeDefault(); });
     return std::make_shared<LinuxNetworkSnapshotReader>(std::make_shared<LinuxNetworkInterfaceSnapshotReader>(),
                                                         std::move(bandwidth));
 }

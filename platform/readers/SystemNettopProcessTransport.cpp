@@ -117,7 +117,8 @@ struct SystemNettopProcessTransport::Session {
     }
 };
 
-SystemNettopProcessTransport::SystemNettopProcessTransport(std::string toolPath, std::vector<std::string> nettopArguments,
+SystemNettopProcessTransport::SystemNettopProcessTransport(std::string toolPath,
+                                                           std::vector<std::string> nettopArguments,
                                                            std::optional<Environment> environment,
                                                            TerminationRunner runTermination, const Clock& clock)
     : toolPath_(std::move(toolPath)),
@@ -126,7 +127,9 @@ SystemNettopProcessTransport::SystemNettopProcessTransport(std::string toolPath,
       runTermination_(std::move(runTermination)),
       clock_(clock) {}
 
-SystemNettopProcessTransport::~SystemNettopProcessTransport() { stop(); }
+SystemNettopProcessTransport::~SystemNettopProcessTransport() {
+    stop();
+}
 
 std::unique_ptr<SystemNettopProcessTransport> SystemNettopProcessTransport::makeDefault() {
     return std::make_unique<SystemNettopProcessTransport>(installedToolPath(), defaultNettopArguments());
@@ -139,8 +142,8 @@ std::string SystemNettopProcessTransport::installedToolPath() {
 }
 
 const std::vector<std::string>& SystemNettopProcessTransport::defaultNettopArguments() {
-    static const std::vector<std::string> arguments{"-P", "-L", "0", "-d", "-x", "-n", "-t",
-                                                    "external", "-s", "1", "-J", "bytes_in,bytes_out"};
+    static const std::vector<std::string> arguments{"-P", "-L",       "0",  "-d", "-x", "-n",
+                                                    "-t", "external", "-s", "1",  "-J", "bytes_in,bytes_out"};
     return arguments;
 }
 
@@ -172,6 +175,8 @@ std::optional<NettopLaunchError> SystemNettopProcessTransport::start(DataHandler
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, writeFd, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Descriptors some library opened without O_CLOEXEC stay with the program, not the tool.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // The tool must see default signal handling whatever this thread blocks or ignores, or it
     // could not be asked to terminate.
     posix_spawnattr_t attributes;
@@ -188,7 +193,8 @@ std::optional<NettopLaunchError> SystemNettopProcessTransport::start(DataHandler
     std::vector<std::string> arguments{stdbufPath, "-oL", toolPath_};
     arguments.insert(arguments.end(), nettopArguments_.begin(), nettopArguments_.end());
     auto argv = pointers(arguments);
-    std::vector<std::string> environmentTexts = environment_ ? environmentEntries(*environment_) : std::vector<std::string>{};
+    std::vector<std::string> environmentTexts =
+        environment_ ? environmentEntries(*environment_) : std::vector<std::string>{};
     auto envp = pointers(environmentTexts);
 
     pid_t pid = -1;

@@ -32,7 +32,8 @@ std::variant<NettopOptions, NettopUsageError> parseNettopOptions(const std::vect
             options.sampleCount = *count;
         } else if (option == "-s") {
             auto seconds = parseCount<std::uint32_t>(value);
-            if (!seconds || *seconds == 0) return NettopUsageError{"-s takes a positive number of seconds, not " + value};
+            if (!seconds || *seconds == 0)
+                return NettopUsageError{"-s takes a positive number of seconds, not " + value};
             options.intervalSeconds = *seconds;
         } else if (option == "-t") {
             if (value != "external") return NettopUsageError{"-t only knows external, not " + value};

@@ -4,7 +4,9 @@ namespace pelorix::nettop {
 
 namespace {
 
-std::uint64_t grownBy(std::uint64_t now, std::uint64_t before) { return now >= before ? now - before : 0; }
+std::uint64_t grownBy(std::uint64_t now, std::uint64_t before) {
+    return now >= before ? now - before : 0;
+}
 
 }  // namespace
 

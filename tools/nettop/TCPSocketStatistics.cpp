@@ -60,8 +60,8 @@ void appendSocket(const inet_diag_msg& message, int attributesLength, std::vecto
         socket.inode = message.idiag_inode;
         socket.bytesReceived = info.tcpi_bytes_received;
         socket.bytesSent = info.tcpi_bytes_acked;
-        socket.loopback =
-            isLoopback(message.idiag_family, message.id.idiag_src) || isLoopback(message.idiag_family, message.id.idiag_dst);
+        socket.loopback = isLoopback(message.idiag_family, message.id.idiag_src) ||
+                          isLoopback(message.idiag_family, message.id.idiag_dst);
         out.push_back(socket);
         return;
     }

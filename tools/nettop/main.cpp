@@ -15,7 +15,9 @@
 
 namespace {
 
-void write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void write(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 // Sleeps until `deadline` on the monotonic clock, so samples keep their pace however long a scan takes.
 void sleepUntil(const timespec& deadline) {

@@ -36,7 +36,9 @@ bool usableRates(double a, double b) {
 std::optional<TopProcessRowPresentation> cpuRow(const TopProcess& process, const Measurement::CPU& cpu) {
     auto percent = cpuPercentText(cpu.rate);
     if (!percent) return std::nullopt;
-    return TopProcessRowPresentation{process.identity, process.name, {TopProcessRowValue::Single{*percent + "%"}},
+    return TopProcessRowPresentation{process.identity,
+                                     process.name,
+                                     {TopProcessRowValue::Single{*percent + "%"}},
                                      process.name + ", " + *percent + " percent" + " CPU"};
 }
 
@@ -48,14 +50,18 @@ TopProcessRowPresentation memoryRow(const TopProcess& process, const Measurement
         shown = text.numberText + " " + text.unitText;
         spoken = text.numberText + " " + text.spokenUnitText;
     }
-    return {process.identity, process.name, {TopProcessRowValue::Single{shown}},
+    return {process.identity,
+            process.name,
+            {TopProcessRowValue::Single{shown}},
             process.name + ", " + spoken + " resident memory"};
 }
 
 std::optional<TopProcessRowPresentation> diskRow(const TopProcess& process, const Measurement::Disk& disk) {
     if (!usableRates(disk.readBytesPerSecond, disk.writtenBytesPerSecond)) return std::nullopt;
     const auto total = byteRateText(disk.readBytesPerSecond + disk.writtenBytesPerSecond);
-    return TopProcessRowPresentation{process.identity, process.name, {TopProcessRowValue::Single{total}},
+    return TopProcessRowPresentation{process.identity,
+                                     process.name,
+                                     {TopProcessRowValue::Single{total}},
                                      process.name + ", disk I/O " + total + ", " + "read " +
                                          byteRateText(disk.readBytesPerSecond) + ", " + "write " +
                                          byteRateText(disk.writtenBytesPerSecond)};
@@ -65,11 +71,12 @@ std::optional<TopProcessRowPresentation> networkRow(const TopProcess& process, c
     if (!usableRates(network.uploadBytesPerSecond, network.downloadBytesPerSecond)) return std::nullopt;
     const auto upload = byteRateText(network.uploadBytesPerSecond);
     const auto download = byteRateText(network.downloadBytesPerSecond);
-    return TopProcessRowPresentation{
-        process.identity, process.name, {TopProcessRowValue::ThroughputDirections{upload, download}},
-        process.name + ", network traffic " +
-            byteRateText(network.uploadBytesPerSecond + network.downloadBytesPerSecond) + ", " + "upload " + upload +
-            ", download " + download};
+    return TopProcessRowPresentation{process.identity,
+                                     process.name,
+                                     {TopProcessRowValue::ThroughputDirections{upload, download}},
+                                     process.name + ", network traffic " +
+                                         byteRateText(network.uploadBytesPerSecond + network.downloadBytesPerSecond) +
+                                         ", " + "upload " + upload + ", download " + download};
 }
 
 const char* emptyListGuidance(TopProcessKind kind) {

@@ -111,8 +111,9 @@ std::vector<std::int32_t> rankedIds(const TopProcessesState& state) {
 
 TEST(NetworkTopProcessesModel, RanksOthersByTotalRateLeavingOutOwnAndIdle) {
     NetworkTopProcessesModel model{42};
-    auto state = model.topProcesses({{traffic(42, "pelorix", 1e9, 1e9), traffic(5, "idle", 0, 0),
-                                      traffic(7, "Zed", 10, 0), traffic(8, "alpha", 0, 10), traffic(9, " big ", 1, 99)}});
+    auto state =
+        model.topProcesses({{traffic(42, "pelorix", 1e9, 1e9), traffic(5, "idle", 0, 0), traffic(7, "Zed", 10, 0),
+                             traffic(8, "alpha", 0, 10), traffic(9, " big ", 1, 99)}});
     ASSERT_TRUE(state.knownProcesses());
     EXPECT_EQ(rankedIds(state), (std::vector<std::int32_t>{9, 8, 7}));
     const auto& first = state.knownProcesses()->front();

@@ -192,10 +192,10 @@ TEST(NettopReader, SplitsChunksIntoLines) {
 TEST(NettopReader, BadOutputStopsTheTool) {
     const std::string overflow = std::string(twoSamples) + std::string(1'048'576, 'x');
     const std::string cases[] = {
-        "",                                             // end of output
-        "no header\n",                                  // parse error
+        "",                                                  // end of output
+        "no header\n",                                       // parse error
         std::string(",bytes_in,bytes_out,\n\xFF.1,1,1,\n"),  // not UTF-8
-        overflow,                                       // complete lines, but over 1 MiB buffered
+        overflow,                                            // complete lines, but over 1 MiB buffered
     };
     for (const auto& chunk : cases) {
         ReaderHarness h;

@@ -14,7 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 using ReadError = ProcessUsageSnapshotReadError;
 
-double seconds(const platform::Clock& clock) { return std::chrono::duration<double>(clock.now().sinceBoot).count(); }
+double seconds(const platform::Clock& clock) {
+    return std::chrono::duration<double>(clock.now().sinceBoot).count();
+}
 
 // A shared reader whose scans are queued until the test runs them, over a virtual clock.
 struct ReaderHarness {

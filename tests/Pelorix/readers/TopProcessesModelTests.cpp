@@ -75,9 +75,7 @@ TEST(TopProcessesModel, EqualCaptureTimesStillMoveTheBaseline) {
 TEST(TopProcessesModel, InvalidSnapshotsAreUnavailableAndRestartTheBaseline) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const ProcessUsageSnapshot invalid[] = {
-        snapshotAt(11, {}),
-        snapshotAt(-1, {process(1, "a", 6)}),
-        snapshotAt(nan, {process(1, "a", 6)}),
+        snapshotAt(11, {}), snapshotAt(-1, {process(1, "a", 6)}), snapshotAt(nan, {process(1, "a", 6)}),
         snapshotAt(11, {process(1, " \t", 6)}),  // only blank names: nothing left to rank
     };
     for (const auto& bad : invalid) {
@@ -153,13 +151,14 @@ TEST(RankTopProcesses, OrdersByKeyThenLowerCasedNameThenIdThenStartTime) {
     auto candidate = [](std::int32_t pid, std::uint64_t start, std::string name, double rate) {
         return TopProcessCandidate{TopProcess{{pid, start}, std::move(name), {TopProcessMeasurement::CPU{rate}}}, rate};
     };
-    auto state = rankTopProcesses({candidate(9, 1, "zeta", 0.1), candidate(8, 1, "Beta", 0.5),
-                                   candidate(3, 2, "alpha", 0.5), candidate(3, 1, "ALPHA", 0.5),
-                                   candidate(2, 1, "beta", 0.5), candidate(1, 1, "top", 0.9),
-                                   candidate(4, 1, "omega", 0.2)});
+    auto state =
+        rankTopProcesses({candidate(9, 1, "zeta", 0.1), candidate(8, 1, "Beta", 0.5), candidate(3, 2, "alpha", 0.5),
+                          candidate(3, 1, "ALPHA", 0.5), candidate(2, 1, "beta", 0.5), candidate(1, 1, "top", 0.9),
+                          candidate(4, 1, "omega", 0.2)});
     ASSERT_TRUE(state.knownProcesses());
     std::vector<std::pair<std::int32_t, std::uint64_t>> order;
-    for (const auto& p : *state.knownProcesses()) order.emplace_back(p.identity.processIdentifier, p.identity.startTime);
+    for (const auto& p : *state.knownProcesses())
+        order.emplace_back(p.identity.processIdentifier, p.identity.startTime);
     EXPECT_EQ(order, (std::vector<std::pair<std::int32_t, std::uint64_t>>{{1, 1}, {3, 1}, {3, 2}, {2, 1}, {8, 1}}));
 }
 

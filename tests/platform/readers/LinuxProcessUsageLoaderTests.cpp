@@ -56,8 +56,7 @@ TEST(LinuxProcessUsageLoader, TreeWithoutReadableProcessesFails) {
 TEST(LinuxProcessUsageLoader, ParsesStatAndIOText) {
     EXPECT_FALSE(LinuxProcessUsageLoader::parseStat("12 no parentheses S 1"));
     EXPECT_FALSE(LinuxProcessUsageLoader::parseStat("12 (short) S 1 2 3"));
-    auto empty = LinuxProcessUsageLoader::parseStat(
-        "5 () S 1 1 1 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 99 0 11 0");
+    auto empty = LinuxProcessUsageLoader::parseStat("5 () S 1 1 1 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 99 0 11 0");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->name, "") << "a blank name is read as it is; the ranking leaves it out";
     EXPECT_EQ(empty->userTicks + empty->systemTicks, 10u);

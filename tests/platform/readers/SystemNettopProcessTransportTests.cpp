@@ -160,7 +160,8 @@ TEST(LinuxNetworkSnapshotReader, ForwardsDemandAndReads) {
     int launches = 0;
     auto bandwidth = NettopNetworkProcessBandwidthReader::make(SystemClock::shared(), [&launches] {
         ++launches;
-        return std::make_unique<SystemNettopProcessTransport>("/bin/sh", std::vector<std::string>{"-c", "exec sleep 60"},
+        return std::make_unique<SystemNettopProcessTransport>("/bin/sh",
+                                                              std::vector<std::string>{"-c", "exec sleep 60"},
                                                               std::nullopt, [](std::function<void()> job) { job(); });
     });
     LinuxNetworkSnapshotReader reader(std::make_shared<NoInterfaces>(), bandwidth);

@@ -17,7 +17,9 @@
 namespace pelorix::nettop {
 namespace {
 
-std::vector<std::string> words(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+std::vector<std::string> words(std::initializer_list<const char*> list) {
+    return {list.begin(), list.end()};
+}
 
 TEST(NettopOptions, AcceptsTheReadersCommandLineAndRefusesOthers) {
     auto parsed = parseNettopOptions(
@@ -64,9 +66,8 @@ TEST(ProcessTrafficSampler, FirstSampleTotalsThenBytesPerSample) {
     ProcessTrafficSampler sampler(/*externalOnly*/ true);
     const std::unordered_map<std::uint64_t, ProcessOwner> owners{
         {100, {7, "web"}}, {101, {7, "web"}}, {200, {3, "mail"}}, {300, {9, "local"}}};
-    auto first = sampler.sample({{1, 100, 500, 50, false}, {2, 200, 0, 0, false}, {3, 300, 9, 9, true},
-                                 {4, 999, 7, 7, false}},
-                                owners);
+    auto first = sampler.sample(
+        {{1, 100, 500, 50, false}, {2, 200, 0, 0, false}, {3, 300, 9, 9, true}, {4, 999, 7, 7, false}}, owners);
     EXPECT_EQ(first, (std::vector<ProcessTrafficRow>{{3, "mail", 0, 0}, {7, "web", 500, 50}}))
         << "loopback and sockets of unknown owners are left out; idle owners stay";
 
@@ -110,7 +111,8 @@ TEST(TCPSocketStatistics, SeesThisProcessLoopbackTraffic) {
     ASSERT_TRUE(std::holds_alternative<std::vector<SocketTraffic>>(sockets));
     ProcessTrafficSampler everything(false);
     auto rows = everything.sample(std::get<std::vector<SocketTraffic>>(sockets), findSocketOwners());
-    auto own = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.processIdentifier == getpid(); });
+    auto own =
+        std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.processIdentifier == getpid(); });
     ASSERT_NE(own, rows.end());
     EXPECT_GE(own->bytesIn, payload.size());
 

@@ -53,11 +53,16 @@ TEST(TopProcessesPresentation, RowTextsAndSpokenLabels) {
         {process("Mail", {M::CPU{0.125}}), TopProcessKind::cpu, {Single{"12.5%"}}, "Mail, 12.5 percent CPU"},
         {process("Build", {M::CPU{2.5}}), TopProcessKind::cpu, {Single{"250%"}}, "Build, 250 percent CPU"},
         {process("Tiny", {M::Memory{1}}), TopProcessKind::memory, {Single{"1 byte"}}, "Tiny, 1 byte resident memory"},
-        {process("Big", {M::Memory{5'679'087'207ULL}}), TopProcessKind::memory, {Single{"5.29 GB"}},
+        {process("Big", {M::Memory{5'679'087'207ULL}}),
+         TopProcessKind::memory,
+         {Single{"5.29 GB"}},
          "Big, 5.29 gigabytes resident memory"},
-        {process("Disk", {M::Disk{1000, 234}}), TopProcessKind::disk, {Single{"1.23 KB/s"}},
+        {process("Disk", {M::Disk{1000, 234}}),
+         TopProcessKind::disk,
+         {Single{"1.23 KB/s"}},
          "Disk, disk I/O 1.23 KB/s, read 1 KB/s, write 234 B/s"},
-        {process("Web", {M::Network{20, 1500}}), TopProcessKind::network,
+        {process("Web", {M::Network{20, 1500}}),
+         TopProcessKind::network,
          {TopProcessRowValue::ThroughputDirections{"20 B/s", "1.5 KB/s"}},
          "Web, network traffic 1.52 KB/s, upload 20 B/s, download 1.5 KB/s"},
     };
@@ -77,9 +82,8 @@ TEST(TopProcessRowPresentation, RefusesRatesThatCannotBeWritten) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double huge = std::numeric_limits<double>::max();
     const TopProcess refused[] = {
-        process("a", {M::CPU{nan}}),          process("a", {M::CPU{huge}}),
-        process("a", {M::Disk{-1, 0}}),       process("a", {M::Disk{huge, huge}}),
-        process("a", {M::Network{0, nan}}),
+        process("a", {M::CPU{nan}}),         process("a", {M::CPU{huge}}),       process("a", {M::Disk{-1, 0}}),
+        process("a", {M::Disk{huge, huge}}), process("a", {M::Network{0, nan}}),
     };
     const TopProcessKind kinds[] = {TopProcessKind::cpu, TopProcessKind::cpu, TopProcessKind::disk,
                                     TopProcessKind::disk, TopProcessKind::network};

@@ -58,7 +58,9 @@ TEST(TopProcessesSection, ShowsGuidanceUnderTheHeading) {
 }
 
 TEST(TopProcessesSection, NetworkRowsShowDownloadBeforeUploadInTheirColours) {
-    TopProcess web{{7, 0}, "A very long process name that cannot possibly fit the row", {TopProcessMeasurement::Network{20, 1500}}};
+    TopProcess web{{7, 0},
+                   "A very long process name that cannot possibly fit the row",
+                   {TopProcessMeasurement::Network{20, 1500}}};
     TopProcessesSection section(
         TopProcessesPresentation::make(TopProcessesState::known({web}), TopProcessKind::network));
     render(section);
