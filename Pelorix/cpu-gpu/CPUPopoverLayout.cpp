@@ -1,0 +1,36 @@
+#include "Pelorix/cpu-gpu/CPUPopoverLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Pelorix/app/AppController.h"
+
+namespace pelorix {
+
+double CPUPopoverLayout::coresSectionHeight(const std::vector<CPUCoreClusterPresentation>& clusters) {
+    if (clusters.empty()) return coresGuidanceMinimumHeight;
+    double height = clusterSpacing * static_cast<double>(clusters.size() - 1);
+    for (const auto& cluster : clusters) {
+        const auto cores = static_cast<double>(cluster.cores.size());
+        const double rows = std::ceil(cores / coresPerRow);
+        height += clusterHeaderHeight + coreCellSize * rows + coreCellSpacing * std::max(0.0, rows - 1);
+    }
+    return std::min(height, coresGridMaximumHeight);
+}
+
+platform::Size CPUPopoverLayout::contentSize(const std::vector<CPUCoreClusterPresentation>& clusters) {
+    return AppController::cpuPopoverContentSize(coresSectionHeight(clusters));
+}
+
+std::optional<double> CPUPopoverLayout::coreRingArc(std::optional<double> busyFraction) {
+    if (!busyFraction) return std::nullopt;
+    const double fraction = std::isnan(*busyFraction) ? 0 : std::clamp(*busyFraction, 0.0, 1.0);
+    return std::max(fraction, smallestCoreArc);
+}
+
+std::optional<double> CPUPopoverLayout::loadDialArc(std::optional<double> gaugeFraction) {
+    if (!gaugeFraction || !(*gaugeFraction > 0)) return std::nullopt;
+    return std::min(*gaugeFraction, 1.0) * 0.5;
+}
+
+}  // namespace pelorix
