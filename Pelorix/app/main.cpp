@@ -6,18 +6,16 @@
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/AppCommands.h"
 #include "Pelorix/app/CommandMenu.h"
-#include "Pelorix/app/LaunchAtLoginManager.h"
 #include "Pelorix/app/PelorixResources.h"
-#include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
+#include "Pelorix/app/PreferencesServices.h"
 #include "Pelorix/app/views/AboutView.h"
 #include "Pelorix/app/views/UpdateOutcomeAlert.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
 #include "Pelorix/settings/views/PlainSettingsWindow.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
-#include "platform/UserDefaults.h"
+#include "platform/Logger.h"
 #include "platform/WorkerThreads.h"
-#include "platform/XdgAutostartLaunchAtLoginManager.h"
 #include "platform/XdgPaths.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/TerminationSignalNotifier.h"
@@ -36,15 +34,12 @@ std::optional<std::string> propertyText(const char* key) {
     return text && !text->empty() ? std::optional(*text) : std::nullopt;
 }
 
-// The settings domain and the fan-control state file under the user's XDG folders, and the
-// login item as an XDG autostart entry.
+// The settings domain, the fan-control state file and the login item under the user's XDG
+// folders; a damaged settings file is reported to the system log.
 std::shared_ptr<AppPreferences> makeSystemPreferences() {
-    const auto paths = platform::XdgPaths::fromProcessEnvironment();
-    auto defaults = std::make_shared<platform::FileUserDefaults>(platform::FileUserDefaults::defaultFile(paths.configHome));
-    auto store = std::make_shared<UserDefaultsAppPreferencesStore>(
-        defaults, UserDefaultsAppPreferencesStore::fanControlRecordFile(paths.applicationSupportDirectory()));
-    auto loginItem = std::make_shared<platform::XdgAutostartLaunchAtLoginManager>(paths.autostartDirectory());
-    return std::make_shared<AppPreferences>(store, std::make_shared<LoginItemLaunchAtLoginManager>(loginItem));
+    auto services = PreferencesServices::make(platform::XdgPaths::fromProcessEnvironment(),
+                                              std::make_shared<platform::SyslogLogger>("me.velkarin.Quarvel", "Settings"));
+    return std::make_shared<AppPreferences>(services.store, services.launchAtLoginManager);
 }
 
 }  // namespace
