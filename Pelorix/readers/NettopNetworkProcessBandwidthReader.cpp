@@ -1,5 +1,6 @@
 #include "Pelorix/readers/NettopNetworkProcessBandwidthReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -120,8 +121,10 @@ NetworkProcessBandwidthReadResult NettopNetworkProcessBandwidthReader::decideRea
     if (activeConsumerCount_ <= 0) return NetworkProcessBandwidthReadError::unavailable;
     if (latestSnapshot_) {
         if (latestSnapshotAt_) {
-            const double age = now - *latestSnapshotAt_;
-            if (age >= 0 && age <= maximumSnapshotAge) return *latestSnapshot_;
+            // `now` is read before the lock, so a sample stored in between is younger than the
+            // read itself; that is the freshest output there is, not stale output.
+            const double age = std::max(0.0, now - *latestSnapshotAt_);
+            if (age <= maximumSnapshotAge) return *latestSnapshot_;
         }
         toStop.push_back(detachTransportLocked(true));  // the output went stale
     } else if (collectionStartedAt_ && now - *collectionStartedAt_ >= collectionTimeout) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,40 @@ TEST(NettopReader, StaleOutputStopsTheTool) {
     EXPECT_TRUE(h.launches[0]->stopped);
     EXPECT_EQ(h.launches.size(), 2u) << "the last launch was 5 s ago: relaunched at once";
     EXPECT_FALSE(h.launches[1]->stopped);
+}
+
+// A clock whose reading inside read() lets the tool deliver a sample before read() takes the lock.
+struct InterleavingClock final : platform::Clock {
+    platform::VirtualClock& base;
+    std::function<void()> betweenReadAndLock;
+    explicit InterleavingClock(platform::VirtualClock& clock) : base(clock) {}
+    platform::ContinuousInstant now() const override {
+        const auto reading = base.now();
+        if (auto hook = std::exchange(const_cast<InterleavingClock*>(this)->betweenReadAndLock, nullptr)) {
+            base.advance(10ms);
+            hook();
+        }
+        return reading;
+    }
+    std::chrono::system_clock::time_point wallNow() const override { return base.wallNow(); }
+};
+
+TEST(NettopReader, SampleArrivingDuringAReadIsFreshNotStale) {
+    platform::VirtualClock virtualClock;
+    InterleavingClock clock(virtualClock);
+    std::shared_ptr<LaunchedTool> tool;
+    auto reader = NettopNetworkProcessBandwidthReader::make(clock, [&tool] {
+        auto transport = std::make_unique<FakeTransport>();
+        transport->tool = tool = std::make_shared<LaunchedTool>();
+        return transport;
+    });
+    reader->acquireConsumer();
+    clock.betweenReadAndLock = [&tool] {
+        tool->onData(twoSamples);
+        tool->onData(nextHeader);
+    };
+    EXPECT_TRUE(std::holds_alternative<NetworkProcessBandwidthSnapshot>(reader->read()));
+    EXPECT_FALSE(tool->stopped);
 }
 
 TEST(NettopReader, ToolExitRelaunchesOnlyAfterTheBackoff) {

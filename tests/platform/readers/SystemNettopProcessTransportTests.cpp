@@ -131,7 +131,10 @@ TEST(SystemNettopProcessTransport, InstalledToolSitsBesideTheProgram) {
 
 // The whole chain on a real process: a tool printing two samples reaches a read as a snapshot.
 TEST(SystemNettopProcessTransport, FeedsTheBandwidthReader) {
-    auto reader = NettopNetworkProcessBandwidthReader::make(SystemClock::shared(), [] {
+    // The reader's clock stands still, so however slowly the machine runs the test never sees the
+    // collection time out; only the process's output is awaited.
+    VirtualClock readerClock;
+    auto reader = NettopNetworkProcessBandwidthReader::make(readerClock, [] {
         return std::make_unique<SystemNettopProcessTransport>(
             "/bin/sh",
             std::vector<std::string>{"-c",
@@ -141,8 +144,9 @@ TEST(SystemNettopProcessTransport, FeedsTheBandwidthReader) {
     });
     reader->acquireConsumer();
     NetworkProcessBandwidthReadResult result = NetworkProcessBandwidthReadError::collecting;
-    for (int attempt = 0; attempt < 2000 && !std::holds_alternative<NetworkProcessBandwidthSnapshot>(result);
-         ++attempt) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + 30s;
+    while (!std::holds_alternative<NetworkProcessBandwidthSnapshot>(result) &&
+           std::chrono::steady_clock::now() < giveUpAt) {
         std::this_thread::sleep_for(1ms);
         result = reader->read();
     }
