@@ -26,7 +26,8 @@ public:
     using Environment = std::map<std::string, std::string>;
     using TerminationRunner = std::function<void(std::function<void()>)>;
 
-    // `environment` none inherits the program's.
+    // `environment` none inherits the program's. `clock` times the stop's grace and must outlive
+    // any stop still running on a termination thread (the system clock does).
     SystemNettopProcessTransport(std::string toolPath, std::vector<std::string> nettopArguments,
                                  std::optional<Environment> environment = std::nullopt,
                                  TerminationRunner runTermination = detachedThread(),
