@@ -16,7 +16,7 @@ pelorix_bundle_key(CFBundleName "Pelorix" "Short name of the application")
 pelorix_bundle_key(CFBundleIdentifier "me.velkarin.Quarvel" "Application identifier (defaults suite, log subsystem)")
 pelorix_bundle_key(CFBundleShortVersionString "${PROJECT_VERSION}" "Marketing version: three dot-separated numbers")
 pelorix_bundle_key(CFBundleVersion "1" "Build number (telemetry requires exactly 12 digits)")
-pelorix_bundle_key(NSHumanReadableCopyright "" "Copyright line of the About page")
+pelorix_bundle_key(NSHumanReadableCopyright "Copyright © the Pelorix authors" "Copyright line of the About page")
 
 # Telemetry and crash reporting: a build sends nothing unless every one of these is set and valid.
 pelorix_bundle_key(PelorixProductTelemetryAvailability "" "\"available\" to enable product telemetry")

@@ -1,18 +1,20 @@
 #include "Pelorix/app/PelorixResources.h"
 
 #include "Pelorix/app/PelorixBuildSettings.h"
+#include "platform/BundleInfo.h"
 
 namespace pelorix {
 
+// Every key the build configured, plus the icon, which ships as a resource of the program.
 const PropertyList& PelorixResources::propertyList() {
-    static const PropertyList list = {
-        {"CFBundleDisplayName", std::string(PELORIX_DISPLAY_NAME)},
-        {"CFBundleIconName", std::string("AppIcon")},
-        {"CFBundleShortVersionString", std::string(PELORIX_MARKETING_VERSION)},
-        {"CFBundleVersion", std::string(PELORIX_BUILD_NUMBER)},
-        {"NSHumanReadableCopyright", std::string(PELORIX_COPYRIGHT)},
-        {"PelorixUpdateFeedURL", std::string(PELORIX_UPDATE_FEED_URL)},
-    };
+    static const PropertyList list = [] {
+        PropertyList built{{"CFBundleIconName", std::string("AppIcon")}};
+        const auto& bundle = platform::BuiltInBundleInfo::main();
+        for (const auto& key : bundle.keys()) {
+            if (auto value = bundle.value(key)) built[key] = std::move(*value);
+        }
+        return built;
+    }();
     return list;
 }
 

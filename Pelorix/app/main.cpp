@@ -81,7 +81,7 @@ int main(int argc, char* argv[]) {
                                     [] { return new views::AboutView(views::AboutView::Sources{}); },
                                     *commandsForMenu);
                             },
-                        .updateFeedURL = propertyText("PelorixUpdateFeedURL"),
+                        .updateFeedURL = propertyText("PelorixSoftwareUpdateFeedURL"),
                         .currentVersion = {about.marketingVersion, about.buildNumber},
                         .updateUserDriver = updateAlert,
                         // Each monitor module registers its factory here as it is built.
