@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace pelorix::views {
+
+// A popover the user dragged off: a titled, closable tool window of a fixed size that stays
+// above ordinary windows and hosts the popover's content.
+class DetachedPopoverWindow final : public QWidget {
+public:
+    DetachedPopoverWindow(QWidget* content, const QString& title, std::function<void()> willClose);
+
+    // The owner closes it without hearing about it.
+    void closeQuietly();
+    void setContentSize(QSize size);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> willClose_;
+};
+
+}  // namespace pelorix::views

@@ -1,0 +1,73 @@
+#include "Pelorix/modules/views/PopoverWindow.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace pelorix::views {
+
+PopoverWindow::PopoverWindow(QWidget* content, Callbacks callbacks)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), content_(content), callbacks_(std::move(callbacks)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content_);
+    setAutoFillBackground(true);
+}
+
+QWidget* PopoverWindow::takeContent() {
+    QWidget* content = content_;
+    content_ = nullptr;
+    if (content) {
+        layout()->removeWidget(content);
+        content->setParent(nullptr);
+    }
+    return content;
+}
+
+void PopoverWindow::hideQuietly() {
+    quiet_ = true;
+    hide();
+}
+
+void PopoverWindow::mousePressEvent(QMouseEvent* event) {
+    if (!rect().contains(event->position().toPoint())) {
+        // The popup's own handling closes it on a press outside.
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        pressGlobal_ = event->globalPosition().toPoint();
+    }
+    event->accept();
+}
+
+void PopoverWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
+    if ((event->globalPosition().toPoint() - pressGlobal_).manhattanLength() < detachDragDistance) return;
+    pressed_ = false;
+    if (callbacks_.dragAway) callbacks_.dragAway(*this);
+}
+
+void PopoverWindow::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = false;
+    event->accept();
+}
+
+void PopoverWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PopoverWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (quiet_) return;
+    quiet_ = true;
+    if (callbacks_.hidden) callbacks_.hidden(*this);
+}
+
+}  // namespace pelorix::views

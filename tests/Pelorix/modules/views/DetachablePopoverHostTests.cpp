@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QKeyEvent>
+#include <functional>
+#include <vector>
+
+#include "Pelorix/modules/views/DetachablePopoverHost.h"
+#include "Pelorix/modules/views/ModuleWidgetContent.h"
+#include "platform/InMemoryStatusBar.h"
+
+namespace pelorix::views {
+namespace {
+
+// A 1280×800 screen under a 24-point panel.
+std::vector<PopoverScreen> panelScreen() { return {{{0, 0, 1280, 800}, {0, 24, 1280, 776}}}; }
+
+struct HostFixture {
+    int detached = 0;
+    int styled = 0;
+    int ended = 0;
+    std::vector<std::function<void()>> deferred;
+    DetachablePopoverHost host{{.didDetach = [this] { ++detached; },
+                                .didStyleDetachedWindow = [this] { ++styled; },
+                                .presentationDidEnd = [this] { ++ended; }},
+                               &panelScreen,
+                               [this](std::function<void()> action) { deferred.push_back(std::move(action)); }};
+    platform::InMemoryStatusBar bar;
+    std::unique_ptr<platform::StatusItem> item = bar.makeItem("Quarvel.CPUUsageIndicator", 40);
+    QLabel* content = new QLabel("content");
+
+    HostFixture() { placeItem({1000, 0, 40, 24}); }
+
+    void placeItem(platform::Rect frame) { static_cast<platform::InMemoryStatusItem&>(*item).setScreenFrame(frame); }
+    PopoverAnchor anchor() const { return {item.get(), {0, 0, 40, 24}}; }
+    bool present(platform::Size size = {320, 460}) {
+        return host.present(ModuleWidgetContent::wrap(content), "CPU", size, anchor());
+    }
+    void runDeferred() {
+        auto actions = std::exchange(deferred, {});
+        for (auto& action : actions) action();
+    }
+    // Presses the popover near its top and drags it down past the detach distance.
+    void dragAway() {
+        QWidget* popover = host.popoverWindow();
+        ASSERT_NE(popover, nullptr);
+        sendMouse(popover, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(popover, QEvent::MouseMove, {10, 40}, Qt::NoButton, Qt::LeftButton);
+    }
+    static void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+    ~HostFixture() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST(DetachablePopoverHost, ShowsTheContentCentredUnderItsAnchorAndInsideTheAvailableArea) {
+    struct Case {
+        const char* name;
+        platform::Rect item;
+        platform::Size size;
+        QPoint topLeft;
+    };
+    const std::vector<Case> cases{
+        {"centred under the item", {1000, 0, 40, 24}, {320, 460}, {860, 24}},
+        {"kept 8 points from the right edge", {1250, 0, 24, 24}, {320, 460}, {952, 24}},
+        {"kept 8 points from the left edge", {0, 0, 24, 24}, {320, 200}, {8, 24}},
+        {"taller than the room: held at the bottom margin", {1000, 0, 40, 24}, {320, 900}, {860, -108}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostFixture f;
+        f.placeItem(c.item);
+        ASSERT_TRUE(f.present(c.size));
+        QWidget* popover = f.host.popoverWindow();
+        ASSERT_NE(popover, nullptr);
+        EXPECT_TRUE(popover->isVisible());
+        EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
+        EXPECT_EQ(popover->pos(), c.topLeft);
+        EXPECT_EQ(popover->size(), QSize(int(c.size.width), int(c.size.height)));
+        EXPECT_EQ(f.content->window(), popover);
+        EXPECT_TRUE(f.host.hasPresentedPopover());
+        EXPECT_TRUE(f.host.didPresentPopover());
+        EXPECT_EQ(f.host.presentedContentSize(), c.size);
+    }
+}
+
+TEST(DetachablePopoverHost, FollowsItsAnchorUnlessTheAnchorIsOffEveryScreen) {
+    HostFixture f;
+    ASSERT_TRUE(f.present());
+    f.placeItem({900, 0, 40, 24});
+    f.host.placePopoverWindow(f.anchor());
+    EXPECT_EQ(f.host.popoverWindow()->pos(), QPoint(760, 24));
+
+    f.placeItem({5000, 5000, 40, 24});
+    f.host.placePopoverWindow(f.anchor());
+    EXPECT_EQ(f.host.popoverWindow()->pos(), QPoint(760, 24));
+
+    // A new content size resizes the popup; the owner places it again.
+    f.host.setPresentedContentSize({320, 500});
+    EXPECT_EQ(f.host.popoverWindow()->size(), QSize(320, 500));
+}
+
+TEST(DetachablePopoverHost, EveryWayOfClosingTheAttachedPopoverReportsTheEndOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(HostFixture&)> close;
+    };
+    const std::vector<Case> cases{
+        {"click outside",
+         [](HostFixture& f) {
+             HostFixture::sendMouse(f.host.popoverWindow(), QEvent::MouseButtonPress, {-20, 5}, Qt::LeftButton,
+                                    Qt::LeftButton);
+         }},
+        {"escape",
+         [](HostFixture& f) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(f.host.popoverWindow(), &escape);
+         }},
+        {"dismissed by the owner", [](HostFixture& f) { f.host.dismiss(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostFixture f;
+        ASSERT_TRUE(f.present());
+        QPointer<QWidget> popover = f.host.popoverWindow();
+        c.close(f);
+        EXPECT_EQ(f.ended, 1);
+        EXPECT_FALSE(f.host.hasPresentedPopover());
+        EXPECT_FALSE(f.host.didPresentPopover());
+        EXPECT_TRUE(popover.isNull() || !popover->isVisible());
+
+        f.host.dismiss();  // nothing presented any more
+        EXPECT_EQ(f.ended, 1);
+        EXPECT_EQ(f.detached, 0);
+    }
+}
+
+TEST(DetachablePopoverHost, AClickInsideNeitherClosesNorDetaches) {
+    HostFixture f;
+    ASSERT_TRUE(f.present());
+    QWidget* popover = f.host.popoverWindow();
+    HostFixture::sendMouse(popover, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    HostFixture::sendMouse(popover, QEvent::MouseMove, {14, 13}, Qt::NoButton, Qt::LeftButton);
+    HostFixture::sendMouse(popover, QEvent::MouseButtonRelease, {14, 13}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_FALSE(f.host.hasDetachedWindow());
+    EXPECT_EQ(f.ended, 0);
+}
+
+TEST(DetachablePopoverHost, DraggingThePopoverAwayReHostsItsContentInATitledFloatingWindow) {
+    HostFixture f;
+    ASSERT_TRUE(f.present());
+    QPointer<QWidget> popover = f.host.popoverWindow();
+    f.dragAway();
+
+    ASSERT_TRUE(f.host.hasDetachedWindow());
+    QWidget* window = f.host.detachedWindow();
+    EXPECT_EQ(f.detached, 1);
+    EXPECT_EQ(f.styled, 0);  // finished later, outside the drag
+    EXPECT_EQ(f.ended, 0);
+    EXPECT_TRUE(popover.isNull() || !popover->isVisible());
+    EXPECT_EQ(window->windowTitle(), "CPU");
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(f.content->window(), window);
+    EXPECT_EQ(window->size(), QSize(320, 460));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
+    EXPECT_TRUE(f.host.hasPresentedPopover());
+    EXPECT_TRUE(f.host.didPresentPopover());
+
+    f.runDeferred();
+    EXPECT_EQ(f.styled, 1);
+
+    // A second drag has nothing left to detach; placement no longer applies.
+    f.host.placePopoverWindow(f.anchor());
+    EXPECT_EQ(f.host.detachedWindow(), window);
+
+    window->close();  // the user closes the floating window
+    EXPECT_EQ(f.ended, 1);
+    EXPECT_FALSE(f.host.hasPresentedPopover());
+    EXPECT_FALSE(f.host.hasDetachedWindow());
+}
+
+TEST(DetachablePopoverHost, AFloatingWindowDismissedBeforeItIsFinishedIsNeverReportedStyled) {
+    HostFixture f;
+    ASSERT_TRUE(f.present());
+    f.dragAway();
+    QPointer<QWidget> window = f.host.detachedWindow();
+    f.host.dismiss();
+    f.runDeferred();
+    EXPECT_EQ(f.styled, 0);
+    EXPECT_EQ(f.ended, 1);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+}
+
+TEST(DetachablePopoverHost, ResizingTheFloatingWindowKeepsItsTopAndItsBottomOnScreen) {
+    HostFixture f;
+    ASSERT_TRUE(f.present());
+    f.dragAway();
+    QWidget* window = f.host.detachedWindow();
+    window->move(100, 200);
+    const double chrome = f.host.detachedWindowChromeHeight();
+
+    f.host.resizeDetachedWindow({320, 300});
+    EXPECT_EQ(window->size(), QSize(320, 300));
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(100, 200));
+    EXPECT_EQ(f.host.presentedContentSize(), (platform::Size{320, 300}));
+
+    // Taller than the available area: its bottom sits on the area's bottom, its top beyond.
+    f.host.resizeDetachedWindow({320, 900});
+    EXPECT_EQ(window->size(), QSize(320, 900));
+    EXPECT_EQ(window->frameGeometry().x(), 100);
+    EXPECT_EQ(window->frameGeometry().bottom() + 1, 800);
+    EXPECT_EQ(f.host.detachedWindowFrame()->height, 900 + chrome);
+}
+
+TEST(DetachablePopoverHost, PresentingAgainEndsThePreviousPresentationFirst) {
+    HostFixture f;
+    ASSERT_TRUE(f.present());
+    ASSERT_TRUE(f.host.present(ModuleWidgetContent::wrap(new QLabel("next")), "CPU", {320, 460}, f.anchor()));
+    EXPECT_EQ(f.ended, 1);
+    EXPECT_TRUE(f.host.didPresentPopover());
+}
+
+TEST(DetachablePopoverHost, ScreenLookupFallsBackToTheMainScreen) {
+    HostFixture f;
+    EXPECT_EQ(f.host.visibleScreenFrame({1000, 0, 40, 24}), (platform::Rect{0, 24, 1280, 776}));
+    EXPECT_EQ(f.host.visibleScreenFrame({}), (platform::Rect{0, 24, 1280, 776}));
+    DetachablePopoverHost screenless({}, [] { return std::vector<PopoverScreen>{}; });
+    EXPECT_EQ(screenless.visibleScreenFrame({1000, 0, 40, 24}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pelorix::views
