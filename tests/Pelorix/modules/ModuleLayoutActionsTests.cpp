@@ -7,6 +7,7 @@
 
 #include "Pelorix/modules/ModuleLayoutActions.h"
 #include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/Pelorix/modules/PlacementTestSupport.h"
 
 namespace pelorix {
 namespace {
@@ -29,9 +30,7 @@ struct LayoutFixture : PreferencesFixture {
 
     // Every module placed as given, the rest hidden, nothing recorded yet.
     void place(const ModulePlacementMap& placements) {
-        ModulePlacementMap all;
-        for (auto identity : allModuleIdentities) all[identity] = P::hidden;
-        for (const auto& [identity, placement] : placements) all[identity] = placement;
+        const auto all = testing::placedOnly(placements);
         preferences().modulePlacements.set(all);
         store->setModulePlacements(all);
         telemetry.signals.clear();

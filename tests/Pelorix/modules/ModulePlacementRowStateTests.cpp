@@ -5,6 +5,7 @@
 
 #include "Pelorix/modules/ModulePlacementRowState.h"
 #include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/Pelorix/modules/PlacementTestSupport.h"
 
 namespace pelorix {
 namespace {
@@ -14,9 +15,7 @@ using P = ModulePlacement;
 
 struct RowFixture : testing::PreferencesFixture {
     void place(const ModulePlacementMap& placements) {
-        ModulePlacementMap all;
-        for (auto identity : allModuleIdentities) all[identity] = P::hidden;
-        for (const auto& [identity, placement] : placements) all[identity] = placement;
+        const auto all = testing::placedOnly(placements);
         preferences().modulePlacements.set(all);
     }
 };

@@ -2,6 +2,7 @@
 
 // Before any Qt header: it names a member after a Qt keyword.
 #include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/Pelorix/modules/PlacementTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,9 +23,7 @@ struct RowFixture : testing::PreferencesFixture {
     ModuleLayoutActions actions{preferences(), telemetry};
 
     void place(const ModulePlacementMap& placements) {
-        ModulePlacementMap all;
-        for (auto identity : allModuleIdentities) all[identity] = P::hidden;
-        for (const auto& [identity, placement] : placements) all[identity] = placement;
+        const auto all = testing::placedOnly(placements);
         preferences().modulePlacements.set(all);
     }
     static bool isOptionEnabled(QComboBox* picker, int index) {
