@@ -36,7 +36,7 @@ CPUHeroPresentation CPUHeroPresentation::make(const CPUUsageState& state, const 
     presentation.usageUnitText = valueAndUnit ? valueAndUnit->unit : "";
     presentation.usageFraction = popover.overallBusyFraction;
     presentation.state = heroState(state);
-    presentation.slots = heroFractionSlots(UsageHeroMetrics::slotCount, history);
+    presentation.historySlots = heroFractionSlots(UsageHeroMetrics::slotCount, history);
     const auto peak = peakCPUUsageSample(history);
     presentation.peakFraction = heroPeakFraction(peak ? std::optional<double>(peak->overallBusyFraction) : std::nullopt);
     presentation.peakText = texts.peakText;
@@ -46,7 +46,7 @@ CPUHeroPresentation CPUHeroPresentation::make(const CPUUsageState& state, const 
 }
 
 UsageHeroContent CPUHeroPresentation::content() const {
-    return {state == State::measured, usageValueText, usageUnitText, usageFraction, slots, peakFraction, guidance,
+    return {state == State::measured, usageValueText, usageUnitText, usageFraction, historySlots, peakFraction, guidance,
             accessibilityLabel, "cpu", static_cast<int>(state)};
 }
 

@@ -20,7 +20,7 @@ struct CPUHeroPresentation {
     std::string usageUnitText;
     std::optional<double> usageFraction;
     std::string peakText;
-    std::vector<std::optional<double>> slots;
+    std::vector<std::optional<double>> historySlots;
     std::optional<double> peakFraction;
     std::optional<std::string> guidance;
     std::string accessibilityLabel;

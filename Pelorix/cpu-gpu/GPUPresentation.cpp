@@ -68,7 +68,7 @@ GPUHeroPresentation GPUHeroPresentation::make(const GPUUtilizationState& state,
     presentation.utilizationUnitText = valueAndUnit ? valueAndUnit->unit : "";
     presentation.utilizationFraction = popover.utilizationFraction;
     presentation.state = heroState(state);
-    presentation.slots = heroFractionSlots(UsageHeroMetrics::slotCount, history);
+    presentation.historySlots = heroFractionSlots(UsageHeroMetrics::slotCount, history);
     const auto peak = peakGPUUtilizationSample(history);
     presentation.peakFraction =
         heroPeakFraction(peak ? std::optional<double>(peak->utilizationFraction) : std::nullopt);
@@ -79,7 +79,7 @@ GPUHeroPresentation GPUHeroPresentation::make(const GPUUtilizationState& state,
 }
 
 UsageHeroContent GPUHeroPresentation::content() const {
-    return {state == State::measured, utilizationValueText, utilizationUnitText, utilizationFraction, slots,
+    return {state == State::measured, utilizationValueText, utilizationUnitText, utilizationFraction, historySlots,
             peakFraction, guidance, accessibilityLabel, "square.stack.3d.up", static_cast<int>(state)};
 }
 

@@ -33,7 +33,7 @@ struct GPUHeroPresentation {
     std::string utilizationUnitText;
     std::optional<double> utilizationFraction;
     std::string peakText;
-    std::vector<std::optional<double>> slots;
+    std::vector<std::optional<double>> historySlots;
     std::optional<double> peakFraction;
     std::optional<std::string> guidance;
     std::string accessibilityLabel;

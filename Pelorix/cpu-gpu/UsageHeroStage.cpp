@@ -61,7 +61,7 @@ double UsageHeroCadence::secondsSinceLanding(Clock::time_point now) const {
 }
 
 UsageHeroScene UsageHeroScene::make(std::optional<double> usageFraction, std::optional<double> peakFraction,
-                                    const std::vector<std::optional<double>>& slots, platform::Size size,
+                                    const std::vector<std::optional<double>>& historySlots, platform::Size size,
                                     const std::optional<UsageHeroSceneLanding>& landing) {
     const UsageHeroStanding target{usageFraction.value_or(0), peakFraction};
     UsageHeroStanding standing = target;
@@ -79,7 +79,7 @@ UsageHeroScene UsageHeroScene::make(std::optional<double> usageFraction, std::op
     const double baseY = scene.floorY - UsageHeroMetrics::baseGap;
     const double drawableHeight = std::max(0.0, baseY - UsageHeroMetrics::topInset);
     scene.ribbon = HeroGeometry::ribbon(
-        slots, HeroGeometry::Standing{standing.fraction, standing.peakFraction, progress, slotsInFlight},
+        historySlots, HeroGeometry::Standing{standing.fraction, standing.peakFraction, progress, slotsInFlight},
         HeroGeometry::Frame{baseY, drawableHeight, scene.leadingEdgeX});
     return scene;
 }

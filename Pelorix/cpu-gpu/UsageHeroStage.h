@@ -82,7 +82,7 @@ struct UsageHeroScene {
 
     // Without a landing (reduce motion) the target stands still and nothing slides.
     static UsageHeroScene make(std::optional<double> usageFraction, std::optional<double> peakFraction,
-                               const std::vector<std::optional<double>>& slots, platform::Size size,
+                               const std::vector<std::optional<double>>& historySlots, platform::Size size,
                                const std::optional<UsageHeroSceneLanding>& landing);
 
     friend bool operator==(const UsageHeroScene&, const UsageHeroScene&) = default;
@@ -94,7 +94,7 @@ struct UsageHeroContent {
     std::string valueText;
     std::string unitText;
     std::optional<double> fraction;
-    std::vector<std::optional<double>> slots;
+    std::vector<std::optional<double>> historySlots;
     std::optional<double> peakFraction;
     std::optional<std::string> guidance;
     std::string accessibilityLabel;

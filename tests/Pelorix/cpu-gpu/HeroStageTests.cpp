@@ -32,8 +32,8 @@ TEST(CPUHeroPresentation, MeasuredReadingWithPeak) {
     EXPECT_FALSE(hero.guidance);
     EXPECT_EQ(hero.accessibilityLabel,
               "Current CPU usage: 37 percent. Recent CPU usage history, 60-second window. Peak usage: 82 percent.");
-    EXPECT_EQ(hero.slots[59], 0.37);
-    EXPECT_EQ(hero.slots[56], std::nullopt);
+    EXPECT_EQ(hero.historySlots[59], 0.37);
+    EXPECT_EQ(hero.historySlots[56], std::nullopt);
 }
 
 TEST(CPUHeroPresentation, WithoutAReading) {
@@ -41,7 +41,7 @@ TEST(CPUHeroPresentation, WithoutAReading) {
     EXPECT_EQ(empty.state, CPUHeroPresentation::State::collectingUsage);
     EXPECT_EQ(empty.usageValueText, "\u2014");
     EXPECT_EQ(empty.usageUnitText, "");
-    EXPECT_EQ(empty.slots, std::vector<std::optional<double>>(60));
+    EXPECT_EQ(empty.historySlots, std::vector<std::optional<double>>(60));
     EXPECT_FALSE(empty.peakFraction);
     EXPECT_EQ(empty.peakText, "\u2014");
     EXPECT_EQ(empty.guidance, "Collecting CPU usage\u2026");

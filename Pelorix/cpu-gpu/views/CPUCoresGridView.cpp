@@ -1,0 +1,171 @@
+#include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <cmath>
+
+#include "Pelorix/cpu-gpu/CPUPopoverLayout.h"
+#include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/views/PaletteColors.h"
+
+namespace pelorix::views {
+
+namespace {
+
+constexpr double ringLineWidth = 3.5;
+constexpr double ringInset = 1.75;
+
+double rowsOf(std::size_t cores) { return std::ceil(static_cast<double>(cores) / CPUPopoverLayout::coresPerRow); }
+
+QColor secondaryText(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
+
+QColor quaternary(const QPalette& palette) {
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.18);
+    return color;
+}
+
+}  // namespace
+
+CPUCoresGridView::CPUCoresGridView(QWidget* parent) : QWidget(parent) {}
+
+void CPUCoresGridView::setClusters(std::vector<CPUCoreClusterPresentation> clusters) {
+    clusters_ = std::move(clusters);
+    double height = 0;
+    for (std::size_t i = 0; i < clusters_.size(); ++i) {
+        const double rows = rowsOf(clusters_[i].cores.size());
+        height += CPUPopoverLayout::clusterHeaderHeight + CPUPopoverLayout::coreCellSize * rows +
+                  CPUPopoverLayout::coreCellSpacing * std::max(0.0, rows - 1);
+        if (i > 0) height += CPUPopoverLayout::clusterSpacing;
+    }
+    setMinimumHeight(static_cast<int>(std::ceil(height)));
+    update();
+}
+
+double CPUCoresGridView::clusterTop(std::size_t cluster) const {
+    double top = 0;
+    for (std::size_t i = 0; i < cluster; ++i) {
+        const double rows = rowsOf(clusters_[i].cores.size());
+        top += CPUPopoverLayout::clusterHeaderHeight + CPUPopoverLayout::coreCellSize * rows +
+               CPUPopoverLayout::coreCellSpacing * std::max(0.0, rows - 1) + CPUPopoverLayout::clusterSpacing;
+    }
+    return top;
+}
+
+QRectF CPUCoresGridView::cellRect(std::size_t cluster, std::size_t core) const {
+    const double step = CPUPopoverLayout::coreCellSize + CPUPopoverLayout::coreCellSpacing;
+    const auto row = static_cast<double>(core / CPUPopoverLayout::coresPerRow);
+    const auto column = static_cast<double>(core % CPUPopoverLayout::coresPerRow);
+    return {column * step, clusterTop(cluster) + CPUPopoverLayout::clusterHeaderHeight + row * step,
+            CPUPopoverLayout::coreCellSize, CPUPopoverLayout::coreCellSize};
+}
+
+bool CPUCoresGridView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        for (std::size_t c = 0; c < clusters_.size(); ++c) {
+            for (std::size_t i = 0; i < clusters_[c].cores.size(); ++i) {
+                if (!cellRect(c, i).contains(help->pos())) continue;
+                const auto& core = clusters_[c].cores[i];
+                QToolTip::showText(help->globalPos(), QString::fromStdString(core.title + ": " + core.usageText), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CPUCoresGridView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkAppearance(*this);
+    QFont title = font();
+    title.setPixelSize(11);
+    title.setWeight(QFont::DemiBold);
+    QFont detail = font();
+    detail.setPixelSize(11);
+    for (std::size_t c = 0; c < clusters_.size(); ++c) {
+        const auto& cluster = clusters_[c];
+        const double top = clusterTop(c);
+        const QRectF header(0, top, width(), CPUPopoverLayout::clusterHeaderHeight - 4);
+        painter.setFont(title);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(cluster.title));
+        painter.setFont(detail);
+        painter.setPen(secondaryText(palette()));
+        painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter,
+                         QString::fromStdString(cluster.frequencyText + "  " + cluster.countText));
+        const QColor accent = resolvedColor(clusterAccentColor(cluster.kind), dark);
+        for (std::size_t i = 0; i < cluster.cores.size(); ++i) {
+            const QRectF cell = cellRect(c, i);
+            const QRectF ring = cell.adjusted(ringInset, ringInset, -ringInset, -ringInset);
+            painter.setPen(QPen(quaternary(palette()), ringLineWidth, Qt::SolidLine, Qt::FlatCap));
+            painter.drawEllipse(ring);
+            if (auto arc = CPUPopoverLayout::coreRingArc(cluster.cores[i].busyFraction)) {
+                painter.setPen(QPen(accent, ringLineWidth, Qt::SolidLine, Qt::RoundCap));
+                // From the top, clockwise.
+                painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(*arc * 360 * 16)));
+            } else {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(secondaryText(palette()));
+                painter.drawRoundedRect(QRectF(cell.center().x() - 3, cell.center().y() - 1, 6, 2), 1, 1);
+                painter.setBrush(Qt::NoBrush);
+            }
+        }
+    }
+}
+
+CPULoadDialsView::CPULoadDialsView(QWidget* parent) : QWidget(parent) { setFixedHeight(33 + 16 + 3 + 14); }
+
+void CPULoadDialsView::setPresentation(CPULoadAveragesPresentation presentation) {
+    presentation_ = std::move(presentation);
+    update();
+}
+
+void CPULoadDialsView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkAppearance(*this);
+    const QColor core = resolvedColor(ModulePalette::moduleCore(), dark);
+    const struct {
+        const std::string& text;
+        std::optional<double> fraction;
+        const char* label;
+    } dials[] = {{presentation_.oneMinuteText, presentation_.oneMinuteGaugeFraction, "1 min"},
+                 {presentation_.fiveMinuteText, presentation_.fiveMinuteGaugeFraction, "5 min"},
+                 {presentation_.fifteenMinuteText, presentation_.fifteenMinuteGaugeFraction, "15 min"}};
+    const double spacing = 12;
+    const double share = (width() - 2 * spacing) / 3;
+    QFont value = font();
+    value.setPixelSize(13);
+    QFont label = font();
+    label.setPixelSize(10);
+    for (int i = 0; i < 3; ++i) {
+        const double centreX = i * (share + spacing) + share / 2;
+        const QRectF face(centreX - 30 + 3, 3, 54, 54);
+        painter.setPen(QPen(quaternary(palette()), 6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(face, 180 * 16, -180 * 16);
+        if (auto arc = CPUPopoverLayout::loadDialArc(dials[i].fraction)) {
+            painter.setPen(QPen(core, 6, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(face, 180 * 16, -static_cast<int>(std::lround(*arc * 360 * 16)));
+        }
+        // The notch cuts the arc at its top.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawRoundedRect(QRectF(centreX - 1.25, 30 - 27 - 4.5, 2.5, 9), 1.25, 1.25);
+        painter.setBrush(Qt::NoBrush);
+        painter.setFont(value);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRectF(centreX - 26, 17, 52, 18), Qt::AlignHCenter | Qt::AlignBottom,
+                         QString::fromStdString(dials[i].text));
+        painter.setFont(label);
+        painter.setPen(secondaryText(palette()));
+        painter.drawText(QRectF(centreX - share / 2, 36, share, 16), Qt::AlignCenter, dials[i].label);
+    }
+}
+
+}  // namespace pelorix::views

@@ -1,0 +1,40 @@
+#include "Pelorix/cpu-gpu/views/GPUPopoverView.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Pelorix/cpu-gpu/GPUPresentation.h"
+#include "Pelorix/cpu-gpu/views/PopoverParts.h"
+#include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
+
+namespace pelorix::views {
+
+GPUPopoverView::GPUPopoverView(GPUUtilizationViewModel& viewModel, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), dismiss_(std::move(dismiss)) {
+    setFocusPolicy(Qt::StrongFocus);
+    const auto size = GPUUtilizationIndicator::popoverContentSize(GPUUtilizationState::collecting());
+    setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(6);
+    hero_ = new UsageHeroStageView(GPUHeroPresentation::make(GPUUtilizationState::collecting(), {}).content(), this);
+    column->addWidget(hero_);
+    column->addWidget(peakRow(peak_, GPUPopoverPresentation::historyWindowCaption(), this));
+    column->addStretch(1);
+    subscription_ = viewModel.subscribePublishedState([this](const GPUUtilizationViewModel::PublishedState& published) {
+        const auto hero = GPUHeroPresentation::make(published.usageState, published.history.samples);
+        hero_->setContent(hero.content());
+        peak_->setText(QString::fromStdString(hero.peakText));
+    });
+}
+
+void GPUPopoverView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (dismiss_) dismiss_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace pelorix::views

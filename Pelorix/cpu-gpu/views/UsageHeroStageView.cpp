@@ -1,0 +1,141 @@
+#include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/views/HeroStagePainter.h"
+#include "Pelorix/modules/views/ModuleSymbols.h"
+#include "Pelorix/modules/views/PaletteColors.h"
+
+namespace pelorix::views {
+
+namespace {
+
+constexpr int frameIntervalMilliseconds = 16;
+
+void paintShadowedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
+                       const QColor& shadow) {
+    // Two soft halos of the window colour keep the figure readable over the ribbon.
+    for (double radius : {3.0, 6.0}) {
+        QColor halo = shadow;
+        halo.setAlphaF(0.35);
+        painter.setPen(halo);
+        for (double dx : {-radius / 2, radius / 2}) {
+            for (double dy : {-radius / 2, radius / 2}) painter.drawText(baseline + QPointF(dx, dy), text);
+        }
+    }
+    painter.setPen(color);
+    painter.drawText(baseline, text);
+}
+
+}  // namespace
+
+UsageHeroStageView::UsageHeroStageView(UsageHeroContent content, QWidget* parent, Now now)
+    : QWidget(parent), now_(std::move(now)), content_(std::move(content)),
+      cadence_(UsageHeroCadence::startingAt(now_())) {
+    setFixedHeight(static_cast<int>(UsageHeroMetrics::stageHeight));
+    setAccessibleName(QString::fromStdString(content_.accessibilityLabel));
+    frameTimer_.setInterval(frameIntervalMilliseconds);
+    connect(&frameTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void UsageHeroStageView::setContent(UsageHeroContent content) {
+    if (content == content_) return;
+    cadence_.land(content.stateTag == content_.stateTag, content_.target(), now_());
+    content_ = std::move(content);
+    setAccessibleName(QString::fromStdString(content_.accessibilityLabel));
+    update();
+}
+
+void UsageHeroStageView::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    updateAnimation();
+    update();
+}
+
+UsageHeroScene UsageHeroStageView::currentScene() const {
+    std::optional<UsageHeroSceneLanding> landing;
+    if (!reduceMotion_) landing = UsageHeroSceneLanding{cadence_.landing.previousStanding, cadence_.secondsSinceLanding(now_())};
+    return UsageHeroScene::make(content_.fraction, content_.peakFraction, content_.historySlots,
+                                {static_cast<double>(width()), static_cast<double>(height())}, landing);
+}
+
+void UsageHeroStageView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void UsageHeroStageView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateAnimation();
+}
+
+void UsageHeroStageView::updateAnimation() {
+    const bool animate = isVisible() && !reduceMotion_;
+    if (animate && !frameTimer_.isActive()) frameTimer_.start();
+    if (!animate) frameTimer_.stop();
+}
+
+void UsageHeroStageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkAppearance(*this);
+    const UsageHeroScene scene = currentScene();
+    HeroStagePainter stagePainter{UsageHeroMetrics::painterLeadingEdgeMargin,
+                                  dark ? HeroColorScheme::dark : HeroColorScheme::light,
+                                  HeroColorSchemeContrast::standard};
+    if (scene.ribbon) {
+        stagePainter.paint(painter, *scene.ribbon, ModulePalette::moduleInk(), ModulePalette::moduleCore(),
+                           ModulePalette::moduleField(), true);
+    }
+    painter.setPen(QPen(heroSeparatorShading(palette()), 1));
+    painter.drawLine(QPointF(0, scene.floorY), QPointF(scene.leadingEdgeX, scene.floorY));
+    if (content_.measured) {
+        painter.drawLine(QPointF(scene.leadingEdgeX, UsageHeroMetrics::nowLineInset),
+                         QPointF(scene.leadingEdgeX, height() - UsageHeroMetrics::nowLineInset));
+    }
+    paintHeader(painter, dark);
+    if (content_.guidance) {
+        QFont caption = font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        painter.setFont(caption);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const QRectF below = rect().translated(0, UsageHeroMetrics::guidanceOffset);
+        painter.drawText(below, Qt::AlignCenter, QString::fromStdString(*content_.guidance));
+    }
+}
+
+void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
+    const QColor ink = resolvedColor(ModulePalette::moduleInk(), dark);
+    const QColor shadow = palette().color(QPalette::Window);
+    QFont valueFont = font();
+    valueFont.setPixelSize(28);
+    valueFont.setWeight(QFont::DemiBold);
+    const QFontMetricsF valueMetrics(valueFont);
+    const double baseline = UsageHeroMetrics::headerTopInset + valueMetrics.ascent();
+    double x = UsageHeroMetrics::headerLeadingInset;
+
+    const double symbolSize = 14;
+    if (isKnownModuleSymbol(content_.symbolName)) {
+        paintModuleSymbol(painter, content_.symbolName, QRectF(x, baseline - symbolSize, symbolSize, symbolSize), ink,
+                          true);
+        x += symbolSize + UsageHeroMetrics::headerSpacing;
+    }
+    painter.setFont(valueFont);
+    const QString value = QString::fromStdString(content_.valueText);
+    paintShadowedText(painter, QPointF(x, baseline), value, ink, shadow);
+    x += valueMetrics.horizontalAdvance(value) + UsageHeroMetrics::headerSpacing;
+
+    if (!content_.unitText.empty()) {
+        QFont unitFont = font();
+        unitFont.setPixelSize(11);
+        unitFont.setWeight(QFont::Medium);
+        painter.setFont(unitFont);
+        QColor secondary = ink;
+        secondary.setAlphaF(0.6);
+        paintShadowedText(painter, QPointF(x, baseline), QString::fromStdString(content_.unitText), secondary, shadow);
+    }
+}
+
+}  // namespace pelorix::views

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "Pelorix/cpu-gpu/UsageHeroStage.h"
+
+namespace pelorix::views {
+
+// The animated band at the top of the processor and graphics popovers: the history ribbon, the
+// large current figure and, while nothing is measured, the guidance. It keeps its own landing
+// record and animates only while it is visible and reduce motion is off.
+class UsageHeroStageView final : public QWidget {
+    Q_OBJECT
+public:
+    using Now = std::function<std::chrono::system_clock::time_point()>;
+
+    explicit UsageHeroStageView(UsageHeroContent content, QWidget* parent = nullptr,
+                                Now now = [] { return std::chrono::system_clock::now(); });
+
+    // Lands the change when the content differs from what is shown.
+    void setContent(UsageHeroContent content);
+    void setReduceMotion(bool reduceMotion);
+
+    const UsageHeroContent& content() const { return content_; }
+    const UsageHeroCadence& cadence() const { return cadence_; }
+    bool isAnimating() const { return frameTimer_.isActive(); }
+    // The scene of the frame drawn now.
+    UsageHeroScene currentScene() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void updateAnimation();
+    void paintHeader(class QPainter& painter, bool dark);
+
+    Now now_;
+    UsageHeroContent content_;
+    UsageHeroCadence cadence_;
+    bool reduceMotion_ = false;
+    QTimer frameTimer_;
+};
+
+}  // namespace pelorix::views

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt's keyword macros would rewrite the recording telemetry's member.
+#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+
+namespace pelorix::testing {
+inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetry) { return telemetry.signals.size(); }
+inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemetry.signals.clear(); }
+}  // namespace pelorix::testing
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "Pelorix/cpu-gpu/CPUHeroPresentation.h"
+#include "Pelorix/cpu-gpu/views/BarGraphSettingsPageView.h"
+#include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
+#include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
+#include "Pelorix/cpu-gpu/views/GPUPopoverView.h"
+#include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
+#include "Pelorix/readers/views/TopProcessesSection.h"
+namespace pelorix::views {
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "cpu_gpu_views_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+CPUUsageSample sample(double overall, std::size_t cores, CPUCoreClusterKind kind = CPUCoreClusterKind::unspecified) {
+    CPUUsageSample s;
+    s.overallBusyFraction = overall;
+    for (std::size_t i = 0; i < cores; ++i) s.coreUsages.push_back({static_cast<std::int64_t>(i), kind, 0.5});
+    s.loadAverages = {1.5, 1, 0.5};
+    s.uptime = 7200;
+    ProcessIdentity busy{4242, 1};
+    s.topProcesses = TopProcessesState::known({{busy, "busyloop", {TopProcessMeasurement::CPU{0.98}}}});
+    return s;
+}
+
+QImage render(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+}
+
+bool hasInk(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) return true;
+        }
+    }
+    return false;
+}
+
+TEST(CPUPopoverView, RendersAtItsSizeAndFollowsPublishedStates) {
+    app();
+    CPUUsageViewModel viewModel;
+    int dismissed = 0;
+    CPUPopoverView view(viewModel, [&] { ++dismissed; });
+    EXPECT_EQ(view.size(), QSize(320, 460)) << "collecting: no clusters";
+    EXPECT_TRUE(view.coresGuidance()->isVisibleTo(&view));
+    EXPECT_EQ(view.coresGuidance()->text(), "Collecting core usage\u2026");
+
+    viewModel.publish(CPUUsageState::known(sample(0.37, 8)));
+    EXPECT_EQ(view.size(), QSize(320, 470));
+    EXPECT_FALSE(view.coresGuidance()->isVisibleTo(&view));
+    EXPECT_EQ(view.coresGrid()->clusters().size(), 1u);
+    EXPECT_EQ(view.uptimeLabel()->text(), "2h 0m");
+    EXPECT_EQ(view.heroStage()->content().valueText, "37");
+    ASSERT_EQ(view.topProcesses()->presentation().rows.size(), 1u);
+    EXPECT_EQ(view.topProcesses()->presentation().rows[0].name, "busyloop");
+    EXPECT_TRUE(hasInk(render(view)));
+
+    viewModel.publish(CPUUsageState::unavailable());
+    EXPECT_EQ(view.coresGuidance()->text(), "Core usage is currently unavailable.");
+    EXPECT_EQ(view.topProcesses()->presentation().guidance, "Top Processes are currently unavailable.");
+    EXPECT_EQ(view.uptimeLabel()->text(), "\u2014");
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&view, &escape);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST(GPUPopoverView, FixedSizeAndUnavailableTexts) {
+    app();
+    GPUUtilizationViewModel viewModel;
+    int dismissed = 0;
+    GPUPopoverView view(viewModel, [&] { ++dismissed; });
+    viewModel.publish(GPUUtilizationState::unavailable());
+    EXPECT_EQ(view.size(), QSize(320, 147));
+    EXPECT_EQ(view.peakLabel()->text(), "\u2014");
+    EXPECT_EQ(view.heroStage()->content().guidance, "GPU utilization is currently unavailable.");
+    EXPECT_FALSE(view.heroStage()->content().measured);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&view, &escape);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST(UsageHeroStageView, AnimatesOnlyWhileShownWithoutReduceMotion) {
+    app();
+    using namespace std::chrono;
+    auto now = system_clock::time_point{} + hours(1);
+    std::vector<CPUUsageSample> history{sample(0.2, 1), sample(0.6, 1)};
+    UsageHeroStageView stage(CPUHeroPresentation::make(CPUUsageState::known(sample(0.2, 1)), history).content(),
+                             nullptr, [&] { return now; });
+    stage.resize(296, 104);
+    EXPECT_FALSE(stage.isAnimating());
+    stage.show();
+    EXPECT_TRUE(stage.isAnimating());
+    stage.setReduceMotion(true);
+    EXPECT_FALSE(stage.isAnimating());
+    EXPECT_FALSE(stage.currentScene().ribbon->leadingEdge.x != stage.currentScene().leadingEdgeX);
+    stage.setReduceMotion(false);
+    stage.hide();
+    EXPECT_FALSE(stage.isAnimating());
+
+    now += seconds(2);
+    stage.setContent(CPUHeroPresentation::make(CPUUsageState::known(sample(0.6, 1)), history).content());
+    EXPECT_EQ(stage.cadence().landing.landedAt, now);
+    EXPECT_DOUBLE_EQ(stage.cadence().landing.previousStanding->fraction, 0.2);
+    EXPECT_EQ(stage.accessibleName().toStdString(), stage.content().accessibilityLabel);
+    EXPECT_TRUE(hasInk(render(stage)));
+}
+
+TEST(CPUCoresGridView, CellsTwelveToARow) {
+    app();
+    CPUCoresGridView grid;
+    CPUCoreClusterPresentation cluster;
+    cluster.cores.resize(13);
+    grid.setClusters({cluster, cluster});
+    EXPECT_EQ(grid.cellRect(0, 11).y(), grid.cellRect(0, 0).y());
+    EXPECT_EQ(grid.cellRect(0, 12).y(), grid.cellRect(0, 0).y() + 24);
+    EXPECT_EQ(grid.cellRect(0, 12).x(), 0);
+    EXPECT_EQ(grid.cellRect(1, 0).y(), 20 + 64 - 20 + 8 + 20) << "second cluster below the first, 8 apart";
+}
+
+struct SettingsFixture : pelorix::testing::PreferencesFixture {
+    pelorix::testing::RecordingProductTelemetry telemetry;
+};
+
+TEST(BarGraphSettingsPageView, PickerEnabledOnlyForItsOwnItem) {
+    app();
+    SettingsFixture fixture;
+    auto& preferences = fixture.preferences();
+    BarGraphSettingsPageView page(BarGraphSettingsPage::cpu(), preferences,
+                                  ModuleLayoutActions(preferences, fixture.telemetry));
+    ASSERT_EQ(page.presentationPicker()->count(), 3);
+    EXPECT_EQ(page.presentationPicker()->itemText(0), "Bar");
+    EXPECT_EQ(page.presentationPicker()->itemText(1), "Graph");
+    EXPECT_EQ(page.presentationPicker()->itemText(2), "Bar and Graph");
+    EXPECT_EQ(page.showToggle()->text(), "Show CPU Usage");
+
+    struct Case {
+        ModulePlacement placement;
+        bool enabled;
+    };
+    for (const auto& c : {Case{ModulePlacement::standalone, true}, Case{ModulePlacement::inAmbrel, false},
+                          Case{ModulePlacement::hidden, false}}) {
+        auto placements = preferences.modulePlacements.value();
+        placements[ModuleIdentity::cpu] = c.placement;
+        placements[ModuleIdentity::gpu] = ModulePlacement::standalone;
+        preferences.modulePlacements.set(placements);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.presentationPicker()->isEnabled(), c.enabled);
+        EXPECT_EQ(page.showToggle()->isChecked(), c.placement != ModulePlacement::hidden);
+    }
+}
+
+TEST(BarGraphSettingsPageView, PickingWritesThePreferenceAndSignalsOnlyChanges) {
+    app();
+    SettingsFixture fixture;
+    auto& preferences = fixture.preferences();
+    BarGraphSettingsPageView page(BarGraphSettingsPage::gpu(), preferences,
+                                  ModuleLayoutActions(preferences, fixture.telemetry));
+    EXPECT_EQ(page.showToggle()->text(), "Show GPU Utilization");
+    pelorix::testing::clearRecordedSignals(fixture.telemetry);
+    page.presentationPicker()->activated(1);
+    EXPECT_EQ(preferences.gpuMenuBarPresentation.value(), "graph");
+    EXPECT_EQ(fixture.store->gpuMenuBarPresentation(), "graph");
+    EXPECT_EQ(pelorix::testing::recordedSignalCount(fixture.telemetry), 1u);
+    page.presentationPicker()->activated(1);
+    EXPECT_EQ(pelorix::testing::recordedSignalCount(fixture.telemetry), 1u) << "the same pick again records nothing";
+    EXPECT_EQ(page.presentationPicker()->currentIndex(), 1);
+}
+
+}  // namespace
+}  // namespace pelorix::views
