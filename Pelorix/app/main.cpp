@@ -10,6 +10,7 @@
 #include "Pelorix/app/PreferencesServices.h"
 #include "Pelorix/app/views/AboutView.h"
 #include "Pelorix/app/views/UpdateOutcomeAlert.h"
+#include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
 #include "Pelorix/settings/views/PlainSettingsWindow.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
@@ -85,7 +86,8 @@ int main(int argc, char* argv[]) {
                         .currentVersion = {about.marketingVersion, about.buildNumber},
                         .updateUserDriver = updateAlert,
                         // Each monitor module registers its factory here as it is built.
-                        .monitorModules = {},
+                        .monitorModules = {{ModuleIdentity::cpu, views::makeCPUModule},
+                                           {ModuleIdentity::gpu, views::makeGPUModule}},
                         .releaseAllFans = {},
                     });
                 AppController* built = controller.get();
