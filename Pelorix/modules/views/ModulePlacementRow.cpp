@@ -34,7 +34,11 @@ ModulePlacementRow::ModulePlacementRow(ModuleIdentity identity, ModuleLayoutActi
         showSwitch_ = new QCheckBox(this);
         showSwitch_->setAccessibleName(qstring(showDateTitle));
         row->addWidget(showSwitch_, 0, Qt::AlignVCenter);
-        connect(showSwitch_, &QCheckBox::clicked, this, [this](bool on) { actions_.setShown(on, identity_); });
+        connect(showSwitch_, &QCheckBox::clicked, this, [this](bool on) {
+            actions_.setShown(on, identity_);
+            // A refused change publishes nothing, yet the switch already moved.
+            scheduleRefresh();
+        });
     } else {
         auto* title = new QLabel(qstring(placementPickerTitle), this);
         picker_ = new QComboBox(this);
@@ -48,6 +52,8 @@ ModulePlacementRow::ModulePlacementRow(ModuleIdentity identity, ModuleLayoutActi
         // Only the user's own choice acts; refreshing the selection is silent.
         connect(picker_, &QComboBox::activated, this, [this](int index) {
             actions_.setPlacement(ModulePlacement(picker_->itemData(index).toInt()), identity_);
+            // A refused change publishes nothing, yet the picker already shows the pick.
+            scheduleRefresh();
         });
     }
 

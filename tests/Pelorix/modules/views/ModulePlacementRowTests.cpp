@@ -50,6 +50,13 @@ TEST(ModulePlacementRow, MonitorPickerPlacesTheModuleAndFollowsThePreferences) {
     EXPECT_FALSE(RowFixture::isOptionEnabled(row.picker(), 0));
     EXPECT_FALSE(row.note()->isHidden());
     EXPECT_EQ(row.note()->text(), "Pelorix keeps one module in the menu bar so you can reopen Settings.");
+
+    // A refused pick publishes nothing; the picker goes back to the real placement.
+    row.picker()->setCurrentIndex(0);
+    row.picker()->activated(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.preferences().placement(cpu), P::inAmbrel);
+    EXPECT_EQ(row.picker()->currentText(), "In the Ambrel");
 }
 
 TEST(ModulePlacementRow, DateSwitchShowsAndHidesTheDateUnlessItIsTheLastOne) {
