@@ -47,7 +47,7 @@ CPUUsageSample sample(double overall, std::size_t cores, CPUCoreClusterKind kind
 QImage render(QWidget& widget) {
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    widget.render(&image);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 
@@ -128,6 +128,25 @@ TEST(UsageHeroStageView, AnimatesOnlyWhileShownWithoutReduceMotion) {
     EXPECT_DOUBLE_EQ(stage.cadence().landing.previousStanding->fraction, 0.2);
     EXPECT_EQ(stage.accessibleName().toStdString(), stage.content().accessibilityLabel);
     EXPECT_TRUE(hasInk(render(stage)));
+}
+
+TEST(UsageHeroStageView, NowLineOnlyWhileMeasured) {
+    app();
+    auto drawsNowLine = [](const CPUUsageState& state) {
+        UsageHeroStageView stage(CPUHeroPresentation::make(state, {}).content());
+        stage.setReduceMotion(true);
+        stage.resize(296, 104);
+        const QImage image = render(stage);
+        // Below the header and the guidance, on the leading edge: only the now-line paints there.
+        const int x = 296 - 13;
+        return qAlpha(image.pixel(x, 85)) > 0 || qAlpha(image.pixel(x - 1, 85)) > 0;
+    };
+    CPUUsageSample measured;
+    measured.overallBusyFraction = 0;
+    measured.coreUsages = {{0, CPUCoreClusterKind::unspecified, 0}};
+    EXPECT_TRUE(drawsNowLine(CPUUsageState::known(measured)));
+    EXPECT_FALSE(drawsNowLine(CPUUsageState::unavailable()));
+    EXPECT_FALSE(drawsNowLine(CPUUsageState::collecting()));
 }
 
 TEST(CPUCoresGridView, CellsTwelveToARow) {
