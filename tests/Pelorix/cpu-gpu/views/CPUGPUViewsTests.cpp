@@ -29,8 +29,9 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "cpu_gpu_views_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    // Never destroyed: Qt's own statics (fonts, palettes) outlive it at exit otherwise.
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    return *qobject_cast<QApplication*>(QApplication::instance());
 }
 
 CPUUsageSample sample(double overall, std::size_t cores, CPUCoreClusterKind kind = CPUCoreClusterKind::unspecified) {
