@@ -26,7 +26,14 @@ StatusItemWidget::StatusItemWidget(StatusBarPanel& panel, std::string autosaveNa
 }
 
 StatusItemWidget::~StatusItemWidget() {
-    if (openMenu_) openMenu_->close();
+    if (QMenu* menu = openMenu_.data()) {
+        // The menu may be running the very action that removes this item ("Move to The Ambrel"):
+        // as a child it would be deleted under its own event handler, so the loop deletes it.
+        menu->disconnect(this);
+        menu->hide();
+        menu->setParent(nullptr, menu->windowFlags());
+        menu->deleteLater();
+    }
     content_.reset();
     if (panel_) panel_->itemDestroyed(this);
 }

@@ -127,6 +127,26 @@ TEST_F(StatusBarPanelTest, MenuOpensUnderTheItemHighlightedUntilItCloses) {
     EXPECT_FALSE(item->isHighlighted());
 }
 
+TEST_F(StatusBarPanelTest, AMenuActionMayRemoveTheItemThatShowsTheMenu) {
+    panel.show();
+    auto item = panel.makeItem("Quarvel.CPUUsageIndicator", 40);
+    item->popUpMenu(Menu("", {MenuItem::withAction("Move to The Ambrel", [&] { item.reset(); })}),
+                    {0, item->height() + 4});
+    QPointer<QMenu> menu = static_cast<StatusItemWidget*>(item.get())->openMenu();
+    ASSERT_TRUE(menu);
+    const QPoint at = menu->actionGeometry(menu->actions().at(0)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), menu->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &press);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(at), menu->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &up);  // runs the action, which destroys the item
+    EXPECT_EQ(item, nullptr);
+    EXPECT_TRUE(namesOf(panel).empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull());
+}
+
 TEST(StatusBarPanelLifetime, ItemOutlivingThePanelIsDetachedNotDeleted) {
     auto panel = std::make_unique<StatusBarPanel>();
     auto item = panel->makeItem("Quarvel.MenuBarDate", 80);
