@@ -12,6 +12,7 @@
 #include "Pelorix/app/views/UpdateOutcomeAlert.h"
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
+#include "Pelorix/modules/views/AmbrelContainerView.h"
 #include "Pelorix/settings/views/PlainSettingsWindow.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
@@ -75,7 +76,7 @@ int main(int argc, char* argv[]) {
                         .mainQueue = mainQueue,
                         .workers = workers,
                         .makeDateView = [] { return std::make_unique<views::MenuBarDateView>(); },
-                        .makeAmbrelContainer = {},
+                        .makeAmbrelContainer = &views::QtAmbrelContainer::make,
                         .makeSettingsWindow =
                             [commandsForMenu] {
                                 return std::make_unique<views::PlainSettingsWindowPresenter>(
