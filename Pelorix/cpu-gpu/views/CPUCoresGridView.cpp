@@ -2,6 +2,7 @@
 
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QToolTip>
 #include <cmath>
 
@@ -40,6 +41,15 @@ void CPUCoresGridView::setClusters(std::vector<CPUCoreClusterPresentation> clust
         if (i > 0) height += CPUPopoverLayout::clusterSpacing;
     }
     setMinimumHeight(static_cast<int>(std::ceil(height)));
+    // The rings are painted, so screen readers get the clusters and cores as the grid's texts.
+    QStringList clusterLabels;
+    QStringList coreLabels;
+    for (const auto& cluster : clusters_) {
+        clusterLabels << QString::fromStdString(cluster.accessibilityLabel);
+        for (const auto& core : cluster.cores) coreLabels << QString::fromStdString(core.accessibilityLabel);
+    }
+    setAccessibleName(clusterLabels.join("; "));
+    setAccessibleDescription(coreLabels.join("; "));
     update();
 }
 

@@ -74,6 +74,8 @@ TEST(CPUPopoverView, RendersAtItsSizeAndFollowsPublishedStates) {
     EXPECT_EQ(view.size(), QSize(320, 470));
     EXPECT_FALSE(view.coresGuidance()->isVisibleTo(&view));
     EXPECT_EQ(view.coresGrid()->clusters().size(), 1u);
+    EXPECT_EQ(view.coresGrid()->accessibleName(), "Cores, 8 cores, frequency unavailable");
+    EXPECT_TRUE(view.coresGrid()->accessibleDescription().startsWith("Core 1, 50 percent; Core 2, 50 percent"));
     EXPECT_EQ(view.uptimeLabel()->text(), "2h 0m");
     EXPECT_EQ(view.heroStage()->content().valueText, "37");
     ASSERT_EQ(view.topProcesses()->presentation().rows.size(), 1u);
