@@ -4,7 +4,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
-#include <QWindow>
 #include <cmath>
 
 #include "Pelorix/modules/ModuleStatusStripLayout.h"
@@ -141,6 +140,7 @@ void DetachablePopoverHost::popoverHidden(PopoverWindow& popover) {
 void DetachablePopoverHost::detach(PopoverWindow& popover) {
     if (!presentation_ || presentation_->popover != &popover || detachedWindow_) return;
     const QPoint topLeft = popover.pos();
+    const QPoint dragOffset = popover.dragOffset();
     QWidget* content = popover.takeContent();
     if (!content) return;
     std::weak_ptr<bool> alive = alive_;
@@ -154,8 +154,8 @@ void DetachablePopoverHost::detach(PopoverWindow& popover) {
     popover.hideQuietly();
     retire(&popover);
     window->show();
-    // The button is still down: on a window manager that can, the window follows the drag.
-    if (window->windowHandle()) window->windowHandle()->startSystemMove();
+    // The button is still down: the window goes on with the drag.
+    window->followDrag(dragOffset);
     if (callbacks_.didDetach) callbacks_.didDetach();
     QPointer<DetachedPopoverWindow> styled = window;
     defer_([this, alive, styled] {

@@ -1,7 +1,10 @@
 #include "Pelorix/modules/views/DetachedPopoverWindow.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <utility>
 
 namespace pelorix::views {
 
@@ -20,6 +23,7 @@ DetachedPopoverWindow::DetachedPopoverWindow(QWidget* content, const QString& ti
 
 void DetachedPopoverWindow::closeQuietly() {
     willClose_ = nullptr;
+    if (std::exchange(following_, false)) releaseMouse();
     close();
 }
 
@@ -28,9 +32,34 @@ void DetachedPopoverWindow::setContentSize(QSize size) {
     setFixedSize(size);
 }
 
+void DetachedPopoverWindow::followDrag(QPoint grabOffset) {
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    following_ = true;
+    grabOffset_ = grabOffset;
+    grabMouse();
+}
+
+void DetachedPopoverWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!following_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    move(event->globalPosition().toPoint() - grabOffset_);
+}
+
+void DetachedPopoverWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (!following_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    following_ = false;
+    releaseMouse();
+}
+
 void DetachedPopoverWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (!event->isAccepted()) return;
+    if (std::exchange(following_, false)) releaseMouse();
     if (auto willClose = std::exchange(willClose_, nullptr)) willClose();
 }
 

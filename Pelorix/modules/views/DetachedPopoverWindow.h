@@ -15,12 +15,19 @@ public:
     // The owner closes it without hearing about it.
     void closeQuietly();
     void setContentSize(QSize size);
+    // Carries on the drag that detached it, the pointer held at `grabOffset` from its top-left:
+    // through the window manager where it can, else by following the pointer itself.
+    void followDrag(QPoint grabOffset);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     std::function<void()> willClose_;
+    bool following_ = false;
+    QPoint grabOffset_;
 };
 
 }  // namespace pelorix::views

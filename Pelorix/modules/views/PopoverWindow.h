@@ -24,6 +24,8 @@ public:
 
     // Takes the content out, for a floating window to host; the popover is empty afterwards.
     QWidget* takeContent();
+    // Where the drag that asks to detach took hold, from the popover's top-left.
+    QPoint dragOffset() const { return pressGlobal_ - pos(); }
     // Hides without telling the owner: the presentation carries on elsewhere or is already over.
     void hideQuietly();
 

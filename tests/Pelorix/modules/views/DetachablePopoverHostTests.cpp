@@ -185,6 +185,25 @@ TEST(DetachablePopoverHost, DraggingThePopoverAwayReHostsItsContentInATitledFloa
     EXPECT_FALSE(f.host.hasDetachedWindow());
 }
 
+TEST(DetachablePopoverHost, TheFloatingWindowFollowsTheDragThatDetachedIt) {
+    HostFixture f;
+    ASSERT_TRUE(f.present());
+    f.dragAway();  // pressed 10 points in from the popover's top-left corner
+    QWidget* window = f.host.detachedWindow();
+    ASSERT_NE(window, nullptr);
+    // Without a window manager that moves windows (as here), the window follows the pointer itself.
+    auto moveTo = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(window->mapFromGlobal(global)), QPointF(global),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(window, &event);
+    };
+    moveTo(QEvent::MouseMove, {410, 310}, Qt::LeftButton);
+    EXPECT_EQ(window->pos(), QPoint(400, 300));
+    moveTo(QEvent::MouseButtonRelease, {410, 310}, Qt::NoButton);
+    moveTo(QEvent::MouseMove, {600, 600}, Qt::NoButton);
+    EXPECT_EQ(window->pos(), QPoint(400, 300));
+}
+
 TEST(DetachablePopoverHost, AFloatingWindowDismissedBeforeItIsFinishedIsNeverReportedStyled) {
     HostFixture f;
     ASSERT_TRUE(f.present());
