@@ -1,6 +1,7 @@
 #include "Pelorix/app/AppController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Pelorix/app/AppCommands.h"
 #include "Pelorix/app/AppPreferences.h"
@@ -11,6 +12,7 @@
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
 #include "platform/HttpGet.h"
+#include "platform/SleepNotifier.h"
 
 namespace pelorix {
 
@@ -35,6 +37,17 @@ std::shared_ptr<SoftwareUpdating> deriveSoftwareUpdater(std::shared_ptr<Software
 }
 
 }  // namespace
+
+SleepEventsSubscribe MonitorModuleContext::sleepEvents() const {
+    return [notifier = &sleepNotifier](std::function<void()> willSleep, std::function<void()> didWake) {
+        auto both = std::make_shared<std::pair<platform::Subscription, platform::Subscription>>(
+            notifier->onWillSleep(std::move(willSleep)), notifier->onDidWake(std::move(didWake)));
+        return platform::Subscription([both] {
+            both->first.cancel();
+            both->second.cancel();
+        });
+    };
+}
 
 template <typename F>
 auto AppController::weakly(F action) {
@@ -94,7 +107,7 @@ MenuBarDateController& AppController::menuBarDateController() {
             },
             .contextMenu = contextMenu(),
             .makeView = environment_.makeDateView,
-            .settingsAvailability = nullptr,
+            .settingsAvailability = std::make_shared<ModuleSettingsAvailability>(),
             .openSettings = weakly([](AppController& self) {
                 self.settingsWindowController().showWindow(SettingsPageEntryPoint::command);
             }),
@@ -106,10 +119,9 @@ MenuBarDateController& AppController::menuBarDateController() {
 SettingsWindowController& AppController::settingsWindowController() {
     if (!settingsWindowController_) {
         std::vector<SettingsModulePage> pages;
-        // Every page counts as usable until the modules report their availability objects.
-        for (Module* module : modules()) pages.push_back({module->identity(), [] { return true; }});
+        for (Module* module : modules()) pages.push_back({module->identity(), module->settingsAvailability()});
         settingsWindowController_ = std::make_unique<SettingsWindowController>(
-            std::move(pages), std::make_shared<SettingsNavigationModel>(), environment_.makeSettingsWindow);
+            environment_.mainQueue, std::move(pages), std::make_shared<SettingsNavigationModel>(), environment_.makeSettingsWindow);
     }
     return *settingsWindowController_;
 }
@@ -148,6 +160,7 @@ std::unique_ptr<Module> AppController::makeMonitorModule(ModuleIdentity identity
         .statusBar = environment_.statusBar,
         .mainQueue = environment_.mainQueue,
         .workers = environment_.workers,
+        .sleepNotifier = environment_.sleepNotifier,
     });
 }
 

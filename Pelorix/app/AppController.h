@@ -16,12 +16,14 @@
 #include "Pelorix/modules/AmbrelController.h"
 #include "Pelorix/modules/Module.h"
 #include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/modules/ModuleSamplingRuntime.h"
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
 
 namespace pelorix::platform {
 class Application;
 class MainQueue;
+class SleepNotifier;
 class StatusBar;
 class WorkerThreads;
 }  // namespace pelorix::platform
@@ -47,6 +49,11 @@ struct MonitorModuleContext {
     platform::StatusBar& statusBar;
     platform::MainQueue& mainQueue;
     platform::WorkerThreads& workers;
+    // The system's sleep and wake announcements, which pause the module's sampling.
+    platform::SleepNotifier& sleepNotifier;
+
+    // The sleep announcements in the form a module's sampling runtime registers for.
+    SleepEventsSubscribe sleepEvents() const;
 };
 using MonitorModuleFactory = std::function<std::unique_ptr<Module>(const MonitorModuleContext&)>;
 
@@ -56,6 +63,7 @@ struct AppControllerEnvironment {
     platform::StatusBar& statusBar;
     platform::MainQueue& mainQueue;
     platform::WorkerThreads& workers;
+    platform::SleepNotifier& sleepNotifier;
     std::function<std::unique_ptr<MenuBarDateDisplaying>()> makeDateView;
     AmbrelController::ContainerFactory makeAmbrelContainer;
     std::function<std::unique_ptr<SettingsWindowPresenting>()> makeSettingsWindow;

@@ -19,6 +19,7 @@
 #include "platform/Logger.h"
 #include "platform/WorkerThreads.h"
 #include "platform/XdgPaths.h"
+#include "platform/qt/LogindSleepNotifier.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/TerminationSignalNotifier.h"
 #include "platform/views/StatusBarPanel.h"
@@ -54,6 +55,8 @@ int main(int argc, char* argv[]) {
     platform::QtMainQueue mainQueue;
     // After the queue its jobs report to, so that it is destroyed first.
     platform::WorkerThreads workers;
+    // Without a system bus nothing is announced and sampling simply runs through sleep.
+    platform::LogindSleepNotifier sleepNotifier;
     platform::views::StatusBarPanel statusBar;
     statusBar.showOnPrimaryScreen();
     platform::views::QtApplicationHost host(statusBar);
@@ -75,6 +78,7 @@ int main(int argc, char* argv[]) {
                         .statusBar = statusBar,
                         .mainQueue = mainQueue,
                         .workers = workers,
+                        .sleepNotifier = sleepNotifier,
                         .makeDateView = [] { return std::make_unique<views::MenuBarDateView>(); },
                         .makeAmbrelContainer = &views::QtAmbrelContainer::make,
                         .makeSettingsWindow =

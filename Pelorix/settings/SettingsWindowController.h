@@ -6,8 +6,14 @@
 #include <vector>
 
 #include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/modules/ModuleSettingsAvailability.h"
 #include "Pelorix/telemetry/UsageSignalWords.h"
 #include "platform/Published.h"
+#include "platform/TaskHandle.h"
+
+namespace pelorix::platform {
+class MainQueue;
+}
 
 namespace pelorix {
 
@@ -30,10 +36,13 @@ public:
     platform::Published<SettingsPage> selectedPage{SettingsPage::general()};
 };
 
-// One module's entry in the window: whether its page is usable on this machine.
+// One module's entry in the window, with the module's own word on whether its page is usable
+// on this machine (none: always usable).
 struct SettingsModulePage {
     ModuleIdentity id = ModuleIdentity::date;
-    std::function<bool()> isEnabled;
+    std::shared_ptr<ModuleSettingsAvailability> availability;
+
+    bool isEnabled() const { return !availability || availability->isEnabled(); }
 };
 
 // The window itself, supplied by the views layer.
@@ -50,10 +59,16 @@ class SettingsWindowController {
 public:
     using WindowFactory = std::function<std::unique_ptr<SettingsWindowPresenting>()>;
 
-    SettingsWindowController(std::vector<SettingsModulePage> moduleSettingsPages,
+    // The queue runs the pages' one-time availability checks.
+    SettingsWindowController(platform::MainQueue& mainQueue, std::vector<SettingsModulePage> moduleSettingsPages,
                              std::shared_ptr<SettingsNavigationModel> navigation, WindowFactory makeWindow);
+    ~SettingsWindowController();
+    SettingsWindowController(const SettingsWindowController&) = delete;
+    SettingsWindowController& operator=(const SettingsWindowController&) = delete;
 
-    // Shows the window, creating it when needed. Nothing happens while it is being prepared.
+    // Shows the window, creating it when needed, and starts each page's one-time availability
+    // check before the page is first shown; a page follows its availability as the check
+    // answers. Nothing happens while the window is being prepared.
     void showWindow(std::optional<SettingsPageEntryPoint> entryPoint);
     // The pages without the battery's while its page is unavailable.
     std::vector<SettingsModulePage> visibleModuleSettingsPages(const std::vector<SettingsModulePage>& pages) const;
@@ -63,7 +78,9 @@ public:
     int showCount() const { return showCount_; }
 
 private:
+    platform::MainQueue& mainQueue_;
     std::vector<SettingsModulePage> pages_;
+    std::vector<platform::TaskHandle> availabilityChecks_;
     std::shared_ptr<SettingsNavigationModel> navigation_;
     WindowFactory makeWindow_;
     std::unique_ptr<SettingsWindowPresenting> window_;

@@ -21,8 +21,7 @@ ModuleControllerServices servicesFor(const MonitorModuleContext& context) {
     services.placements = [preferences](std::function<void(const ModulePlacementMap&)> callback) {
         return preferences->modulePlacements.subscribe(std::move(callback));
     };
-    // The context brings no sleep announcements yet; sampling then simply runs through sleep.
-    services.sleepEvents = [](std::function<void()>, std::function<void()>) { return platform::Subscription(); };
+    services.sleepEvents = context.sleepEvents();
     services.setModuleAvailable = [preferences](ModuleIdentity identity, bool available) {
         preferences->setModule(identity, available);
     };

@@ -69,6 +69,7 @@ PlainSettingsWindow::PlainSettingsWindow(AboutPageFactory makeAboutPage, const p
 
 void PlainSettingsWindow::showPages(const std::vector<SettingsModulePage>& pages, SettingsNavigationModel& navigation) {
     selection_.cancel();
+    availabilities_.clear();
     sidebar_->clear();
     while (pages_->count() > 0) {
         QWidget* page = pages_->widget(0);
@@ -80,9 +81,15 @@ void PlainSettingsWindow::showPages(const std::vector<SettingsModulePage>& pages
     pages_->addWidget(makeAboutPage_ ? makeAboutPage_() : centredText(QStringLiteral("About")));
     for (const auto& page : pages) {
         entries_.push_back(SettingsPage::modulePage(page.id));
-        const bool enabled = !page.isEnabled || page.isEnabled();
         const QString name = QString::fromUtf8(moduleDisplayName(page.id).data());
-        pages_->addWidget(centredText(enabled ? name : QString::fromUtf8(unavailableText)));
+        QLabel* label = centredText(name);
+        pages_->addWidget(label);
+        // A page's one-time availability check may answer after the window is up.
+        if (page.availability) {
+            availabilities_.push_back(page.availability->subscribeIsEnabled([label, name](const bool& enabled) {
+                label->setText(enabled ? name : QString::fromUtf8(unavailableText));
+            }));
+        }
     }
     for (const auto& entry : entries_) sidebar_->addItem(titleOf(entry));
 

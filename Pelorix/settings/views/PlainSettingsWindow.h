@@ -43,6 +43,7 @@ private:
     std::vector<SettingsPage> entries_;
     SettingsNavigationModel* navigation_ = nullptr;
     platform::Subscription selection_;
+    std::vector<platform::Subscription> availabilities_;
 };
 
 // The controller's window interface over the plain window.

@@ -5,11 +5,14 @@
 #include "Pelorix/app/AppCommands.h"
 #include "Pelorix/app/CommandMenu.h"
 #include "Pelorix/date/MenuBarDateController.h"
+#include "Pelorix/modules/ModuleIndicatorController.h"
 #include "Pelorix/settings/SettingsWindowController.h"
 #include "platform/InMemoryStatusBar.h"
 #include "platform/ManualMainQueue.h"
+#include "platform/SleepNotifier.h"
 #include "platform/WorkerThreads.h"
 #include "tests/Pelorix/app/AppTestSupport.h"
+#include "tests/Pelorix/modules/ControllerTestDoubles.h"
 
 namespace pelorix {
 namespace {
@@ -54,6 +57,10 @@ protected:
                 return std::make_unique<testing::RecordingModule>(context.identity, log);
             };
         }
+        return makeControllerWith(std::move(factories));
+    }
+
+    std::unique_ptr<AppController> makeControllerWith(std::map<ModuleIdentity, MonitorModuleFactory> factories) {
         return std::make_unique<AppController>(
             telemetry, preferences, std::make_shared<UnavailableEventProvider>(), nullptr, nullptr,
             AppControllerEnvironment{
@@ -61,6 +68,7 @@ protected:
                 .statusBar = statusBar,
                 .mainQueue = queue,
                 .workers = workers,
+                .sleepNotifier = sleepNotifier,
                 .makeDateView = [] { return std::make_unique<FakeDateView>(); },
                 .makeAmbrelContainer = {},
                 .makeSettingsWindow = [presented = settingsPresented] {
@@ -83,6 +91,7 @@ protected:
     platform::InMemoryStatusBar statusBar;
     platform::ManualMainQueue queue;
     platform::WorkerThreads workers;
+    platform::FakeSleepNotifier sleepNotifier;
     std::shared_ptr<int> settingsPresented = std::make_shared<int>(0);
 };
 
@@ -182,6 +191,86 @@ TEST_F(AppControllerTest, SensorsSettingsOpenOnlyWhenTheSensorsPageIsThere) {
     EXPECT_EQ(*settingsPresented, 1);
     EXPECT_EQ(with->settingsWindowController().navigation().selectedPage.value(),
               SettingsPage::modulePage(ModuleIdentity::sensors));
+}
+
+TEST_F(AppControllerTest, MonitorModulesPauseSamplingWhileTheSystemSleeps) {
+    using Indicator = testing::StandaloneIndicator;
+    testing::Log moduleLog;
+    testing::FakeEngine* engine = nullptr;
+    auto controller = makeControllerWith({{ModuleIdentity::cpu, [&](const MonitorModuleContext& context) {
+        auto sampling = std::make_unique<testing::FakeEngine>();
+        engine = sampling.get();
+        ModuleControllerServices services;
+        services.statusBar = &context.statusBar;
+        services.mainQueue = &context.mainQueue;
+        services.placements = [&preferences = context.preferences](auto callback) {
+            return preferences.modulePlacements.subscribe(std::move(callback));
+        };
+        services.sleepEvents = context.sleepEvents();
+        services.setModuleAvailable = [](ModuleIdentity, bool) {};
+        services.telemetry = &context.telemetry;
+        services.makeStatusView = [](platform::Size, bool) { return std::make_unique<testing::FakeStatusView>(); };
+        ModuleIndicatorController<Indicator>::Parts parts{
+            .sampling = std::move(sampling),
+            .coordinator = std::make_shared<testing::RecordingCoordinator<Indicator>>(moduleLog),
+            .settingsAvailability = std::make_shared<ModuleSettingsAvailability>(),
+            .menuBarPresentation = [](auto callback) {
+                callback(testing::FakeMenuBarPresentation::bar);
+                return platform::Subscription();
+            },
+            .widthFor = [](testing::FakeMenuBarPresentation) { return 14.0; },
+            .makePopoverContent = [](auto&, std::function<void()>) { return std::make_unique<ModuleViewContent>(); },
+            .makeSettingsContent = nullptr,
+        };
+        return std::make_unique<ModuleIndicatorController<Indicator>>(std::move(services), std::move(parts));
+    }}});
+    preferences->setPlacement(ModulePlacement::standalone, ModuleIdentity::cpu);
+    controller->start();
+    queue.runUntilIdle();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->starts, 1);
+    ASSERT_TRUE(engine->publish);
+
+    sleepNotifier.simulateWillSleep();
+    queue.runUntilIdle();
+    EXPECT_FALSE(engine->publish) << "sampling stops for sleep";
+    EXPECT_EQ(engine->starts, 1);
+
+    sleepNotifier.simulateDidWake();
+    queue.runUntilIdle();
+    EXPECT_EQ(engine->starts, 2) << "sampling starts again on wake";
+    EXPECT_TRUE(engine->publish);
+    controller->stop();
+}
+
+TEST_F(AppControllerTest, SettingsPagesCarryTheModulesAvailability) {
+    auto availability = std::make_shared<ModuleSettingsAvailability>();
+    class AvailabilityModule final : public Module {
+    public:
+        explicit AvailabilityModule(std::shared_ptr<ModuleSettingsAvailability> availability)
+            : availability_(std::move(availability)) {}
+        ModuleIdentity identity() const override { return ModuleIdentity::sensors; }
+        std::shared_ptr<ModuleViewContent> settingsContent() override { return nullptr; }
+        std::shared_ptr<ModuleSettingsAvailability> settingsAvailability() override { return availability_; }
+        void start() override {}
+        void stop() override {}
+
+    private:
+        std::shared_ptr<ModuleSettingsAvailability> availability_;
+    };
+    auto controller = makeControllerWith({{ModuleIdentity::sensors, [availability](const MonitorModuleContext&) {
+        return std::make_unique<AvailabilityModule>(availability);
+    }}});
+    const auto& pages = controller->settingsWindowController().moduleSettingsPages();
+    ASSERT_EQ(pages.size(), 2U);
+    EXPECT_EQ(pages[0].id, ModuleIdentity::date);
+    ASSERT_NE(pages[0].availability, nullptr) << "the date page has an availability of its own";
+    EXPECT_TRUE(pages[0].isEnabled());
+    EXPECT_EQ(pages[0].availability, controller->menuBarDateController().settingsAvailability());
+    EXPECT_EQ(pages[1].availability, availability);
+
+    availability->setEnabled(false);
+    EXPECT_FALSE(controller->settingsWindowController().moduleSettingsPages()[1].isEnabled());
 }
 
 TEST_F(AppControllerTest, WithoutAFeedTheSoftwareUpdaterIsUnavailable) {

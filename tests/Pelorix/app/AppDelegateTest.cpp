@@ -4,6 +4,7 @@
 
 #include "platform/InMemoryStatusBar.h"
 #include "platform/ManualMainQueue.h"
+#include "platform/SleepNotifier.h"
 #include "platform/Sleep.h"
 #include "platform/WorkerThreads.h"
 #include "tests/Pelorix/app/AppTestSupport.h"
@@ -41,6 +42,7 @@ protected:
                                                  .statusBar = statusBar,
                                                  .mainQueue = queue,
                                                  .workers = workers,
+                                                 .sleepNotifier = sleepNotifier,
                                                  .makeDateView = {},
                                                  .makeAmbrelContainer = {},
                                                  .makeSettingsWindow = {},
@@ -58,6 +60,7 @@ protected:
     platform::InMemoryStatusBar statusBar;
     platform::ManualMainQueue queue;
     platform::WorkerThreads workers;
+    platform::FakeSleepNotifier sleepNotifier;
     testing::RecordingApplicationHost host{log};
     AppDelegate delegate{queue, builders()};
     platform::Application application{host, delegate};

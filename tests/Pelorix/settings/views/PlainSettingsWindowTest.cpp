@@ -4,6 +4,11 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "platform/ManualMainQueue.h"
+#include "platform/Sleep.h"
+
 namespace pelorix::views {
 namespace {
 
@@ -18,10 +23,24 @@ public:
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
+using namespace std::chrono_literals;
+
+std::shared_ptr<ModuleSettingsAvailability> availability(bool enabled) {
+    auto made = std::make_shared<ModuleSettingsAvailability>();
+    made->setEnabled(enabled);
+    return made;
+}
+
+platform::Task<bool> answerAfterOneSecond(bool answer, int* runs) {
+    ++*runs;
+    co_await platform::sleepFor(1s);
+    co_return answer;
+}
+
 TEST(PlainSettingsWindow, ListsModulePagesAndMarksUnavailableOnes) {
     SettingsNavigationModel navigation;
     PlainSettingsWindow window([] { return new QLabel(QStringLiteral("About page")); });
-    window.showPages({{ModuleIdentity::date, [] { return true; }}, {ModuleIdentity::battery, [] { return false; }}},
+    window.showPages({{ModuleIdentity::date, availability(true)}, {ModuleIdentity::battery, availability(false)}},
                      navigation);
     EXPECT_EQ(window.sidebarTitles(), (QStringList{"General", "About", "Date", "Battery"}));
     EXPECT_EQ(window.selectedPageText(), QStringLiteral("General"));
@@ -31,14 +50,48 @@ TEST(PlainSettingsWindow, ListsModulePagesAndMarksUnavailableOnes) {
 }
 
 TEST(SettingsWindowController, HidesTheBatteryPageWhileItIsUnavailable) {
-    bool batteryEnabled = false;
-    SettingsWindowController controller({}, std::make_shared<SettingsNavigationModel>(), {});
-    const std::vector<SettingsModulePage> pages = {{ModuleIdentity::cpu, [] { return false; }},
-                                                   {ModuleIdentity::battery, [&] { return batteryEnabled; }}};
+    platform::ManualMainQueue queue;
+    auto battery = availability(false);
+    SettingsWindowController controller(queue, {}, std::make_shared<SettingsNavigationModel>(), {});
+    const std::vector<SettingsModulePage> pages = {{ModuleIdentity::cpu, availability(false)},
+                                                   {ModuleIdentity::battery, battery}};
     ASSERT_EQ(controller.visibleModuleSettingsPages(pages).size(), 1U);
     EXPECT_EQ(controller.visibleModuleSettingsPages(pages)[0].id, ModuleIdentity::cpu);
-    batteryEnabled = true;
+    battery->setEnabled(true);
     EXPECT_EQ(controller.visibleModuleSettingsPages(pages).size(), 2U);
+}
+
+// A page's one-time check runs once the window is asked for, and the shown page follows its answer.
+TEST(SettingsWindowController, RunsEachPagesCheckOnceAndShowsItsAnswer) {
+    struct Case {
+        bool answer;
+        const char* shown;
+    };
+    for (const Case& c : {Case{true, "CPU"}, Case{false, "Unavailable on this Mac"}}) {
+        platform::ManualMainQueue queue;
+        int runs = 0;
+        auto checked = std::make_shared<ModuleSettingsAvailability>(
+            [&runs, answer = c.answer] { return answerAfterOneSecond(answer, &runs); });
+        auto navigation = std::make_shared<SettingsNavigationModel>();
+        PlainSettingsWindowPresenter* presenter = nullptr;
+        SettingsWindowController controller(queue, {{ModuleIdentity::cpu, checked}}, navigation, [&presenter] {
+            auto made = std::make_unique<PlainSettingsWindowPresenter>(nullptr);
+            presenter = made.get();
+            return made;
+        });
+        EXPECT_EQ(runs, 0) << "nothing is checked before the window is wanted";
+
+        controller.showWindow(std::nullopt);
+        ASSERT_NE(presenter, nullptr);
+        navigation->selectedPage.set(SettingsPage::modulePage(ModuleIdentity::cpu));
+        queue.advance(1s);
+        EXPECT_EQ(presenter->window()->selectedPageText(), QString::fromUtf8(c.shown)) << c.answer;
+
+        controller.showWindow(std::nullopt);
+        queue.advance(1s);
+        EXPECT_EQ(runs, 1) << c.answer;
+        EXPECT_EQ(presenter->window()->selectedPageText(), QString::fromUtf8(c.shown)) << c.answer;
+    }
 }
 
 }  // namespace
