@@ -1,5 +1,7 @@
 #include "platform/readers/KernelFiles.h"
 
+#include "Pelorix/readers/UTF8Text.h"
+
 #include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
@@ -148,53 +150,6 @@ std::optional<std::vector<std::uint32_t>> parseCPUList(std::string_view text) {
 
 namespace pelorix::platform {
 
-namespace {
-
-// Length of the valid UTF-8 sequence starting at `at`, or 0 when it is not one.
-std::size_t utf8SequenceLength(std::string_view bytes, std::size_t at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size()) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    }
-    return length;
-}
-
-}  // namespace
-
-std::string validUTF8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        if (auto length = utf8SequenceLength(bytes, at)) {
-            text.append(bytes.substr(at, length));
-            at += length;
-        } else {
-            text.append("\xEF\xBF\xBD");
-            at += 1;
-        }
-    }
-    return text;
-}
+std::string validUTF8(std::string_view bytes) { return repairedUTF8(bytes); }
 
 }  // namespace pelorix::platform
