@@ -1,6 +1,5 @@
 #include "Pelorix/cpu-gpu/views/BarGraphSettingsPageView.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/modules/views/ModulePlacementRow.h"
 
 namespace pelorix::views {
 
@@ -18,10 +18,11 @@ BarGraphSettingsPageView::BarGraphSettingsPageView(BarGraphSettingsPage page, Ap
     auto* layout = new QVBoxLayout(this);
     auto* section = new QGroupBox("Menu Bar", this);
     auto* form = new QFormLayout(section);
-    // Stands in for the framework's placement row until it lands: shows or hides the module
-    // through the same layout actions.
-    showToggle_ = new QCheckBox(QString::fromStdString(page_.showToggleLabel), section);
-    form->addRow(showToggle_);
+    // The framework's row shows, hides or moves the module itself; it carries the page's show
+    // label as its accessible name so assistive tools still announce what it controls.
+    placementRow_ = new ModulePlacementRow(page_.module, actions_, section);
+    placementRow_->setAccessibleName(QString::fromStdString(page_.showToggleLabel));
+    form->addRow(placementRow_);
     picker_ = new QComboBox(section);
     for (auto choice : allMenuBarPresentations<CPUMenuBarPresentation>()) {
         picker_->addItem(QString::fromUtf8(optionLabel(choice).data(), static_cast<int>(optionLabel(choice).size())));
@@ -37,9 +38,6 @@ BarGraphSettingsPageView::BarGraphSettingsPageView(BarGraphSettingsPage page, Ap
     layout->addWidget(section);
     layout->addStretch(1);
 
-    connect(showToggle_, &QCheckBox::toggled, this, [this](bool shown) {
-        if (!refreshing_) actions_.setShown(shown, page_.module);
-    });
     connect(picker_, qOverload<int>(&QComboBox::activated), this, &BarGraphSettingsPageView::choose);
     // The published properties tell subscribers before they store the new value, so the page reads
     // them back once the change has settled.
@@ -54,15 +52,11 @@ BarGraphSettingsPageView::BarGraphSettingsPageView(BarGraphSettingsPage page, Ap
 }
 
 void BarGraphSettingsPageView::refresh() {
-    refreshing_ = true;
-    const auto placement = preferences_.placement(page_.module);
-    showToggle_->setChecked(placement != ModulePlacement::hidden);
     const int selected = page_.module == ModuleIdentity::cpu
                              ? static_cast<int>(BarGraphSettingsPage::selectedCPUPresentation(preferences_))
                              : static_cast<int>(BarGraphSettingsPage::selectedGPUPresentation(preferences_));
     picker_->setCurrentIndex(selected);
     picker_->setEnabled(BarGraphSettingsPage::isPresentationPickerEnabled(preferences_, page_.module));
-    refreshing_ = false;
 }
 
 void BarGraphSettingsPageView::choose(int index) {

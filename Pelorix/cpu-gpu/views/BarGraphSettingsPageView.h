@@ -7,13 +7,14 @@
 #include "Pelorix/modules/ModuleLayoutActions.h"
 #include "platform/Subscription.h"
 
-class QCheckBox;
 class QComboBox;
 
 namespace pelorix::views {
 
-// The processor's or graphics module's settings page: the "Menu Bar" section with the show
-// toggle and the "Presentation" picker, and its footer. Every change goes through the layout
+class ModulePlacementRow;
+
+// The processor's or graphics module's settings page: the "Menu Bar" section with the module's
+// placement row and the "Presentation" picker, and its footer. Every change goes through the layout
 // actions; the page follows the preferences, so changes made elsewhere show at once.
 class BarGraphSettingsPageView final : public QWidget {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
                              QWidget* parent = nullptr);
 
     QComboBox* presentationPicker() const { return picker_; }
-    QCheckBox* showToggle() const { return showToggle_; }
+    ModulePlacementRow* placementRow() const { return placementRow_; }
 
 private:
     void refresh();
@@ -31,9 +32,8 @@ private:
     BarGraphSettingsPage page_;
     AppPreferences& preferences_;
     ModuleLayoutActions actions_;
-    QCheckBox* showToggle_ = nullptr;
+    ModulePlacementRow* placementRow_ = nullptr;
     QComboBox* picker_ = nullptr;
-    bool refreshing_ = false;
     platform::Subscription placements_;
     platform::Subscription presentation_;
 };

@@ -21,6 +21,7 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
 #include "Pelorix/cpu-gpu/views/GPUPopoverView.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
+#include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
 namespace pelorix::views {
 namespace {
@@ -178,7 +179,8 @@ TEST(BarGraphSettingsPageView, PickerEnabledOnlyForItsOwnItem) {
     EXPECT_EQ(page.presentationPicker()->itemText(0), "Bar");
     EXPECT_EQ(page.presentationPicker()->itemText(1), "Graph");
     EXPECT_EQ(page.presentationPicker()->itemText(2), "Bar and Graph");
-    EXPECT_EQ(page.showToggle()->text(), "Show CPU Usage");
+    ASSERT_NE(page.placementRow(), nullptr);
+    EXPECT_EQ(page.placementRow()->accessibleName(), "Show CPU Usage");
 
     struct Case {
         ModulePlacement placement;
@@ -192,7 +194,7 @@ TEST(BarGraphSettingsPageView, PickerEnabledOnlyForItsOwnItem) {
         preferences.modulePlacements.set(placements);
         QCoreApplication::processEvents();
         EXPECT_EQ(page.presentationPicker()->isEnabled(), c.enabled);
-        EXPECT_EQ(page.showToggle()->isChecked(), c.placement != ModulePlacement::hidden);
+        EXPECT_TRUE(page.placementRow()->picker()->isEnabled()) << "the row can always bring the module back";
     }
 }
 
@@ -202,7 +204,7 @@ TEST(BarGraphSettingsPageView, PickingWritesThePreferenceAndSignalsOnlyChanges) 
     auto& preferences = fixture.preferences();
     BarGraphSettingsPageView page(BarGraphSettingsPage::gpu(), preferences,
                                   ModuleLayoutActions(preferences, fixture.telemetry));
-    EXPECT_EQ(page.showToggle()->text(), "Show GPU Utilization");
+    EXPECT_EQ(page.placementRow()->accessibleName(), "Show GPU Utilization");
     pelorix::testing::clearRecordedSignals(fixture.telemetry);
     page.presentationPicker()->activated(1);
     EXPECT_EQ(preferences.gpuMenuBarPresentation.value(), "graph");
@@ -211,6 +213,36 @@ TEST(BarGraphSettingsPageView, PickingWritesThePreferenceAndSignalsOnlyChanges) 
     page.presentationPicker()->activated(1);
     EXPECT_EQ(pelorix::testing::recordedSignalCount(fixture.telemetry), 1u) << "the same pick again records nothing";
     EXPECT_EQ(page.presentationPicker()->currentIndex(), 1);
+}
+
+TEST(BarGraphSettingsPageView, PlacementRowMovesTheModuleAndThePickerFollows) {
+    app();
+    SettingsFixture fixture;
+    auto& preferences = fixture.preferences();
+    auto placements = preferences.modulePlacements.value();
+    placements[ModuleIdentity::cpu] = ModulePlacement::standalone;
+    placements[ModuleIdentity::gpu] = ModulePlacement::standalone;
+    preferences.modulePlacements.set(placements);
+    BarGraphSettingsPageView page(BarGraphSettingsPage::gpu(), preferences,
+                                  ModuleLayoutActions(preferences, fixture.telemetry));
+    auto* row = page.placementRow()->picker();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(page.presentationPicker()->isEnabled());
+
+    struct Case {
+        ModulePlacement placement;
+        bool pickerEnabled;
+    };
+    for (const auto& c : {Case{ModulePlacement::inAmbrel, false}, Case{ModulePlacement::hidden, false},
+                          Case{ModulePlacement::standalone, true}}) {
+        const int index = row->findData(static_cast<int>(c.placement));
+        ASSERT_GE(index, 0);
+        row->setCurrentIndex(index);
+        row->activated(index);  // as the user's pick sends it
+        QCoreApplication::processEvents();
+        EXPECT_EQ(preferences.placement(ModuleIdentity::gpu), c.placement);
+        EXPECT_EQ(page.presentationPicker()->isEnabled(), c.pickerEnabled);
+    }
 }
 
 }  // namespace
