@@ -127,12 +127,67 @@ void paintBattery(QPainter& painter, const QRectF& r, const QColor& color, doubl
     painter.drawPath(fill);
 }
 
+// A square chip with a smaller die square inside and three pins on each side.
+void paintProcessor(QPainter& painter, const QRectF& r, const QColor& color, double stroke) {
+    const double pin = r.width() * 0.16;
+    const QRectF body = r.adjusted(pin + stroke / 2, pin + stroke / 2, -pin - stroke / 2, -pin - stroke / 2);
+    const double radius = body.width() * 0.12;
+    painter.drawRoundedRect(body, radius, radius);
+    QPainterPath pins;
+    for (int i = 1; i <= 3; ++i) {
+        const double x = body.left() + body.width() * i / 4;
+        const double y = body.top() + body.height() * i / 4;
+        pins.moveTo(x, r.top() + stroke / 2);
+        pins.lineTo(x, body.top());
+        pins.moveTo(x, body.bottom());
+        pins.lineTo(x, r.bottom() - stroke / 2);
+        pins.moveTo(r.left() + stroke / 2, y);
+        pins.lineTo(body.left(), y);
+        pins.moveTo(body.right(), y);
+        pins.lineTo(r.right() - stroke / 2, y);
+    }
+    painter.drawPath(pins);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const double die = body.width() * 0.42;
+    painter.drawRect(QRectF(body.center().x() - die / 2, body.center().y() - die / 2, die, die));
+}
+
+// Three flat plates seen at a slant, stacked upwards; the top one is solid so the stack reads as
+// a layered card rather than as lines.
+void paintLayerStack(QPainter& painter, const QRectF& r, const QColor& color, double stroke) {
+    const QRectF inner = r.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    const double plateHeight = inner.height() * 0.5;
+    const double gap = (inner.height() - plateHeight) / 2;
+    auto plate = [&](double top) {
+        QPainterPath path;
+        path.moveTo(inner.center().x(), top);
+        path.lineTo(inner.right(), top + plateHeight / 2);
+        path.lineTo(inner.center().x(), top + plateHeight);
+        path.lineTo(inner.left(), top + plateHeight / 2);
+        path.closeSubpath();
+        return path;
+    };
+    // The lower plates show only the edges the one above does not cover.
+    for (int layer = 2; layer >= 1; --layer) {
+        const double top = inner.top() + gap * layer;
+        QPainterPath edge;
+        edge.moveTo(inner.left(), top + plateHeight / 2);
+        edge.lineTo(inner.center().x(), top + plateHeight);
+        edge.lineTo(inner.right(), top + plateHeight / 2);
+        painter.drawPath(edge);
+    }
+    painter.setBrush(color);
+    painter.drawPath(plate(inner.top()));
+}
+
 }  // namespace
 
 double moduleSymbolAspectRatio(std::string_view name) {
     if (name == "arrow.up" || name == "arrow.down") return 0.75;
     if (name == "fan") return 1;
     if (name == "thermometer.variable") return 0.5;
+    if (name == "cpu" || name == "square.stack.3d.up") return 1;
     if (batteryLevel(name)) return 2;
     return 0;
 }
@@ -154,6 +209,10 @@ void paintModuleSymbol(QPainter& painter, std::string_view name, const QRectF& b
         paintFan(painter, r, color);
     } else if (name == "thermometer.variable") {
         paintThermometer(painter, r, color, stroke);
+    } else if (name == "cpu") {
+        paintProcessor(painter, r, color, stroke);
+    } else if (name == "square.stack.3d.up") {
+        paintLayerStack(painter, r, color, stroke);
     } else if (auto level = batteryLevel(name)) {
         paintBattery(painter, r, color, *level, name == chargingBattery, stroke);
     }

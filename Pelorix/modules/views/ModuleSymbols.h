@@ -10,7 +10,8 @@ namespace pelorix::views {
 
 // The small icon set the status strip draws, our own artwork in painter paths, keyed by the
 // symbol names the modules put into their presentations ("arrow.up", "arrow.down", "fan",
-// "thermometer.variable", "battery.0percent" … "battery.100percent", "battery.100percent.bolt").
+// "thermometer.variable", "battery.0percent" … "battery.100percent", "battery.100percent.bolt",
+// and the popover headers' "cpu" and "square.stack.3d.up").
 
 // Width over height of the symbol's natural box; none for a name the set does not know.
 double moduleSymbolAspectRatio(std::string_view name);

@@ -16,6 +16,7 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include <QLabel>
 
 #include "Pelorix/cpu-gpu/CPUHeroPresentation.h"
+#include "Pelorix/cpu-gpu/GPUPresentation.h"
 #include "Pelorix/cpu-gpu/views/BarGraphSettingsPageView.h"
 #include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
 #include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
@@ -151,6 +152,50 @@ TEST(UsageHeroStageView, NowLineOnlyWhileMeasured) {
     EXPECT_TRUE(drawsNowLine(CPUUsageState::known(measured)));
     EXPECT_FALSE(drawsNowLine(CPUUsageState::unavailable()));
     EXPECT_FALSE(drawsNowLine(CPUUsageState::collecting()));
+}
+
+TEST(UsageHeroStageView, HeaderDrawsItsSymbol) {
+    app();
+    // Only the symbol is left to draw: no figures, no guidance, no history.
+    auto symbolOnly = [](UsageHeroContent content) {
+        content.valueText.clear();
+        content.unitText.clear();
+        content.guidance.reset();
+        content.historySlots.clear();
+        content.measured = false;
+        return content;
+    };
+    auto inksSymbolBox = [](const UsageHeroContent& content) {
+        UsageHeroStageView stage(content);
+        stage.setReduceMotion(true);
+        stage.resize(296, 104);
+        const QImage image = render(stage);
+        // The symbol sits at the leading inset, ending on the figures' baseline.
+        QFont valueFont = stage.font();
+        valueFont.setPixelSize(28);
+        valueFont.setWeight(QFont::DemiBold);
+        const int baseline = static_cast<int>(UsageHeroMetrics::headerTopInset + QFontMetricsF(valueFont).ascent());
+        const int left = static_cast<int>(UsageHeroMetrics::headerLeadingInset);
+        int inked = 0;
+        for (int y = baseline - 14; y < baseline; ++y) {
+            for (int x = left; x < left + 14; ++x) inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        }
+        return inked;
+    };
+    struct Case {
+        const char* what;
+        UsageHeroContent content;
+    };
+    const Case cases[] = {
+        {"cpu", symbolOnly(CPUHeroPresentation::make(CPUUsageState::unavailable(), {}).content())},
+        {"gpu", symbolOnly(GPUHeroPresentation::make(GPUUtilizationState::unavailable(), {}).content())},
+    };
+    for (const auto& c : cases) {
+        EXPECT_GT(inksSymbolBox(c.content), 14 * 14 / 8) << c.what;
+        auto unknown = c.content;
+        unknown.symbolName = "no.such.symbol";
+        EXPECT_EQ(inksSymbolBox(unknown), 0) << c.what << ": the box is empty without a symbol";
+    }
 }
 
 TEST(CPUCoresGridView, CellsTwelveToARow) {
