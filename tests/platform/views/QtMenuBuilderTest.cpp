@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
-#include "tests/platform/views/QtTestApplication.h"
+#include "tests/support/QtTestApplication.h"
 
 namespace pelorix::platform::views {
 namespace {

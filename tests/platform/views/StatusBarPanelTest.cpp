@@ -8,7 +8,7 @@
 
 #include "platform/views/StatusItemWidget.h"
 #include "platform/views/WidgetContent.h"
-#include "tests/platform/views/QtTestApplication.h"
+#include "tests/support/QtTestApplication.h"
 
 namespace pelorix::platform::views {
 namespace {

@@ -5,21 +5,14 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "tests/support/QtTestApplication.h"
+
 #include "Pelorix/app/views/UpdateOutcomeAlert.h"
 
 namespace pelorix::views {
 namespace {
 
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "app_views_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-    }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
 
 class RecordingOpener final : public UrlOpener {
 public:

@@ -5,20 +5,12 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include "tests/support/QtTestApplication.h"
+
 namespace pelorix::views {
 namespace {
 
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "date_views_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-        QLocale::setDefault(QLocale::c());
-    }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
 
 TEST(MenuBarDateView, ShowsTheDayAndSizesItselfToTheText) {
     MenuBarDateView view;

@@ -1,4 +1,4 @@
-#include "tests/platform/views/QtTestApplication.h"
+#include "tests/support/QtTestApplication.h"
 
 namespace {
 

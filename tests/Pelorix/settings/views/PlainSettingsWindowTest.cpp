@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include "tests/support/QtTestApplication.h"
+
 #include <chrono>
 
 #include "platform/ManualMainQueue.h"
@@ -12,16 +14,7 @@
 namespace pelorix::views {
 namespace {
 
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "settings_views_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-    }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
 
 using namespace std::chrono_literals;
 

@@ -8,7 +8,7 @@ class QtTestApplication : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "platform_views_tests";
+        static char name[] = "pelorix_tests";
         static char* argv[] = {name, nullptr};
         if (QApplication::instance() == nullptr) application_ = new QApplication(argc, argv);
     }
