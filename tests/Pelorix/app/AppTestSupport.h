@@ -9,30 +9,19 @@
 #include "Pelorix/modules/Module.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
+#include "tests/support/RecordingProductTelemetry.h"
 
 namespace pelorix::testing {
 
 // One log shared by the fakes, so tests can check the order of starts, stops and quits.
 using EventLog = std::vector<std::string>;
 
-class RecordingTelemetry final : public ProductTelemetry {
+class RecordingTelemetry final : public RecordingProductTelemetry {
 public:
-    explicit RecordingTelemetry(std::shared_ptr<EventLog> log) : log_(std::move(log)) {}
-    bool isUsageAnalyticsAvailable() const override { return false; }
-    bool isUsageAnalyticsEnabled() const override { return false; }
-    bool isCrashReportingAvailable() const override { return false; }
-    bool isCrashReportingEnabled() const override { return false; }
-    void start() override { log_->push_back("telemetry.start"); }
-    void stop() override { log_->push_back("telemetry.stop"); }
-    void setUsageAnalyticsEnabled(bool) override {}
-    void setCrashReportingEnabled(bool) override {}
-    void recordEngagement(EngagementEntryPoint) override {}
-    void record(const ProductUsageSignal& signal) override { signals.push_back(signal); }
-
-    std::vector<ProductUsageSignal> signals;
-
-private:
-    std::shared_ptr<EventLog> log_;
+    explicit RecordingTelemetry(std::shared_ptr<EventLog> log)
+        : RecordingProductTelemetry([log](std::string event) { log->push_back(std::move(event)); }) {
+        usageAnalyticsAvailable = false;
+    }
 };
 
 class RecordingModule final : public Module {

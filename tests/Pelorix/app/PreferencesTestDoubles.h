@@ -9,6 +9,8 @@
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/LoginItemService.h"
 
+#include "tests/support/RecordingProductTelemetry.h"
+
 namespace pelorix::testing {
 
 // A login item whose status and failures the test sets.
@@ -34,22 +36,6 @@ public:
     }
 };
 
-// Keeps every usage signal it is handed.
-class RecordingProductTelemetry final : public ProductTelemetry {
-public:
-    std::vector<ProductUsageSignal> signals;
-
-    bool isUsageAnalyticsAvailable() const override { return true; }
-    bool isUsageAnalyticsEnabled() const override { return true; }
-    bool isCrashReportingAvailable() const override { return false; }
-    bool isCrashReportingEnabled() const override { return false; }
-    void start() override {}
-    void stop() override {}
-    void setUsageAnalyticsEnabled(bool) override {}
-    void setCrashReportingEnabled(bool) override {}
-    void recordEngagement(EngagementEntryPoint) override {}
-    void record(const ProductUsageSignal& signal) override { signals.push_back(signal); }
-};
 
 // Preferences over an in-memory defaults domain the test can inspect and seed.
 struct PreferencesFixture {

@@ -11,6 +11,8 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/Published.h"
 
+#include "tests/support/RecordingProductTelemetry.h"
+
 namespace pelorix {
 namespace {
 
@@ -92,20 +94,7 @@ struct FakePopoverHost final : ModulePopoverHosting {
     void closeByOutsideClick() { dismiss(); }
 };
 
-struct RecordingTelemetry final : ProductTelemetry {
-    bool isUsageAnalyticsAvailable() const override { return true; }
-    bool isUsageAnalyticsEnabled() const override { return true; }
-    bool isCrashReportingAvailable() const override { return false; }
-    bool isCrashReportingEnabled() const override { return false; }
-    void start() override {}
-    void stop() override {}
-    void setUsageAnalyticsEnabled(bool) override {}
-    void setCrashReportingEnabled(bool) override {}
-    std::vector<EngagementEntryPoint> engagements;
-    std::vector<ProductUsageSignal> signals;
-    void recordEngagement(EngagementEntryPoint entryPoint) override { engagements.push_back(entryPoint); }
-    void record(const ProductUsageSignal& signal) override { signals.push_back(signal); }
-};
+using RecordingTelemetry = testing::RecordingProductTelemetry;
 
 template <typename Indicator>
 struct ControllerHarness {
