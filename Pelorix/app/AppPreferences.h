@@ -54,8 +54,8 @@ public:
     platform::Published<bool> wifiDetailsEnabled;
     platform::Published<bool> fanControlEnabled;
     platform::Published<bool> fanControlExplanationAccepted;
-    platform::Published<std::string> cpuMenuBarPresentation;
-    platform::Published<std::string> gpuMenuBarPresentation;
+    platform::Published<CPUMenuBarPresentation> cpuMenuBarPresentation;
+    platform::Published<GPUMenuBarPresentation> gpuMenuBarPresentation;
     platform::Published<std::string> memoryMenuBarPresentation;
     platform::Published<std::string> diskMenuBarPresentation;
     platform::Published<std::optional<std::string>> selectedTemperatureSensorID;

@@ -10,6 +10,7 @@
 
 #include "Pelorix/app/FanControlStorageError.h"
 #include "Pelorix/app/UpdateChannel.h"
+#include "Pelorix/cpu-gpu/BarGraphMenuBarPresentation.h"
 #include "Pelorix/date/TomorrowEventDisplayMode.h"
 #include "Pelorix/modules/ModuleIdentity.h"
 #include "Pelorix/modules/ModulePlacement.h"
@@ -28,9 +29,9 @@ using FanControlRecordBytes = std::variant<std::optional<std::string>, FanContro
 // another kind or an unrecognised word reads as the setting's default. Every setter writes at
 // once; only the fan-control record operations report failures. Main thread only.
 //
-// The five menu-bar presentation choices travel as their stored words until their enumerations
-// exist; a read always answers one of the module's own words (its default when nothing usable
-// is stored).
+// The processor and graphics menu-bar choices are typed. The network, memory and disk choices
+// travel as their stored words until their enumerations exist; a read always answers one of the
+// module's own words (its default when nothing usable is stored).
 class AppPreferencesStore {
 public:
     virtual ~AppPreferencesStore() = default;
@@ -75,11 +76,12 @@ public:
     // Writes, flushes and reads back; a read-back that is missing or differs is storageFailed.
     virtual std::optional<FanControlStorageError> saveFanControlRecord(std::string_view bytes) = 0;
 
-    virtual std::string cpuMenuBarPresentation() const = 0;
-    virtual void setCpuMenuBarPresentation(std::string_view word) = 0;
+    // Stored as their raw words under "cpuMenuBarPresentation" and "gpuMenuBarPresentation".
+    virtual CPUMenuBarPresentation cpuMenuBarPresentation() const = 0;
+    virtual void setCpuMenuBarPresentation(CPUMenuBarPresentation choice) = 0;
 
-    virtual std::string gpuMenuBarPresentation() const = 0;
-    virtual void setGpuMenuBarPresentation(std::string_view word) = 0;
+    virtual GPUMenuBarPresentation gpuMenuBarPresentation() const = 0;
+    virtual void setGpuMenuBarPresentation(GPUMenuBarPresentation choice) = 0;
 
     virtual std::string memoryMenuBarPresentation() const = 0;
     virtual void setMemoryMenuBarPresentation(std::string_view word) = 0;

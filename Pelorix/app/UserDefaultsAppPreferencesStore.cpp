@@ -194,24 +194,20 @@ void UserDefaultsAppPreferencesStore::setFanControlExplanationAccepted(bool acce
     (void)userDefaults_->set("fanControlExplanationAccepted", accepted);
 }
 
-std::string UserDefaultsAppPreferencesStore::cpuMenuBarPresentation() const {
-    // Earlier versions stored the processor's choices under the network module's words.
-    auto word = userDefaults_->stringValue("cpuMenuBarPresentation");
-    if (word && *word == "text") return "bar";
-    if (word && *word == "textAndGraph") return "barAndGraph";
-    return oneOf(word, barWords);
+CPUMenuBarPresentation UserDefaultsAppPreferencesStore::cpuMenuBarPresentation() const {
+    return cpuMenuBarPresentationFromStoredValue(userDefaults_->stringValue("cpuMenuBarPresentation"));
 }
 
-void UserDefaultsAppPreferencesStore::setCpuMenuBarPresentation(std::string_view word) {
-    (void)userDefaults_->set("cpuMenuBarPresentation", std::string(word));
+void UserDefaultsAppPreferencesStore::setCpuMenuBarPresentation(CPUMenuBarPresentation choice) {
+    (void)userDefaults_->set("cpuMenuBarPresentation", std::string(rawValue(choice)));
 }
 
-std::string UserDefaultsAppPreferencesStore::gpuMenuBarPresentation() const {
-    return oneOf(userDefaults_->stringValue("gpuMenuBarPresentation"), barWords);
+GPUMenuBarPresentation UserDefaultsAppPreferencesStore::gpuMenuBarPresentation() const {
+    return gpuMenuBarPresentationFromStoredValue(userDefaults_->stringValue("gpuMenuBarPresentation"));
 }
 
-void UserDefaultsAppPreferencesStore::setGpuMenuBarPresentation(std::string_view word) {
-    (void)userDefaults_->set("gpuMenuBarPresentation", std::string(word));
+void UserDefaultsAppPreferencesStore::setGpuMenuBarPresentation(GPUMenuBarPresentation choice) {
+    (void)userDefaults_->set("gpuMenuBarPresentation", std::string(rawValue(choice)));
 }
 
 std::string UserDefaultsAppPreferencesStore::memoryMenuBarPresentation() const {

@@ -63,10 +63,10 @@ public:
     void setFanControlExplanationAccepted(bool accepted) override;
     FanControlRecordBytes loadFanControlRecord() override;
     std::optional<FanControlStorageError> saveFanControlRecord(std::string_view bytes) override;
-    std::string cpuMenuBarPresentation() const override;
-    void setCpuMenuBarPresentation(std::string_view word) override;
-    std::string gpuMenuBarPresentation() const override;
-    void setGpuMenuBarPresentation(std::string_view word) override;
+    CPUMenuBarPresentation cpuMenuBarPresentation() const override;
+    void setCpuMenuBarPresentation(CPUMenuBarPresentation choice) override;
+    GPUMenuBarPresentation gpuMenuBarPresentation() const override;
+    void setGpuMenuBarPresentation(GPUMenuBarPresentation choice) override;
     std::string memoryMenuBarPresentation() const override;
     void setMemoryMenuBarPresentation(std::string_view word) override;
     std::string diskMenuBarPresentation() const override;

@@ -34,7 +34,7 @@ constexpr std::string_view rawValue(P choice) {
 
 // The exact, case-sensitive word; none for any other text.
 template <BarGraphMenuBarPresentation P>
-std::optional<P> menuBarPresentationFromRawValue(std::string_view word) {
+constexpr std::optional<P> menuBarPresentationFromRawValue(std::string_view word) {
     for (P choice : allMenuBarPresentations<P>()) {
         if (rawValue(choice) == word) return choice;
     }
@@ -54,8 +54,18 @@ constexpr std::string_view optionLabel(P choice) {
 
 // The choice the preferences load: the processor's choice also reads the words of earlier
 // versions ("text" as the bar, "textAndGraph" as both); anything else unknown reads as the bar.
-CPUMenuBarPresentation cpuMenuBarPresentation(const std::optional<std::string>& storedValue);
-GPUMenuBarPresentation gpuMenuBarPresentation(const std::optional<std::string>& storedValue);
+// Inline, so the preferences below this library can read and write the typed choices.
+inline CPUMenuBarPresentation cpuMenuBarPresentationFromStoredValue(const std::optional<std::string>& storedValue) {
+    if (!storedValue) return CPUMenuBarPresentation::bar;
+    if (*storedValue == "text") return CPUMenuBarPresentation::bar;
+    if (*storedValue == "textAndGraph") return CPUMenuBarPresentation::barAndGraph;
+    return menuBarPresentationFromRawValue<CPUMenuBarPresentation>(*storedValue).value_or(CPUMenuBarPresentation::bar);
+}
+
+inline GPUMenuBarPresentation gpuMenuBarPresentationFromStoredValue(const std::optional<std::string>& storedValue) {
+    if (!storedValue) return GPUMenuBarPresentation::bar;
+    return menuBarPresentationFromRawValue<GPUMenuBarPresentation>(*storedValue).value_or(GPUMenuBarPresentation::bar);
+}
 
 inline CPUMenuBarPresentation defaultMenuBarPresentation(std::type_identity<CPUMenuBarPresentation>) {
     return CPUMenuBarPresentation::bar;

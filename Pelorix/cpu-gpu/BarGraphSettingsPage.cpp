@@ -22,11 +22,11 @@ bool BarGraphSettingsPage::isPresentationPickerEnabled(const AppPreferences& pre
 }
 
 CPUMenuBarPresentation BarGraphSettingsPage::selectedCPUPresentation(const AppPreferences& preferences) {
-    return cpuMenuBarPresentation(preferences.cpuMenuBarPresentation.value());
+    return preferences.cpuMenuBarPresentation.value();
 }
 
 GPUMenuBarPresentation BarGraphSettingsPage::selectedGPUPresentation(const AppPreferences& preferences) {
-    return gpuMenuBarPresentation(preferences.gpuMenuBarPresentation.value());
+    return preferences.gpuMenuBarPresentation.value();
 }
 
 }  // namespace pelorix

@@ -48,8 +48,7 @@ std::unique_ptr<ModuleSampling<CPUUsageState>> CPUUsageIndicator::makeSamplingEn
 MenuBarPresentationSubscribe<CPUMenuBarPresentation> CPUUsageIndicator::menuBarPresentationPublisher(
     AppPreferences& preferences) {
     return [&preferences](std::function<void(const CPUMenuBarPresentation&)> observer) {
-        return preferences.cpuMenuBarPresentation.subscribe(
-            [observer = std::move(observer)](const std::string& word) { observer(cpuMenuBarPresentation(word)); });
+        return preferences.cpuMenuBarPresentation.subscribe(std::move(observer));
     };
 }
 

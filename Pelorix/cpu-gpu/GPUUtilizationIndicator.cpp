@@ -22,8 +22,7 @@ std::unique_ptr<ModuleSampling<GPUUtilizationState>> GPUUtilizationIndicator::ma
 MenuBarPresentationSubscribe<GPUMenuBarPresentation> GPUUtilizationIndicator::menuBarPresentationPublisher(
     AppPreferences& preferences) {
     return [&preferences](std::function<void(const GPUMenuBarPresentation&)> observer) {
-        return preferences.gpuMenuBarPresentation.subscribe(
-            [observer = std::move(observer)](const std::string& word) { observer(gpuMenuBarPresentation(word)); });
+        return preferences.gpuMenuBarPresentation.subscribe(std::move(observer));
     };
 }
 

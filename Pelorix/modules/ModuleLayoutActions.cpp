@@ -18,16 +18,25 @@ PresentationSetting presentationSetting(AppPreferences& preferences, UsageModule
     switch (module) {
         case UsageModule::network:
             return {preferences.networkMenuBarPresentation, &AppPreferencesStore::setNetworkMenuBarPresentation};
-        case UsageModule::cpu:
-            return {preferences.cpuMenuBarPresentation, &AppPreferencesStore::setCpuMenuBarPresentation};
-        case UsageModule::gpu:
-            return {preferences.gpuMenuBarPresentation, &AppPreferencesStore::setGpuMenuBarPresentation};
         case UsageModule::memory:
             return {preferences.memoryMenuBarPresentation, &AppPreferencesStore::setMemoryMenuBarPresentation};
         case UsageModule::disk:
             return {preferences.diskMenuBarPresentation, &AppPreferencesStore::setDiskMenuBarPresentation};
+        case UsageModule::cpu:
+        case UsageModule::gpu:
+            break;  // typed choices, see setCPUMenuBarPresentation
     }
-    return {preferences.cpuMenuBarPresentation, &AppPreferencesStore::setCpuMenuBarPresentation};
+    return {preferences.networkMenuBarPresentation, &AppPreferencesStore::setNetworkMenuBarPresentation};
+}
+
+// Assigns and writes the choice even when unchanged; true when the published value changed.
+template <typename P>
+bool assignAndStore(platform::Published<P>& property, AppPreferencesStore& store,
+                    void (AppPreferencesStore::*write)(P), P choice) {
+    const P old = property.value();
+    property.set(choice);
+    (store.*write)(choice);
+    return property.value() != old;
 }
 
 }  // namespace
@@ -52,9 +61,27 @@ void ModuleLayoutActions::setPresentation(UsageModule module, const std::string&
     const std::string old = setting.property.value();
     setting.property.set(word);
     (appPreferences_->store().*setting.write)(word);
-    const std::string now = setting.property.value();
-    if (now == old) return;
-    auto presentation = usagePresentationOfStoredWord(now);
+    if (setting.property.value() != old) recordPresentationChange(module, setting.property.value());
+}
+
+void ModuleLayoutActions::setCPUMenuBarPresentation(CPUMenuBarPresentation choice) {
+    auto& preferences = *appPreferences_;
+    if (assignAndStore(preferences.cpuMenuBarPresentation, preferences.store(),
+                       &AppPreferencesStore::setCpuMenuBarPresentation, choice)) {
+        recordPresentationChange(UsageModule::cpu, rawValue(preferences.cpuMenuBarPresentation.value()));
+    }
+}
+
+void ModuleLayoutActions::setGPUMenuBarPresentation(GPUMenuBarPresentation choice) {
+    auto& preferences = *appPreferences_;
+    if (assignAndStore(preferences.gpuMenuBarPresentation, preferences.store(),
+                       &AppPreferencesStore::setGpuMenuBarPresentation, choice)) {
+        recordPresentationChange(UsageModule::gpu, rawValue(preferences.gpuMenuBarPresentation.value()));
+    }
+}
+
+void ModuleLayoutActions::recordPresentationChange(UsageModule module, std::string_view word) {
+    auto presentation = usagePresentationOfStoredWord(word);
     if (!presentation) return;
     if (auto usage = MenuBarPresentationUsage::make(module, *presentation)) {
         productTelemetry_->record(ProductUsageSignal::menuBarPresentationChanged(*usage));

@@ -35,14 +35,8 @@ public:
     void setNetworkMenuBarPresentation(P choice) {
         setPresentation(MenuBarPresentationUsage::Module::network, std::string(rawValue(choice)));
     }
-    template <StoredMenuBarPresentation P>
-    void setCPUMenuBarPresentation(P choice) {
-        setPresentation(MenuBarPresentationUsage::Module::cpu, std::string(rawValue(choice)));
-    }
-    template <StoredMenuBarPresentation P>
-    void setGPUMenuBarPresentation(P choice) {
-        setPresentation(MenuBarPresentationUsage::Module::gpu, std::string(rawValue(choice)));
-    }
+    void setCPUMenuBarPresentation(CPUMenuBarPresentation choice);
+    void setGPUMenuBarPresentation(GPUMenuBarPresentation choice);
     template <StoredMenuBarPresentation P>
     void setMemoryMenuBarPresentation(P choice) {
         setPresentation(MenuBarPresentationUsage::Module::memory, std::string(rawValue(choice)));
@@ -64,6 +58,7 @@ public:
 
 private:
     void setPresentation(MenuBarPresentationUsage::Module module, const std::string& word);
+    void recordPresentationChange(MenuBarPresentationUsage::Module module, std::string_view word);
     void recordPlacementChange(ModuleIdentity module, ModulePlacement before);
     void replacePlacements(ModulePlacement from, ModulePlacement to, AmbrelLayoutUsageAction action);
 

@@ -33,6 +33,8 @@ TEST(UserDefaultsAppPreferencesStore, EveryKeyReadsItsStoredFormOrItsDefault) {
     auto window = [](S s) { return std::string(rawValue(s.networkThroughputHistoryWindow())); };
     auto channel = [](S s) { return std::string(rawValue(s.updateChannel())); };
     auto sensor = [](S s) { return s.selectedTemperatureSensorID().value_or("none"); };
+    auto cpuChoice = [](S s) { return std::string(rawValue(s.cpuMenuBarPresentation())); };
+    auto gpuChoice = [](S s) { return std::string(rawValue(s.gpuMenuBarPresentation())); };
     auto calendars = [](S s) {
         std::string joined;
         for (const auto& id : s.hiddenCalendarIDs()) joined += id + ";";
@@ -57,12 +59,12 @@ TEST(UserDefaultsAppPreferencesStore, EveryKeyReadsItsStoredFormOrItsDefault) {
         {"wifi absent", {}, [](S s) { return text(s.wifiDetailsEnabled()); }, "false"},
         {"fan control as integer", {{"fanControlEnabled", std::int64_t{1}}}, [](S s) { return text(s.fanControlEnabled()); }, "false"},
         {"explanation", {{"fanControlExplanationAccepted", true}}, [](S s) { return text(s.fanControlExplanationAccepted()); }, "true"},
-        {"cpu legacy text", {{"cpuMenuBarPresentation", std::string("text")}}, [](S s) { return s.cpuMenuBarPresentation(); }, "bar"},
-        {"cpu legacy textAndGraph", {{"cpuMenuBarPresentation", std::string("textAndGraph")}},
-         [](S s) { return s.cpuMenuBarPresentation(); }, "barAndGraph"},
-        {"cpu graph", {{"cpuMenuBarPresentation", std::string("graph")}}, [](S s) { return s.cpuMenuBarPresentation(); }, "graph"},
-        {"gpu legacy word is not read", {{"gpuMenuBarPresentation", std::string("text")}},
-         [](S s) { return s.gpuMenuBarPresentation(); }, "bar"},
+        {"cpu legacy text", {{"cpuMenuBarPresentation", std::string("text")}}, cpuChoice, "bar"},
+        {"cpu legacy textAndGraph", {{"cpuMenuBarPresentation", std::string("textAndGraph")}}, cpuChoice, "barAndGraph"},
+        {"cpu graph", {{"cpuMenuBarPresentation", std::string("graph")}}, cpuChoice, "graph"},
+        {"cpu absent", {}, cpuChoice, "bar"},
+        {"gpu legacy word is not read", {{"gpuMenuBarPresentation", std::string("text")}}, gpuChoice, "bar"},
+        {"gpu both", {{"gpuMenuBarPresentation", std::string("barAndGraph")}}, gpuChoice, "barAndGraph"},
         {"memory graph", {{"memoryMenuBarPresentation", std::string("barAndGraph")}},
          [](S s) { return s.memoryMenuBarPresentation(); }, "barAndGraph"},
         {"disk activity", {{"diskMenuBarPresentation", std::string("activity")}}, [](S s) { return s.diskMenuBarPresentation(); }, "activity"},
@@ -85,7 +87,8 @@ TEST(UserDefaultsAppPreferencesStore, SettersWriteTheStoredForms) {
     store.setTomorrowEventDisplayMode(TomorrowEventDisplayMode::all);
     store.setNetworkThroughputHistoryWindow(NetworkThroughputHistoryWindow::fifteenMinutes);
     store.setUpdateChannel(UpdateChannel::beta);
-    store.setCpuMenuBarPresentation("barAndGraph");
+    store.setCpuMenuBarPresentation(CPUMenuBarPresentation::barAndGraph);
+    store.setGpuMenuBarPresentation(GPUMenuBarPresentation::graph);
     store.setSelectedTemperatureSensorID(std::string("gpu"));
     const auto& defaults = *fixture.defaults;
     EXPECT_EQ(defaults.stringArrayValue("hiddenCalendarIDs"), (std::vector<std::string>{"a", "z"}));
@@ -93,6 +96,7 @@ TEST(UserDefaultsAppPreferencesStore, SettersWriteTheStoredForms) {
     EXPECT_EQ(defaults.stringValue("networkThroughputHistoryWindow"), "fifteenMinutes");
     EXPECT_EQ(defaults.stringValue("updateChannel"), "beta");
     EXPECT_EQ(defaults.stringValue("cpuMenuBarPresentation"), "barAndGraph");
+    EXPECT_EQ(defaults.stringValue("gpuMenuBarPresentation"), "graph");
     EXPECT_EQ(defaults.stringValue("selectedTemperatureSensorID"), "gpu");
 
     store.setSelectedTemperatureSensorID(std::nullopt);

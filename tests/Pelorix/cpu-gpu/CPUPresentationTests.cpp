@@ -195,9 +195,9 @@ TEST(BarGraphMenuBarPresentation, StoredValues) {
         {std::nullopt, P::bar}, {"bar", P::bar}, {"graph", P::graph}, {"barAndGraph", P::barAndGraph},
         {"text", P::bar},       {"textAndGraph", P::barAndGraph},     {"BAR", P::bar},
         {"GRAPH", P::bar}};
-    for (const auto& [stored, expected] : cases) EXPECT_EQ(cpuMenuBarPresentation(stored), expected) << stored.value_or("none");
-    EXPECT_EQ(gpuMenuBarPresentation("text"), GPUMenuBarPresentation::bar);
-    EXPECT_EQ(gpuMenuBarPresentation("graph"), GPUMenuBarPresentation::graph);
+    for (const auto& [stored, expected] : cases) EXPECT_EQ(cpuMenuBarPresentationFromStoredValue(stored), expected) << stored.value_or("none");
+    EXPECT_EQ(gpuMenuBarPresentationFromStoredValue("text"), GPUMenuBarPresentation::bar);
+    EXPECT_EQ(gpuMenuBarPresentationFromStoredValue("graph"), GPUMenuBarPresentation::graph);
     EXPECT_EQ(rawValue(P::barAndGraph), "barAndGraph");
     EXPECT_TRUE(showsBar(P::barAndGraph) && showsGraph(P::barAndGraph));
     EXPECT_FALSE(showsBar(P::graph) || showsGraph(P::bar) || showsText(P::bar) || showsSymbol(P::bar));

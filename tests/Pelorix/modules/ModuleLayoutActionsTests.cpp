@@ -24,6 +24,17 @@ std::string_view rawValue(FakeChoice choice) {
     return words[static_cast<int>(choice)];
 }
 
+// The processor and graphics choices are typed; the table drives them by the same words.
+template <typename P>
+P typed(FakeChoice choice) {
+    return *menuBarPresentationFromRawValue<P>(rawValue(choice));
+}
+std::string wordOf(const std::string& word) { return word; }
+template <typename P>
+std::string wordOf(P choice) {
+    return std::string(rawValue(choice));
+}
+
 struct LayoutFixture : PreferencesFixture {
     RecordingProductTelemetry telemetry;
     ModuleLayoutActions actions{preferences(), telemetry};
@@ -57,9 +68,11 @@ TEST(ModuleLayoutActions, PresentationSettersWriteAlwaysAndRecordOnlyChanges) {
     const std::vector<Case> cases{
         {"network", [](auto& a, FakeChoice c) { a.setNetworkMenuBarPresentation(c); }, "networkMenuBarPresentation",
          FakeChoice::text, FakeChoice::textAndGraph, M::network, U::textAndGraph},
-        {"cpu", [](auto& a, FakeChoice c) { a.setCPUMenuBarPresentation(c); }, "cpuMenuBarPresentation",
+        {"cpu", [](auto& a, FakeChoice c) { a.setCPUMenuBarPresentation(typed<CPUMenuBarPresentation>(c)); },
+         "cpuMenuBarPresentation",
          FakeChoice::bar, FakeChoice::graph, M::cpu, U::graph},
-        {"gpu", [](auto& a, FakeChoice c) { a.setGPUMenuBarPresentation(c); }, "gpuMenuBarPresentation",
+        {"gpu", [](auto& a, FakeChoice c) { a.setGPUMenuBarPresentation(typed<GPUMenuBarPresentation>(c)); },
+         "gpuMenuBarPresentation",
          FakeChoice::bar, FakeChoice::barAndGraph, M::gpu, U::barAndGraph},
         {"memory", [](auto& a, FakeChoice c) { a.setMemoryMenuBarPresentation(c); }, "memoryMenuBarPresentation",
          FakeChoice::bar, FakeChoice::graph, M::memory, U::graph},
@@ -78,18 +91,18 @@ TEST(ModuleLayoutActions, PresentationSettersWriteAlwaysAndRecordOnlyChanges) {
         EXPECT_TRUE(f.telemetry.signals.empty());
 
         std::vector<std::string> heard;
-        std::string property;
-        auto subscription = [&]() -> platform::Published<std::string>& {
+        auto hear = [&heard](const auto& choice) { heard.push_back(wordOf(choice)); };
+        auto subscription = [&]() {
             auto& p = f.preferences();
             switch (c.module) {
-                case M::network: return p.networkMenuBarPresentation;
-                case M::cpu: return p.cpuMenuBarPresentation;
-                case M::gpu: return p.gpuMenuBarPresentation;
-                case M::memory: return p.memoryMenuBarPresentation;
-                case M::disk: return p.diskMenuBarPresentation;
+                case M::network: return p.networkMenuBarPresentation.subscribe(hear);
+                case M::cpu: return p.cpuMenuBarPresentation.subscribe(hear);
+                case M::gpu: return p.gpuMenuBarPresentation.subscribe(hear);
+                case M::memory: return p.memoryMenuBarPresentation.subscribe(hear);
+                case M::disk: return p.diskMenuBarPresentation.subscribe(hear);
             }
-            return p.cpuMenuBarPresentation;
-        }().subscribe([&](const std::string& word) { heard.push_back(word); });
+            return p.networkMenuBarPresentation.subscribe(hear);
+        }();
 
         c.set(f.actions, c.next);
         EXPECT_EQ(heard.back(), std::string(rawValue(c.next)));

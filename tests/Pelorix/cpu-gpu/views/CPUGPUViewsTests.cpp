@@ -252,8 +252,8 @@ TEST(BarGraphSettingsPageView, PickingWritesThePreferenceAndSignalsOnlyChanges) 
     EXPECT_EQ(page.placementRow()->accessibleName(), "Show GPU Utilization");
     pelorix::testing::clearRecordedSignals(fixture.telemetry);
     page.presentationPicker()->activated(1);
-    EXPECT_EQ(preferences.gpuMenuBarPresentation.value(), "graph");
-    EXPECT_EQ(fixture.store->gpuMenuBarPresentation(), "graph");
+    EXPECT_EQ(preferences.gpuMenuBarPresentation.value(), GPUMenuBarPresentation::graph);
+    EXPECT_EQ(fixture.store->gpuMenuBarPresentation(), GPUMenuBarPresentation::graph);
     EXPECT_EQ(pelorix::testing::recordedSignalCount(fixture.telemetry), 1u);
     page.presentationPicker()->activated(1);
     EXPECT_EQ(pelorix::testing::recordedSignalCount(fixture.telemetry), 1u) << "the same pick again records nothing";
