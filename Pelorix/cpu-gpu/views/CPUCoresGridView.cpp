@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStringList>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 #include "Pelorix/cpu-gpu/CPUPopoverLayout.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr double ringLineWidth = 3.5;
 constexpr double ringInset = 1.75;
+constexpr int frameIntervalMilliseconds = 16;
 
 double rowsOf(std::size_t cores) { return std::ceil(static_cast<double>(cores) / CPUPopoverLayout::coresPerRow); }
 
@@ -27,11 +29,65 @@ QColor quaternary(const QPalette& palette) {
     return color;
 }
 
+// The fraction an arc eases towards: only what the arc can show (NaN shows as 0, as the arcs
+// draw it), so a value far beyond a full arc does not spend the transition standing at the end.
+std::optional<double> drawableFraction(std::optional<double> fraction) {
+    if (!fraction) return std::nullopt;
+    return std::isnan(*fraction) ? 0 : std::clamp(*fraction, 0.0, 1.0);
+}
+
+// Frames are drawn only while something moves on screen.
+void runFrameTimer(QTimer& timer, bool needed) {
+    if (needed && !timer.isActive()) timer.start();
+    if (!needed) timer.stop();
+}
+
+void connectFrameTimer(QTimer& timer, QWidget& widget, const std::function<void()>& afterFrame) {
+    timer.setInterval(frameIntervalMilliseconds);
+    QObject::connect(&timer, &QTimer::timeout, &widget, [&widget, afterFrame] {
+        widget.update();
+        afterFrame();
+    });
+}
+
+// The same cores in the same clusters, so their rings can ease instead of starting afresh.
+bool sameCores(const std::vector<CPUCoreClusterPresentation>& a, const std::vector<CPUCoreClusterPresentation>& b) {
+    const auto sameCluster = [](const CPUCoreClusterPresentation& x, const CPUCoreClusterPresentation& y) {
+        return x.kind == y.kind && std::ranges::equal(x.cores, y.cores, {}, &CPUCoreRowPresentation::coreIndex,
+                                                      &CPUCoreRowPresentation::coreIndex);
+    };
+    return std::ranges::equal(a, b, sameCluster);
+}
+
+std::vector<std::vector<EasedOptionalValue>> settledRings(const std::vector<CPUCoreClusterPresentation>& clusters) {
+    std::vector<std::vector<EasedOptionalValue>> rings;
+    for (const auto& cluster : clusters) {
+        auto& cores = rings.emplace_back();
+        for (const auto& core : cluster.cores) {
+            cores.push_back(EasedOptionalValue::settledAt(drawableFraction(core.busyFraction)));
+        }
+    }
+    return rings;
+}
+
 }  // namespace
 
-CPUCoresGridView::CPUCoresGridView(QWidget* parent) : QWidget(parent) {}
+CPUCoresGridView::CPUCoresGridView(QWidget* parent, Now now) : QWidget(parent), now_(std::move(now)) {
+    connectFrameTimer(frameTimer_, *this, [this] { updateAnimation(); });
+}
 
 void CPUCoresGridView::setClusters(std::vector<CPUCoreClusterPresentation> clusters) {
+    if (sameCores(clusters_, clusters)) {
+        const auto now = now_();
+        for (std::size_t c = 0; c < clusters.size(); ++c) {
+            for (std::size_t i = 0; i < clusters[c].cores.size(); ++i) {
+                auto& ring = rings_[c][i];
+                ring = ring.retargeted(drawableFraction(clusters[c].cores[i].busyFraction), now, !reduceMotion_);
+            }
+        }
+    } else {
+        rings_ = settledRings(clusters);
+    }
     clusters_ = std::move(clusters);
     double height = 0;
     for (std::size_t i = 0; i < clusters_.size(); ++i) {
@@ -50,7 +106,33 @@ void CPUCoresGridView::setClusters(std::vector<CPUCoreClusterPresentation> clust
     }
     setAccessibleName(clusterLabels.join("; "));
     setAccessibleDescription(coreLabels.join("; "));
+    updateAnimation();
     update();
+}
+
+void CPUCoresGridView::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    if (reduceMotion_) rings_ = settledRings(clusters_);
+    updateAnimation();
+    update();
+}
+
+void CPUCoresGridView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void CPUCoresGridView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateAnimation();
+}
+
+void CPUCoresGridView::updateAnimation() {
+    const auto now = now_();
+    const bool moving = std::ranges::any_of(rings_, [&](const auto& cores) {
+        return std::ranges::any_of(cores, [&](const EasedOptionalValue& ring) { return !ring.isSettled(now); });
+    });
+    runFrameTimer(frameTimer_, isVisible() && moving);
 }
 
 double CPUCoresGridView::clusterTop(std::size_t cluster) const {
@@ -93,6 +175,7 @@ void CPUCoresGridView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = isDarkAppearance(*this);
+    const auto now = now_();
     QFont title = font();
     title.setPixelSize(11);
     title.setWeight(QFont::DemiBold);
@@ -115,7 +198,7 @@ void CPUCoresGridView::paintEvent(QPaintEvent*) {
             const QRectF ring = cell.adjusted(ringInset, ringInset, -ringInset, -ringInset);
             painter.setPen(QPen(quaternary(palette()), ringLineWidth, Qt::SolidLine, Qt::FlatCap));
             painter.drawEllipse(ring);
-            if (auto arc = CPUPopoverLayout::coreRingArc(cluster.cores[i].busyFraction)) {
+            if (auto arc = CPUPopoverLayout::coreRingArc(rings_[c][i].valueAt(now))) {
                 painter.setPen(QPen(accent, ringLineWidth, Qt::SolidLine, Qt::RoundCap));
                 // From the top, clockwise.
                 painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(*arc * 360 * 16)));
@@ -129,11 +212,54 @@ void CPUCoresGridView::paintEvent(QPaintEvent*) {
     }
 }
 
-CPULoadDialsView::CPULoadDialsView(QWidget* parent) : QWidget(parent) { setFixedHeight(33 + 16 + 3 + 14); }
+namespace {
+
+std::array<std::optional<double>, 3> dialFractions(const CPULoadAveragesPresentation& presentation) {
+    return {drawableFraction(presentation.oneMinuteGaugeFraction),
+            drawableFraction(presentation.fiveMinuteGaugeFraction),
+            drawableFraction(presentation.fifteenMinuteGaugeFraction)};
+}
+
+}  // namespace
+
+CPULoadDialsView::CPULoadDialsView(QWidget* parent, Now now) : QWidget(parent), now_(std::move(now)) {
+    setFixedHeight(33 + 16 + 3 + 14);
+    connectFrameTimer(frameTimer_, *this, [this] { updateAnimation(); });
+}
 
 void CPULoadDialsView::setPresentation(CPULoadAveragesPresentation presentation) {
     presentation_ = std::move(presentation);
+    const auto now = now_();
+    const auto fractions = dialFractions(presentation_);
+    for (std::size_t i = 0; i < arcs_.size(); ++i) arcs_[i] = arcs_[i].retargeted(fractions[i], now, !reduceMotion_);
+    updateAnimation();
     update();
+}
+
+void CPULoadDialsView::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    if (reduceMotion_) {
+        const auto fractions = dialFractions(presentation_);
+        for (std::size_t i = 0; i < arcs_.size(); ++i) arcs_[i] = EasedOptionalValue::settledAt(fractions[i]);
+    }
+    updateAnimation();
+    update();
+}
+
+void CPULoadDialsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void CPULoadDialsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateAnimation();
+}
+
+void CPULoadDialsView::updateAnimation() {
+    const auto now = now_();
+    const bool moving = std::ranges::any_of(arcs_, [&](const EasedOptionalValue& arc) { return !arc.isSettled(now); });
+    runFrameTimer(frameTimer_, isVisible() && moving);
 }
 
 void CPULoadDialsView::paintEvent(QPaintEvent*) {
@@ -141,13 +267,14 @@ void CPULoadDialsView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = isDarkAppearance(*this);
     const QColor core = resolvedColor(ModulePalette::moduleCore(), dark);
+    const auto now = now_();
     const struct {
         const std::string& text;
         std::optional<double> fraction;
         const char* label;
-    } dials[] = {{presentation_.oneMinuteText, presentation_.oneMinuteGaugeFraction, "1 min"},
-                 {presentation_.fiveMinuteText, presentation_.fiveMinuteGaugeFraction, "5 min"},
-                 {presentation_.fifteenMinuteText, presentation_.fifteenMinuteGaugeFraction, "15 min"}};
+    } dials[] = {{presentation_.oneMinuteText, arcs_[0].valueAt(now), "1 min"},
+                 {presentation_.fiveMinuteText, arcs_[1].valueAt(now), "5 min"},
+                 {presentation_.fifteenMinuteText, arcs_[2].valueAt(now), "15 min"}};
     const double spacing = 12;
     const double share = (width() - 2 * spacing) / 3;
     QFont value = font();

@@ -1,21 +1,31 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
+#include <array>
+#include <functional>
 #include <vector>
 
 #include "Pelorix/cpu-gpu/CPUPopoverPresentation.h"
+#include "Pelorix/cpu-gpu/EasedTransition.h"
 
 namespace pelorix::views {
 
 // The cores of the processor popover grouped by cluster: each cluster's title, clock and core
-// count, then its cores as rings, twelve to a row, tinted in the cluster's colour.
+// count, then its cores as rings, twelve to a row, tinted in the cluster's colour. A ring eases to
+// a core's new busy fraction; it animates only while visible and reduce motion is off.
 class CPUCoresGridView final : public QWidget {
     Q_OBJECT
 public:
-    explicit CPUCoresGridView(QWidget* parent = nullptr);
+    using Now = std::function<EasedTransition::Clock::time_point()>;
 
+    explicit CPUCoresGridView(QWidget* parent = nullptr, Now now = [] { return EasedTransition::Clock::now(); });
+
+    // The same cores ease to their new fractions; a different set of cores shows its values at once.
     void setClusters(std::vector<CPUCoreClusterPresentation> clusters);
     const std::vector<CPUCoreClusterPresentation>& clusters() const { return clusters_; }
+    void setReduceMotion(bool reduceMotion);
+    bool isAnimating() const { return frameTimer_.isActive(); }
 
     // The centre of a core's cell in this widget; for tests and help tags.
     QRectF cellRect(std::size_t cluster, std::size_t core) const;
@@ -23,25 +33,47 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     double clusterTop(std::size_t cluster) const;
+    void updateAnimation();
 
+    Now now_;
     std::vector<CPUCoreClusterPresentation> clusters_;
+    // One per core, in the order of clusters_.
+    std::vector<std::vector<EasedOptionalValue>> rings_;
+    bool reduceMotion_ = false;
+    QTimer frameTimer_;
 };
 
-// Three half-circle dials for the load averages, with their values and labels.
+// Three half-circle dials for the load averages, with their values and labels. A value arc eases
+// to its new fraction; it animates only while visible and reduce motion is off.
 class CPULoadDialsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit CPULoadDialsView(QWidget* parent = nullptr);
+    using Now = CPUCoresGridView::Now;
+
+    explicit CPULoadDialsView(QWidget* parent = nullptr, Now now = [] { return EasedTransition::Clock::now(); });
     void setPresentation(CPULoadAveragesPresentation presentation);
+    void setReduceMotion(bool reduceMotion);
+    bool isAnimating() const { return frameTimer_.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void updateAnimation();
+
+    Now now_;
     CPULoadAveragesPresentation presentation_;
+    // The one-, five- and fifteen-minute arcs.
+    std::array<EasedOptionalValue, 3> arcs_;
+    bool reduceMotion_ = false;
+    QTimer frameTimer_;
 };
 
 }  // namespace pelorix::views

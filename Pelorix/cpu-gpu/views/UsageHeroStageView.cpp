@@ -33,7 +33,7 @@ void paintShadowedText(QPainter& painter, const QPointF& baseline, const QString
 
 UsageHeroStageView::UsageHeroStageView(UsageHeroContent content, QWidget* parent, Now now)
     : QWidget(parent), now_(std::move(now)), content_(std::move(content)),
-      cadence_(UsageHeroCadence::startingAt(now_())) {
+      cadence_(UsageHeroCadence::startingAt(now_())), figure_(RollingFigure::showing(content_.valueText)) {
     setFixedHeight(static_cast<int>(UsageHeroMetrics::stageHeight));
     setAccessibleName(QString::fromStdString(content_.accessibilityLabel));
     frameTimer_.setInterval(frameIntervalMilliseconds);
@@ -42,7 +42,9 @@ UsageHeroStageView::UsageHeroStageView(UsageHeroContent content, QWidget* parent
 
 void UsageHeroStageView::setContent(UsageHeroContent content) {
     if (content == content_) return;
-    cadence_.land(content.stateTag == content_.stateTag, content_.target(), now_());
+    const auto now = now_();
+    cadence_.land(content.stateTag == content_.stateTag, content_.target(), now);
+    figure_ = figure_.changedTo(content.valueText, content_.fraction, content.fraction, !reduceMotion_, now);
     content_ = std::move(content);
     setAccessibleName(QString::fromStdString(content_.accessibilityLabel));
     update();
@@ -50,6 +52,7 @@ void UsageHeroStageView::setContent(UsageHeroContent content) {
 
 void UsageHeroStageView::setReduceMotion(bool reduceMotion) {
     reduceMotion_ = reduceMotion;
+    if (reduceMotion_) figure_ = figure_.settled();
     updateAnimation();
     update();
 }
@@ -106,6 +109,22 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
     }
 }
 
+void UsageHeroStageView::paintFigure(QPainter& painter, const QPointF& baseline, const QColor& ink,
+                                     const QColor& shadow) {
+    const QFontMetricsF metrics(painter.font());
+    painter.save();
+    // A rolling text shows only within the figure's own line, halos included.
+    const double halo = 6;
+    painter.setClipRect(QRectF(baseline.x() - halo, baseline.y() - metrics.ascent() - halo, width(),
+                               metrics.height() + 2 * halo));
+    for (const auto& line : figure_.linesAt(now_())) {
+        painter.setOpacity(line.opacity);
+        paintShadowedText(painter, baseline + QPointF(0, line.offset * metrics.height()),
+                          QString::fromStdString(line.text), ink, shadow);
+    }
+    painter.restore();
+}
+
 void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
     const QColor ink = resolvedColor(ModulePalette::moduleInk(), dark);
     const QColor shadow = palette().color(QPalette::Window);
@@ -123,9 +142,8 @@ void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
         x += symbolSize + UsageHeroMetrics::headerSpacing;
     }
     painter.setFont(valueFont);
-    const QString value = QString::fromStdString(content_.valueText);
-    paintShadowedText(painter, QPointF(x, baseline), value, ink, shadow);
-    x += valueMetrics.horizontalAdvance(value) + UsageHeroMetrics::headerSpacing;
+    paintFigure(painter, QPointF(x, baseline), ink, shadow);
+    x += valueMetrics.horizontalAdvance(QString::fromStdString(figure_.text)) + UsageHeroMetrics::headerSpacing;
 
     if (!content_.unitText.empty()) {
         QFont unitFont = font();

@@ -6,13 +6,14 @@
 #include <functional>
 #include <optional>
 
+#include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/UsageHeroStage.h"
 
 namespace pelorix::views {
 
 // The animated band at the top of the processor and graphics popovers: the history ribbon, the
 // large current figure and, while nothing is measured, the guidance. It keeps its own landing
-// record and animates only while it is visible and reduce motion is off.
+// record and rolling figure, and animates only while it is visible and reduce motion is off.
 class UsageHeroStageView final : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     bool isAnimating() const { return frameTimer_.isActive(); }
     // The scene of the frame drawn now.
     UsageHeroScene currentScene() const;
+    // The texts of the large figure drawn now: two while it rolls to a new value, else one.
+    std::vector<RollingFigureLine> currentFigureLines() const { return figure_.linesAt(now_()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,10 +42,12 @@ protected:
 private:
     void updateAnimation();
     void paintHeader(class QPainter& painter, bool dark);
+    void paintFigure(class QPainter& painter, const QPointF& baseline, const QColor& ink, const QColor& shadow);
 
     Now now_;
     UsageHeroContent content_;
     UsageHeroCadence cadence_;
+    RollingFigure figure_;
     bool reduceMotion_ = false;
     QTimer frameTimer_;
 };
