@@ -9,6 +9,7 @@
 
 #include "Pelorix/cpu-gpu/CPUPopoverLayout.h"
 #include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/PaletteColors.h"
 
 namespace pelorix::views {
@@ -16,6 +17,7 @@ namespace pelorix::views {
 namespace {
 
 constexpr double ringLineWidth = 3.5;
+constexpr double clusterHeaderSpacing = 8;
 constexpr double ringInset = 1.75;
 constexpr int frameIntervalMilliseconds = 16;
 
@@ -181,6 +183,9 @@ void CPUCoresGridView::paintEvent(QPaintEvent*) {
     title.setWeight(QFont::DemiBold);
     QFont detail = font();
     detail.setPixelSize(11);
+    detail = withMonospacedDigits(detail);
+    QFont countFont = font();
+    countFont.setPixelSize(10);
     for (std::size_t c = 0; c < clusters_.size(); ++c) {
         const auto& cluster = clusters_[c];
         const double top = clusterTop(c);
@@ -188,10 +193,15 @@ void CPUCoresGridView::paintEvent(QPaintEvent*) {
         painter.setFont(title);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(cluster.title));
-        painter.setFont(detail);
+        // The clock in steady-width digits, then the core count in the smaller caption.
         painter.setPen(secondaryText(palette()));
-        painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter,
-                         QString::fromStdString(cluster.frequencyText + "  " + cluster.countText));
+        const QString count = QString::fromStdString(cluster.countText);
+        painter.setFont(countFont);
+        painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, count);
+        const double countWidth = QFontMetricsF(countFont).horizontalAdvance(count);
+        painter.setFont(detail);
+        painter.drawText(header.adjusted(0, 0, -(countWidth + clusterHeaderSpacing), 0),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(cluster.frequencyText));
         const QColor accent = resolvedColor(clusterAccentColor(cluster.kind), dark);
         for (std::size_t i = 0; i < cluster.cores.size(); ++i) {
             const QRectF cell = cellRect(c, i);
@@ -222,8 +232,28 @@ std::array<std::optional<double>, 3> dialFractions(const CPULoadAveragesPresenta
 
 }  // namespace
 
+namespace {
+
+// Only the upper half of each 60-point face is laid out; its label follows 3 below.
+constexpr double dialFrameHeight = 33;
+constexpr double dialLabelSpacing = 3;
+constexpr double dialLabelHeight = 13;
+constexpr double dialValueMaximumWidth = 52;
+constexpr double dialValueSmallestScale = 0.6;
+
+// A value wider than the dial shrinks, down to 0.6 of its size.
+QFont fittedValueFont(QFont font, const QString& text) {
+    const double advance = QFontMetricsF(font).horizontalAdvance(text);
+    if (advance <= dialValueMaximumWidth) return font;
+    const double scale = std::max(dialValueSmallestScale, dialValueMaximumWidth / advance);
+    font.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * scale))));
+    return font;
+}
+
+}  // namespace
+
 CPULoadDialsView::CPULoadDialsView(QWidget* parent, Now now) : QWidget(parent), now_(std::move(now)) {
-    setFixedHeight(33 + 16 + 3 + 14);
+    setFixedHeight(static_cast<int>(dialFrameHeight + dialLabelSpacing + dialLabelHeight));
     connectFrameTimer(frameTimer_, *this, [this] { updateAnimation(); });
 }
 
@@ -295,13 +325,16 @@ void CPULoadDialsView::paintEvent(QPaintEvent*) {
         painter.setBrush(palette().color(QPalette::Window));
         painter.drawRoundedRect(QRectF(centreX - 1.25, 30 - 27 - 4.5, 2.5, 9), 1.25, 1.25);
         painter.setBrush(Qt::NoBrush);
-        painter.setFont(value);
+        const QString text = QString::fromStdString(dials[i].text);
+        painter.setFont(fittedValueFont(value, text));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRectF(centreX - 26, 17, 52, 18), Qt::AlignHCenter | Qt::AlignBottom,
-                         QString::fromStdString(dials[i].text));
+        // The value sits on the bottom edge of the visible upper half of the face.
+        painter.drawText(QRectF(centreX - dialValueMaximumWidth / 2, 0, dialValueMaximumWidth, dialFrameHeight),
+                         Qt::AlignHCenter | Qt::AlignBottom, text);
         painter.setFont(label);
         painter.setPen(secondaryText(palette()));
-        painter.drawText(QRectF(centreX - share / 2, 36, share, 16), Qt::AlignCenter, dials[i].label);
+        painter.drawText(QRectF(centreX - share / 2, dialFrameHeight + dialLabelSpacing, share, dialLabelHeight),
+                         Qt::AlignCenter, dials[i].label);
     }
 }
 

@@ -9,8 +9,10 @@
 #include "Pelorix/cpu-gpu/CPUPopoverLayout.h"
 #include "Pelorix/cpu-gpu/CPUPopoverPresentation.h"
 #include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
+#include "Pelorix/cpu-gpu/views/PeakRowView.h"
 #include "Pelorix/cpu-gpu/views/PopoverParts.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/readers/views/TopProcessesPresentation.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
 
@@ -37,7 +39,8 @@ CPUPopoverView::CPUPopoverView(CPUUsageViewModel& viewModel, std::function<void(
     heroBlock->setSpacing(6);
     hero_ = new UsageHeroStageView(CPUHeroPresentation::make(CPUUsageState::collecting(), {}).content(), this);
     heroBlock->addWidget(hero_);
-    heroBlock->addWidget(peakRow(peak_, CPUPopoverPresentation::historyWindowCaption(), this));
+    peak_ = new PeakRowView(QString::fromStdString(CPUPopoverPresentation::historyWindowCaption()), this);
+    heroBlock->addWidget(peak_);
     column->addLayout(heroBlock);
 
     column->addWidget(popoverDivider(this));
@@ -75,6 +78,9 @@ CPUPopoverView::CPUPopoverView(CPUUsageViewModel& viewModel, std::function<void(
     uptimeRow->addWidget(secondaryLabel("Uptime", loadBlock_));
     uptimeRow->addStretch(1);
     uptime_ = new QLabel(loadBlock_);
+    QFont uptimeFont = uptime_->font();
+    uptimeFont.setPixelSize(11);
+    uptime_->setFont(withMonospacedDigits(uptimeFont));
     uptimeRow->addWidget(uptime_);
     loadLayout->addLayout(uptimeRow);
     column->addWidget(loadBlock_);
@@ -88,7 +94,7 @@ void CPUPopoverView::apply(const CPUUsageViewModel::PublishedState& published) {
     const auto& state = published.usageState;
     const auto hero = CPUHeroPresentation::make(state, published.history.samples);
     hero_->setContent(hero.content());
-    peak_->setText(QString::fromStdString(hero.peakText));
+    peak_->setPeakText(QString::fromStdString(hero.peakText));
     topProcesses_->setPresentation(TopProcessesPresentation::make(topProcessesOf(state), TopProcessKind::cpu));
 
     auto cores = CPUCoreClustersPresentation::make(state);

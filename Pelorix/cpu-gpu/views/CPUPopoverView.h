@@ -13,6 +13,7 @@ namespace pelorix::views {
 
 class CPUCoresGridView;
 class CPULoadDialsView;
+class PeakRowView;
 class TopProcessesSection;
 class UsageHeroStageView;
 
@@ -29,6 +30,7 @@ public:
     TopProcessesSection* topProcesses() const { return topProcesses_; }
     QLabel* coresGuidance() const { return coresGuidance_; }
     QLabel* uptimeLabel() const { return uptime_; }
+    PeakRowView* peakRow() const { return peak_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -38,7 +40,7 @@ private:
 
     std::function<void()> dismiss_;
     UsageHeroStageView* hero_ = nullptr;
-    QLabel* peak_ = nullptr;
+    PeakRowView* peak_ = nullptr;
     TopProcessesSection* topProcesses_ = nullptr;
     QLabel* coresGuidance_ = nullptr;
     QScrollArea* coresScroll_ = nullptr;

@@ -1,11 +1,10 @@
 #include "Pelorix/cpu-gpu/views/GPUPopoverView.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include "Pelorix/cpu-gpu/GPUPresentation.h"
-#include "Pelorix/cpu-gpu/views/PopoverParts.h"
+#include "Pelorix/cpu-gpu/views/PeakRowView.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
 
 namespace pelorix::views {
@@ -20,12 +19,13 @@ GPUPopoverView::GPUPopoverView(GPUUtilizationViewModel& viewModel, std::function
     column->setSpacing(6);
     hero_ = new UsageHeroStageView(GPUHeroPresentation::make(GPUUtilizationState::collecting(), {}).content(), this);
     column->addWidget(hero_);
-    column->addWidget(peakRow(peak_, GPUPopoverPresentation::historyWindowCaption(), this));
+    peak_ = new PeakRowView(QString::fromStdString(GPUPopoverPresentation::historyWindowCaption()), this);
+    column->addWidget(peak_);
     column->addStretch(1);
     subscription_ = viewModel.subscribePublishedState([this](const GPUUtilizationViewModel::PublishedState& published) {
         const auto hero = GPUHeroPresentation::make(published.usageState, published.history.samples);
         hero_->setContent(hero.content());
-        peak_->setText(QString::fromStdString(hero.peakText));
+        peak_->setPeakText(QString::fromStdString(hero.peakText));
     });
 }
 

@@ -6,10 +6,9 @@
 #include "Pelorix/cpu-gpu/GPUUtilizationIndicator.h"
 #include "platform/Subscription.h"
 
-class QLabel;
-
 namespace pelorix::views {
 
+class PeakRowView;
 class UsageHeroStageView;
 
 // The graphics popover: the hero stage and its peak row, 320 × 147. Escape closes it.
@@ -19,7 +18,7 @@ public:
     GPUPopoverView(GPUUtilizationViewModel& viewModel, std::function<void()> dismiss, QWidget* parent = nullptr);
 
     UsageHeroStageView* heroStage() const { return hero_; }
-    QLabel* peakLabel() const { return peak_; }
+    PeakRowView* peakRow() const { return peak_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -27,7 +26,7 @@ protected:
 private:
     std::function<void()> dismiss_;
     UsageHeroStageView* hero_ = nullptr;
-    QLabel* peak_ = nullptr;
+    PeakRowView* peak_ = nullptr;
     platform::Subscription subscription_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "Pelorix/modules/ModulePalette.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/ModuleSymbols.h"
 #include "Pelorix/modules/views/PaletteColors.h"
 
@@ -131,6 +132,7 @@ void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
     QFont valueFont = font();
     valueFont.setPixelSize(28);
     valueFont.setWeight(QFont::DemiBold);
+    valueFont = withMonospacedDigits(valueFont);
     const QFontMetricsF valueMetrics(valueFont);
     const double baseline = UsageHeroMetrics::headerTopInset + valueMetrics.ascent();
     double x = UsageHeroMetrics::headerLeadingInset;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -17,7 +18,28 @@ QFont sizedToPoints(QFont font, double points) {
     return font;
 }
 
+bool hasEqualDigitAdvances(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) != zero) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+QFont withMonospacedDigits(const QFont& font) {
+    if (hasEqualDigitAdvances(font)) return font;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pixelSize() > 0) {
+        fixed.setPixelSize(font.pixelSize());
+    } else {
+        fixed.setPointSizeF(font.pointSizeF());
+    }
+    fixed.setWeight(font.weight());
+    return fixed;
+}
 
 const QFont& statusRowFont() {
     static const QFont font = [] {

@@ -14,4 +14,8 @@ QFont statusLabelFont(double points);
 // The centred nothing-to-report text: the system font at 12, regular.
 const QFont& nothingToReportFont();
 
+// Figures that change every second must not shift sideways: the font itself when its digits all
+// advance alike (most sans fonts), else the system's fixed-pitch font at the same size and weight.
+QFont withMonospacedDigits(const QFont& font);
+
 }  // namespace pelorix::views

@@ -125,6 +125,13 @@ TEST(HeroScene, GeometryFromInsetsAndLanding) {
     EXPECT_DOUBLE_EQ(landing.ribbon->leadingEdge.y, 89.5 - 75.5 * 0.5);
     EXPECT_NE(landing.ribbon->contour, settled.ribbon->contour) << "the ribbon slides while landing";
 
+    // A change of state lands without a start standing: the values stand at once, the ribbon still slides.
+    const auto restart =
+        UsageHeroScene::make(1.0, 0.5, slots, {320, 104}, UsageHeroSceneLanding{std::nullopt, 0.5});
+    EXPECT_DOUBLE_EQ(restart.ribbon->leadingEdge.y, settled.ribbon->leadingEdge.y);
+    EXPECT_DOUBLE_EQ(*restart.ribbon->peakY, *settled.ribbon->peakY);
+    EXPECT_NE(restart.ribbon->contour, settled.ribbon->contour);
+
     const auto tiny = UsageHeroScene::make(0.5, std::nullopt, slots, {320, 20}, std::nullopt);
     EXPECT_EQ(tiny.floorY, 8);
     EXPECT_DOUBLE_EQ(tiny.ribbon->baseY, tiny.ribbon->extremeY) << "no drawable height";

@@ -14,6 +14,7 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 
 #include "Pelorix/cpu-gpu/CPUHeroPresentation.h"
 #include "Pelorix/cpu-gpu/GPUPresentation.h"
@@ -21,6 +22,7 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
 #include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
 #include "Pelorix/cpu-gpu/views/GPUPopoverView.h"
+#include "Pelorix/cpu-gpu/views/PeakRowView.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
@@ -101,7 +103,7 @@ TEST(GPUPopoverView, FixedSizeAndUnavailableTexts) {
     GPUPopoverView view(viewModel, [&] { ++dismissed; });
     viewModel.publish(GPUUtilizationState::unavailable());
     EXPECT_EQ(view.size(), QSize(320, 147));
-    EXPECT_EQ(view.peakLabel()->text(), "\u2014");
+    EXPECT_EQ(view.peakRow()->peakText(), "\u2014");
     EXPECT_EQ(view.heroStage()->content().guidance, "GPU utilization is currently unavailable.");
     EXPECT_FALSE(view.heroStage()->content().measured);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -226,6 +228,8 @@ TEST(BarGraphSettingsPageView, PickerEnabledOnlyForItsOwnItem) {
     EXPECT_EQ(page.presentationPicker()->itemText(2), "Bar and Graph");
     ASSERT_NE(page.placementRow(), nullptr);
     EXPECT_EQ(page.placementRow()->accessibleName(), "Show CPU Usage");
+    preferences.cpuMenuBarPresentation.set(CPUMenuBarPresentation::barAndGraph);
+    QCoreApplication::processEvents();
 
     struct Case {
         ModulePlacement placement;
@@ -240,6 +244,7 @@ TEST(BarGraphSettingsPageView, PickerEnabledOnlyForItsOwnItem) {
         QCoreApplication::processEvents();
         EXPECT_EQ(page.presentationPicker()->isEnabled(), c.enabled);
         EXPECT_TRUE(page.placementRow()->picker()->isEnabled()) << "the row can always bring the module back";
+        EXPECT_EQ(page.presentationPicker()->currentIndex(), 2) << "a disabled picker keeps showing the stored choice";
     }
 }
 
@@ -288,6 +293,55 @@ TEST(BarGraphSettingsPageView, PlacementRowMovesTheModuleAndThePickerFollows) {
         EXPECT_EQ(preferences.placement(ModuleIdentity::gpu), c.placement);
         EXPECT_EQ(page.presentationPicker()->isEnabled(), c.pickerEnabled);
     }
+}
+
+
+// The column must fit the popover's height rule: squeezed, its rows slide over one another.
+TEST(CPUPopoverView, ColumnFitsThePopoverInEveryState) {
+    app();
+    struct Case {
+        const char* name;
+        CPUUsageState state;
+        int height;
+    };
+    const std::vector<Case> cases{{"collecting", CPUUsageState::collecting(), 460},
+                                  {"unavailable", CPUUsageState::unavailable(), 460},
+                                  {"one row", CPUUsageState::known(sample(0.37, 8)), 470},
+                                  {"two rows", CPUUsageState::known(sample(0.37, 13)), 494},
+                                  {"scrolling grid", CPUUsageState::known(sample(0.37, 96)), 610}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPUUsageViewModel viewModel;
+        CPUPopoverView view(viewModel, [] {});
+        viewModel.publish(c.state);
+        view.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.height(), c.height);
+        EXPECT_LE(view.layout()->minimumSize().height(), view.height());
+        EXPECT_GE(view.peakRow()->y(), view.heroStage()->geometry().bottom() + 1 + 6) << "the peak row sits under the stage";
+        EXPECT_EQ(view.heroStage()->height(), 104);
+    }
+}
+
+TEST(GPUPopoverView, ColumnFitsThePopover) {
+    app();
+    GPUUtilizationViewModel viewModel;
+    GPUPopoverView view(viewModel, [] {});
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.size(), QSize(320, 147));
+    EXPECT_LE(view.layout()->minimumSize().height(), view.height());
+    EXPECT_GE(view.peakRow()->y(), view.heroStage()->geometry().bottom() + 1 + 6);
+}
+
+TEST(PeakRowView, IsOneSilentElement) {
+    app();
+    PeakRowView row(QStringLiteral("60 seconds"));
+    row.resize(296, row.sizeHint().height());
+    row.setPeakText(QStringLiteral("82%"));
+    EXPECT_TRUE(row.findChildren<QWidget*>().isEmpty()) << "no labels for a screen reader to find";
+    EXPECT_TRUE(row.accessibleName().isEmpty());
+    EXPECT_TRUE(hasInk(render(row)));
 }
 
 }  // namespace
