@@ -19,7 +19,6 @@ namespace {
 constexpr double ringLineWidth = 3.5;
 constexpr double clusterHeaderSpacing = 8;
 constexpr double ringInset = 1.75;
-constexpr int frameIntervalMilliseconds = 16;
 
 double rowsOf(std::size_t cores) { return std::ceil(static_cast<double>(cores) / CPUPopoverLayout::coresPerRow); }
 
@@ -36,20 +35,6 @@ QColor quaternary(const QPalette& palette) {
 std::optional<double> drawableFraction(std::optional<double> fraction) {
     if (!fraction) return std::nullopt;
     return std::isnan(*fraction) ? 0 : std::clamp(*fraction, 0.0, 1.0);
-}
-
-// Frames are drawn only while something moves on screen.
-void runFrameTimer(QTimer& timer, bool needed) {
-    if (needed && !timer.isActive()) timer.start();
-    if (!needed) timer.stop();
-}
-
-void connectFrameTimer(QTimer& timer, QWidget& widget, const std::function<void()>& afterFrame) {
-    timer.setInterval(frameIntervalMilliseconds);
-    QObject::connect(&timer, &QTimer::timeout, &widget, [&widget, afterFrame] {
-        widget.update();
-        afterFrame();
-    });
 }
 
 // The same cores in the same clusters, so their rings can ease instead of starting afresh.
@@ -74,9 +59,7 @@ std::vector<std::vector<EasedOptionalValue>> settledRings(const std::vector<CPUC
 
 }  // namespace
 
-CPUCoresGridView::CPUCoresGridView(QWidget* parent, Now now) : QWidget(parent), now_(std::move(now)) {
-    connectFrameTimer(frameTimer_, *this, [this] { updateAnimation(); });
-}
+CPUCoresGridView::CPUCoresGridView(QWidget* parent, Now now) : QWidget(parent), now_(std::move(now)) {}
 
 void CPUCoresGridView::setClusters(std::vector<CPUCoreClusterPresentation> clusters) {
     if (sameCores(clusters_, clusters)) {
@@ -108,33 +91,22 @@ void CPUCoresGridView::setClusters(std::vector<CPUCoreClusterPresentation> clust
     }
     setAccessibleName(clusterLabels.join("; "));
     setAccessibleDescription(coreLabels.join("; "));
-    updateAnimation();
+    ticker_.refresh();
     update();
 }
 
 void CPUCoresGridView::setReduceMotion(bool reduceMotion) {
     reduceMotion_ = reduceMotion;
     if (reduceMotion_) rings_ = settledRings(clusters_);
-    updateAnimation();
+    ticker_.refresh();
     update();
 }
 
-void CPUCoresGridView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    updateAnimation();
-}
-
-void CPUCoresGridView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    updateAnimation();
-}
-
-void CPUCoresGridView::updateAnimation() {
+bool CPUCoresGridView::isMoving() const {
     const auto now = now_();
-    const bool moving = std::ranges::any_of(rings_, [&](const auto& cores) {
+    return std::ranges::any_of(rings_, [&](const auto& cores) {
         return std::ranges::any_of(cores, [&](const EasedOptionalValue& ring) { return !ring.isSettled(now); });
     });
-    runFrameTimer(frameTimer_, isVisible() && moving);
 }
 
 double CPUCoresGridView::clusterTop(std::size_t cluster) const {
@@ -254,7 +226,6 @@ QFont fittedValueFont(QFont font, const QString& text) {
 
 CPULoadDialsView::CPULoadDialsView(QWidget* parent, Now now) : QWidget(parent), now_(std::move(now)) {
     setFixedHeight(static_cast<int>(dialFrameHeight + dialLabelSpacing + dialLabelHeight));
-    connectFrameTimer(frameTimer_, *this, [this] { updateAnimation(); });
 }
 
 void CPULoadDialsView::setPresentation(CPULoadAveragesPresentation presentation) {
@@ -262,7 +233,7 @@ void CPULoadDialsView::setPresentation(CPULoadAveragesPresentation presentation)
     const auto now = now_();
     const auto fractions = dialFractions(presentation_);
     for (std::size_t i = 0; i < arcs_.size(); ++i) arcs_[i] = arcs_[i].retargeted(fractions[i], now, !reduceMotion_);
-    updateAnimation();
+    ticker_.refresh();
     update();
 }
 
@@ -272,24 +243,13 @@ void CPULoadDialsView::setReduceMotion(bool reduceMotion) {
         const auto fractions = dialFractions(presentation_);
         for (std::size_t i = 0; i < arcs_.size(); ++i) arcs_[i] = EasedOptionalValue::settledAt(fractions[i]);
     }
-    updateAnimation();
+    ticker_.refresh();
     update();
 }
 
-void CPULoadDialsView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    updateAnimation();
-}
-
-void CPULoadDialsView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    updateAnimation();
-}
-
-void CPULoadDialsView::updateAnimation() {
+bool CPULoadDialsView::isMoving() const {
     const auto now = now_();
-    const bool moving = std::ranges::any_of(arcs_, [&](const EasedOptionalValue& arc) { return !arc.isSettled(now); });
-    runFrameTimer(frameTimer_, isVisible() && moving);
+    return std::ranges::any_of(arcs_, [&](const EasedOptionalValue& arc) { return !arc.isSettled(now); });
 }
 
 void CPULoadDialsView::paintEvent(QPaintEvent*) {

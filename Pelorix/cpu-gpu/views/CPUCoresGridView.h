@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -8,6 +7,7 @@
 
 #include "Pelorix/cpu-gpu/CPUPopoverPresentation.h"
 #include "Pelorix/cpu-gpu/EasedTransition.h"
+#include "Pelorix/cpu-gpu/views/FrameTicker.h"
 
 namespace pelorix::views {
 
@@ -25,7 +25,7 @@ public:
     void setClusters(std::vector<CPUCoreClusterPresentation> clusters);
     const std::vector<CPUCoreClusterPresentation>& clusters() const { return clusters_; }
     void setReduceMotion(bool reduceMotion);
-    bool isAnimating() const { return frameTimer_.isActive(); }
+    bool isAnimating() const { return ticker_.isActive(); }
 
     // The centre of a core's cell in this widget; for tests and help tags.
     QRectF cellRect(std::size_t cluster, std::size_t core) const;
@@ -33,19 +33,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     double clusterTop(std::size_t cluster) const;
-    void updateAnimation();
+    bool isMoving() const;
 
     Now now_;
     std::vector<CPUCoreClusterPresentation> clusters_;
     // One per core, in the order of clusters_.
     std::vector<std::vector<EasedOptionalValue>> rings_;
     bool reduceMotion_ = false;
-    QTimer frameTimer_;
+    FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };
 
 // Three half-circle dials for the load averages, with their values and labels. A value arc eases
@@ -58,22 +56,20 @@ public:
     explicit CPULoadDialsView(QWidget* parent = nullptr, Now now = [] { return EasedTransition::Clock::now(); });
     void setPresentation(CPULoadAveragesPresentation presentation);
     void setReduceMotion(bool reduceMotion);
-    bool isAnimating() const { return frameTimer_.isActive(); }
+    bool isAnimating() const { return ticker_.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void updateAnimation();
+    bool isMoving() const;
 
     Now now_;
     CPULoadAveragesPresentation presentation_;
     // The one-, five- and fifteen-minute arcs.
     std::array<EasedOptionalValue, 3> arcs_;
     bool reduceMotion_ = false;
-    QTimer frameTimer_;
+    FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };
 
 }  // namespace pelorix::views

@@ -13,8 +13,6 @@ namespace pelorix::views {
 
 namespace {
 
-constexpr int frameIntervalMilliseconds = 16;
-
 void paintShadowedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
                        const QColor& shadow) {
     // Two soft halos of the window colour keep the figure readable over the ribbon.
@@ -37,8 +35,6 @@ UsageHeroStageView::UsageHeroStageView(UsageHeroContent content, QWidget* parent
       cadence_(UsageHeroCadence::startingAt(now_())), figure_(RollingFigure::showing(content_.valueText)) {
     setFixedHeight(static_cast<int>(UsageHeroMetrics::stageHeight));
     setAccessibleName(QString::fromStdString(content_.accessibilityLabel));
-    frameTimer_.setInterval(frameIntervalMilliseconds);
-    connect(&frameTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 void UsageHeroStageView::setContent(UsageHeroContent content) {
@@ -54,7 +50,7 @@ void UsageHeroStageView::setContent(UsageHeroContent content) {
 void UsageHeroStageView::setReduceMotion(bool reduceMotion) {
     reduceMotion_ = reduceMotion;
     if (reduceMotion_) figure_ = figure_.settled();
-    updateAnimation();
+    ticker_.refresh();
     update();
 }
 
@@ -63,22 +59,6 @@ UsageHeroScene UsageHeroStageView::currentScene() const {
     if (!reduceMotion_) landing = UsageHeroSceneLanding{cadence_.landing.previousStanding, cadence_.secondsSinceLanding(now_())};
     return UsageHeroScene::make(content_.fraction, content_.peakFraction, content_.historySlots,
                                 {static_cast<double>(width()), static_cast<double>(height())}, landing);
-}
-
-void UsageHeroStageView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    updateAnimation();
-}
-
-void UsageHeroStageView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    updateAnimation();
-}
-
-void UsageHeroStageView::updateAnimation() {
-    const bool animate = isVisible() && !reduceMotion_;
-    if (animate && !frameTimer_.isActive()) frameTimer_.start();
-    if (!animate) frameTimer_.stop();
 }
 
 void UsageHeroStageView::paintEvent(QPaintEvent*) {

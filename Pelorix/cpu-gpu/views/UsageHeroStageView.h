@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -8,6 +7,7 @@
 
 #include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/UsageHeroStage.h"
+#include "Pelorix/cpu-gpu/views/FrameTicker.h"
 
 namespace pelorix::views {
 
@@ -28,7 +28,7 @@ public:
 
     const UsageHeroContent& content() const { return content_; }
     const UsageHeroCadence& cadence() const { return cadence_; }
-    bool isAnimating() const { return frameTimer_.isActive(); }
+    bool isAnimating() const { return ticker_.isActive(); }
     // The scene of the frame drawn now.
     UsageHeroScene currentScene() const;
     // The texts of the large figure drawn now: two while it rolls to a new value, else one.
@@ -36,11 +36,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
-    void updateAnimation();
     void paintHeader(class QPainter& painter, bool dark);
     void paintFigure(class QPainter& painter, const QPointF& baseline, const QColor& ink, const QColor& shadow);
 
@@ -49,7 +46,8 @@ private:
     UsageHeroCadence cadence_;
     RollingFigure figure_;
     bool reduceMotion_ = false;
-    QTimer frameTimer_;
+    // The landing and the settled ribbon both draw every frame while the stage is shown.
+    FrameTicker ticker_{*this, [this] { return !reduceMotion_; }};
 };
 
 }  // namespace pelorix::views
