@@ -15,10 +15,6 @@
 namespace pelorix::helper {
 namespace {
 
-constexpr std::uint8_t keyNotFound = 0x84;
-constexpr std::uint8_t commandRefused = 0x85;
-constexpr int maximumFans = 10;
-
 // Reads a sysfs attribute holding one decimal integer; on failure returns nothing and leaves
 // errno set (EINVAL for unparsable text).
 std::optional<long> readNumber(const std::filesystem::path& path) {
@@ -61,7 +57,7 @@ std::filesystem::path AppleSMCDriverTransport::fanFile(int fan, const char* attr
 
 int AppleSMCDriverTransport::fanCount() const {
     int count = 0;
-    while (count < maximumFans && std::filesystem::exists(fanFile(count, "input"))) ++count;
+    while (count < smcMaximumFanCount && std::filesystem::exists(fanFile(count, "input"))) ++count;
     return count;
 }
 
@@ -100,7 +96,7 @@ std::int32_t AppleSMCDriverTransport::readValue(const ResolvedKey& key, SMCKeyDa
 std::int32_t AppleSMCDriverTransport::writeValue(const ResolvedKey& key, const SMCKeyData& input,
                                                  SMCKeyData& output) const {
     switch (key.kind) {
-        case KeyKind::fanCount: output.result = commandRefused; return 0;
+        case KeyKind::fanCount: output.result = smcResultRefused; return 0;
         case KeyKind::mode:
             if (input.keyInfo.dataSize != 1) break;
             return writeNumber(fanFile(key.fan, "manual"), input.bytes[0] != 0 ? 1 : 0);
@@ -111,7 +107,7 @@ std::int32_t AppleSMCDriverTransport::writeValue(const ResolvedKey& key, const S
             return writeNumber(fanFile(key.fan, "output"), std::lround(rpm));
         }
     }
-    output.result = commandRefused;
+    output.result = smcResultRefused;
     return 0;
 }
 
@@ -120,7 +116,7 @@ std::int32_t AppleSMCDriverTransport::exchange(const SMCKeyData& input, SMCKeyDa
     output.key = input.key;
     const auto key = resolve(input.key);
     if (!key) {
-        output.result = keyNotFound;
+        output.result = smcResultKeyNotFound;
         return 0;
     }
     switch (static_cast<SMCCommand>(input.data8)) {
@@ -131,7 +127,7 @@ std::int32_t AppleSMCDriverTransport::exchange(const SMCKeyData& input, SMCKeyDa
         case SMCCommand::readValue: return readValue(*key, output);
         case SMCCommand::writeValue: return writeValue(*key, input, output);
     }
-    output.result = commandRefused;
+    output.result = smcResultRefused;
     return 0;
 }
 

@@ -7,7 +7,6 @@
 namespace pelorix::helper {
 namespace {
 
-constexpr int maximumFanCount = 10;
 constexpr std::uint64_t largestFpe2RPM = 16383;
 
 std::string fanKey(std::int64_t fanID, std::string_view suffix) {
@@ -27,11 +26,10 @@ void AppleSMCFanControl::openIfNeeded() {
 }
 
 int AppleSMCFanControl::fanCount() {
-    if (!smc_) throw AppleSMCError(AppleSMCFailure::smcServiceUnavailable);
     const auto value = smc_->read("FNum");
     if (!value) throw AppleSMCError(AppleSMCFailure::smcEnumerationUnavailable);
     const auto count = decodeSMCValue(value->bytes, value->type);
-    if (!count || !std::isfinite(*count) || std::trunc(*count) != *count || *count < 0 || *count > maximumFanCount) {
+    if (!count || !std::isfinite(*count) || std::trunc(*count) != *count || *count < 0 || *count > smcMaximumFanCount) {
         throw AppleSMCError(AppleSMCFailure::smcEnumerationUnavailable);
     }
     return static_cast<int>(*count);
@@ -44,7 +42,6 @@ std::string AppleSMCFanControl::modeKey(std::int64_t fanID) {
 }
 
 void AppleSMCFanControl::writeUInt8(std::string_view key, std::uint8_t value, Deadline deadline) {
-    if (!smc_) throw writeFailed();
     const auto current = smc_->read(key);
     if (!current || current->type != "ui8 " || current->bytes.size() != 1) throw writeFailed();
     if (current->bytes[0] == value) return;
@@ -64,8 +61,8 @@ void AppleSMCFanControl::writeTarget(std::int64_t fanID, std::int64_t rpm, Deadl
         bytes.assign(floatBytes.begin(), floatBytes.end());
     } else if (current->type == "fpe2" && current->bytes.size() == 2) {
         if (static_cast<std::uint64_t>(rpm) > largestFpe2RPM) throw writeFailed();
-        // Big-endian fixed point with two fraction bits.
-        bytes = {static_cast<std::uint8_t>(rpm >> 6), static_cast<std::uint8_t>(rpm << 2)};
+        const auto fixedPointBytes = fpe2Bytes(static_cast<std::uint16_t>(rpm));
+        bytes.assign(fixedPointBytes.begin(), fixedPointBytes.end());
     } else {
         throw writeFailed();
     }
@@ -73,7 +70,6 @@ void AppleSMCFanControl::writeTarget(std::int64_t fanID, std::int64_t rpm, Deadl
 }
 
 void AppleSMCFanControl::writeWithRetry(std::string_view key, std::span<const std::uint8_t> bytes, Deadline deadline) {
-    if (!smc_) throw AppleSMCError(AppleSMCFailure::smcServiceUnavailable);
     // The SMC refuses writes now and then while it settles; a few spaced attempts absorb that,
     // but never past the caller's deadline.
     std::optional<AppleSMCError> lastError;
@@ -102,13 +98,9 @@ void AppleSMCFanControl::releaseFan(std::int64_t fanID) {
     if (static_cast<std::uint64_t>(fanID) >= static_cast<std::uint64_t>(count)) throw writeFailed();
     const Deadline deadline = clock_.now() + oneFanReleaseBudget;
 
-    bool modeWritten = false;
     try {
         writeUInt8(modeKey(fanID), 0, deadline);
-        modeWritten = true;
     } catch (const AppleSMCError&) {
-    }
-    if (!modeWritten) {
         // Clear the target anyway so the fan is as close to automatic as this SMC allows.
         try {
             writeTarget(fanID, 0, deadline);
@@ -121,8 +113,8 @@ void AppleSMCFanControl::releaseFan(std::int64_t fanID) {
     } catch (const AppleSMCError&) {
         throw writeFailed();
     }
-    heldFans_.erase(fanID);
-    if (heldFans_.empty()) clearFanTestMode(deadline);
+    // No fan is ever held (a hold always fails), so no other fan still needs the test mode.
+    clearFanTestMode(deadline);
 }
 
 void AppleSMCFanControl::releaseAll() {
@@ -156,7 +148,6 @@ void AppleSMCFanControl::releaseAll() {
     } catch (const AppleSMCError&) {
         failed = true;
     }
-    heldFans_.clear();
     if (failed) {
         // A fresh connection, with a fresh key cache, gets the next attempt.
         smc_.reset();

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,21 +34,22 @@ public:
     bool hasOpenedSMC() const { return hasOpenedSMC_; }
     bool isConnected() const { return smc_.has_value(); }
 
-    int fanCount();
+    // Need an open connection (after a release); they throw otherwise.
     std::string modeKey(std::int64_t fanID);
-    void writeUInt8(std::string_view key, std::uint8_t value, Deadline deadline);
     void writeTarget(std::int64_t fanID, std::int64_t rpm, Deadline deadline);
-    void writeWithRetry(std::string_view key, std::span<const std::uint8_t> bytes, Deadline deadline);
 
 private:
     void openIfNeeded();
+    // These run only once the connection is open.
+    int fanCount();
+    void writeUInt8(std::string_view key, std::uint8_t value, Deadline deadline);
+    void writeWithRetry(std::string_view key, std::span<const std::uint8_t> bytes, Deadline deadline);
     // Writes 0 to "Ftst" when the key exists; read and write errors pass through.
     void clearFanTestMode(Deadline deadline);
 
     SMCOpener opener_;
     HelperClock& clock_;
     std::optional<AppleSMCConnection> smc_;
-    std::set<std::int64_t> heldFans_;
     bool hasOpenedSMC_ = false;
 };
 

@@ -14,12 +14,6 @@ using shared::FanControlReply;
 using shared::FanControlXPCStatus;
 using shared::statusReply;
 
-constexpr std::uint64_t fanIDLimit = 10;
-
-bool isValidFanID(std::int64_t fanID) {
-    return static_cast<std::uint64_t>(fanID) < fanIDLimit;
-}
-
 std::int64_t generationOf(const std::map<std::int64_t, std::int64_t>& generations, std::int64_t fanID) {
     const auto found = generations.find(fanID);
     return found == generations.end() ? 0 : found->second;
@@ -106,7 +100,7 @@ void FanControlService::releaseAll(shared::FanControlReplyHandler reply) {
 }
 
 void FanControlService::submit(Operation operation) {
-    if (operation.scope != Scope::releaseOfAllFans && !isValidFanID(operation.fanID)) {
+    if (operation.scope != Scope::releaseOfAllFans && !FanCurveLeaseController::isValidFanID(operation.fanID)) {
         operation.reply(statusReply(FanControlXPCStatus::failedAndReleased));
         return;
     }

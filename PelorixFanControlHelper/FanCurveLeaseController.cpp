@@ -7,8 +7,6 @@
 namespace pelorix::helper {
 namespace {
 
-constexpr std::uint64_t fanIDLimit = 10;
-
 FanCurveLeaseException leaseError(FanCurveLeaseError error) {
     return FanCurveLeaseException(error);
 }
@@ -38,7 +36,7 @@ void FanCurveLeaseController::recordFailedRelease() {
 
 std::int64_t FanCurveLeaseController::beginCurve(std::int64_t fanID) {
     refuseNewControl();
-    if (static_cast<std::uint64_t>(fanID) >= fanIDLimit || nextSession_ == std::numeric_limits<std::int64_t>::max()) {
+    if (!isValidFanID(fanID) || nextSession_ == std::numeric_limits<std::int64_t>::max()) {
         throw leaseError(FanCurveLeaseError::invalidCommand);
     }
     expireStaleLeases();
@@ -70,12 +68,7 @@ void FanCurveLeaseController::updateCurve(std::int64_t fanID, std::int64_t sessi
     // Driving the hardware can take long enough for the sample to age out; then the fan goes
     // back rather than running on a stale reading.
     if (now_() >= expiresAt) {
-        leases_.erase(fanID);
-        try {
-            hardware_.release(fanID);
-        } catch (const std::exception&) {
-            recordFailedRelease();
-        }
+        release(fanID);
         throw leaseError(FanCurveLeaseError::expired);
     }
     leases_[fanID] = FanCurveLease{session, expiresAt, sequence, capturedAt, rpm};
@@ -115,15 +108,9 @@ void FanCurveLeaseController::expireStaleLeases() {
     for (const auto& [fanID, lease] : leases_) {
         if (lease.expiresAt <= now_()) expired.push_back(fanID);
     }
-    for (const std::int64_t fanID : expired) {
-        leases_.erase(fanID);
-        try {
-            hardware_.release(fanID);
-        } catch (const std::exception&) {
-            // The fans not yet visited keep their leases; the next sweep releases every fan.
-            recordFailedRelease();
-        }
-    }
+    // A failed release throws: the fans not yet visited keep their leases, and the next sweep
+    // releases every fan.
+    for (const std::int64_t fanID : expired) release(fanID);
 }
 
 }  // namespace pelorix::helper

@@ -45,6 +45,10 @@ public:
     static constexpr std::int64_t oldestSampleMilliseconds = 14999;
     static constexpr std::int64_t minimumRPM = 1;
     static constexpr std::int64_t maximumRPM = 100000;
+    // Fan ids 0 to 9: the SMC names each fan's keys with one digit.
+    static constexpr std::uint64_t fanIDLimit = 10;
+
+    static bool isValidFanID(std::int64_t fanID) { return static_cast<std::uint64_t>(fanID) < fanIDLimit; }
 
     // The hardware actions may throw; their errors are handled as each operation describes.
     struct Hardware {

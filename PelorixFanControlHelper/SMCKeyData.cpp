@@ -54,4 +54,8 @@ float floatFromLittleEndian(std::span<const std::uint8_t> bytes) {
     return std::bit_cast<float>(bits);
 }
 
+std::array<std::uint8_t, 2> fpe2Bytes(std::uint16_t value) {
+    return {static_cast<std::uint8_t>(value >> 6), static_cast<std::uint8_t>(value << 2)};
+}
+
 }  // namespace pelorix::helper

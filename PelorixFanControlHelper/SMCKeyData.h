@@ -42,7 +42,14 @@ enum class SMCCommand : std::uint8_t {
     readKeyInfo = 9,
 };
 
+// The SMC's own verdicts, in a reply's result byte (0 means success).
+inline constexpr std::uint8_t smcResultKeyNotFound = 0x84;
+inline constexpr std::uint8_t smcResultRefused = 0x85;
+
 inline constexpr std::size_t smcValueCapacity = 32;
+
+// Fans 0 to 9: the keys name a fan with one digit ("F0Md" ... "F9Tg").
+inline constexpr int smcMaximumFanCount = 10;
 
 struct SMCKeyData {
     std::uint32_t key = 0;
@@ -79,6 +86,8 @@ std::string fourCharacterString(std::uint32_t code);
 std::array<std::uint8_t, 4> littleEndianFloatBytes(float value);
 // Needs at least four bytes.
 float floatFromLittleEndian(std::span<const std::uint8_t> bytes);
+// "fpe2": big-endian fixed point with two fraction bits, for whole values up to 16383.
+std::array<std::uint8_t, 2> fpe2Bytes(std::uint16_t value);
 
 // The SMC's numeric types ("ui8 ", "ui16", "ui32", "sp78", "fpe2", "flt "). Nothing for another
 // type or too few bytes; extra bytes are ignored.

@@ -8,9 +8,6 @@
 namespace pelorix::helper {
 namespace {
 
-constexpr std::uint8_t keyNotFound = 0x84;
-constexpr std::uint8_t writeRefused = 0x85;
-
 class FakeSMCTransport final : public SMCTransport {
 public:
     explicit FakeSMCTransport(std::shared_ptr<FakeSMC> smc) : smc_(std::move(smc)) {}
@@ -22,18 +19,12 @@ private:
     std::shared_ptr<FakeSMC> smc_;
 };
 
-std::string keyText(std::uint32_t code) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) text.push_back(static_cast<char>(code >> shift));
-    return text;
-}
-
-std::vector<std::uint8_t> targetBytes(const std::string& type, float rpm) {
+std::vector<std::uint8_t> targetBytes(const std::string& type, int rpm) {
     if (type == "fpe2") {
-        const auto value = static_cast<std::uint16_t>(rpm * 4);
-        return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+        const auto bytes = fpe2Bytes(static_cast<std::uint16_t>(rpm));
+        return {bytes.begin(), bytes.end()};
     }
-    const auto bytes = littleEndianFloatBytes(rpm);
+    const auto bytes = littleEndianFloatBytes(static_cast<float>(rpm));
     return {bytes.begin(), bytes.end()};
 }
 
@@ -56,10 +47,10 @@ std::int32_t FakeSMC::exchange(const SMCKeyData& input, SMCKeyData& output) {
     ++exchanges;
     output = SMCKeyData{};
     if (failExchanges) return EIO;
-    const std::string key = keyText(input.key);
+    const std::string key = fourCharacterString(input.key);
     const auto found = keys.find(key);
     if (found == keys.end()) {
-        output.result = keyNotFound;
+        output.result = smcResultKeyNotFound;
         return 0;
     }
     FakeSMCKey& entry = found->second;
@@ -81,11 +72,11 @@ std::int32_t FakeSMC::exchange(const SMCKeyData& input, SMCKeyData& output) {
             if (write.accepted) entry.bytes = write.bytes;
             writes.push_back(write);
             if (onWrite) onWrite(write);
-            if (!write.accepted) output.result = writeRefused;
+            if (!write.accepted) output.result = smcResultRefused;
             return 0;
         }
     }
-    output.result = writeRefused;
+    output.result = smcResultRefused;
     return 0;
 }
 
