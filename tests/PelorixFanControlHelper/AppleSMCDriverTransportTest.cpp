@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "PelorixFanControlHelper/AppleSMCFanControl.h"
 #include "tests/PelorixFanControlHelper/HelperTestSupport.h"
@@ -28,11 +27,8 @@ protected:
         }
     }
 
-    void put(const std::string& name, const std::string& text) const { std::ofstream(device / name) << text; }
-    std::string get(const std::string& name) const {
-        std::ifstream in(device / name);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    void put(const std::string& name, const std::string& text) const { pelorix::testing::writeText(device / name, text); }
+    std::string get(const std::string& name) const { return pelorix::testing::readText(device / name); }
 
     testing::TemporaryDirectory directory;
     fs::path device = directory.path();

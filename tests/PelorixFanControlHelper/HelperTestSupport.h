@@ -2,20 +2,18 @@
 
 #include <chrono>
 #include <deque>
-#include <filesystem>
-#include <stdexcept>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include "PelorixFanControlHelper/AppleSMCFailure.h"
 #include "PelorixFanControlHelper/FanCurveLeaseController.h"
 #include "PelorixFanControlHelper/HelperClock.h"
 #include "PelorixFanControlHelper/WorkQueue.h"
 #include "PelorixFanControlHelper/fake-smc/FakeSMC.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix::helper::testing {
 
@@ -52,23 +50,7 @@ private:
     std::deque<std::function<void()>> work_;
 };
 
-// A fresh directory under /tmp, removed with everything in it when the object goes.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        char pattern[] = "/tmp/pelorix-helper-test-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using pelorix::testing::TemporaryDirectory;
 
 // The keys of the writes the SMC accepted, oldest first.
 inline std::vector<std::string> acceptedKeys(const FakeSMC& smc) {

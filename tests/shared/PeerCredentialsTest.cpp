@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/TemporaryDirectory.h"
+
 namespace pelorix::shared {
 namespace {
 
@@ -55,10 +57,7 @@ class RunningCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "needs root to own the executable as root";
-        char pattern[] = "/tmp/pelorix-peer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        copy_ = directory_ + "/pelorix";
+        copy_ = directory_ / "pelorix";
         fs::copy_file("/bin/sleep", copy_);
         fs::permissions(copy_, fs::perms(0755));
         char* const argv[] = {const_cast<char*>(copy_.c_str()), const_cast<char*>("30"), nullptr};
@@ -70,10 +69,9 @@ protected:
             kill(child_, SIGKILL);
             waitpid(child_, nullptr, 0);
         }
-        if (!directory_.empty()) fs::remove_all(directory_);
     }
 
-    std::string directory_;
+    pelorix::testing::TemporaryDirectory directory_;
     std::string copy_;
     pid_t child_ = 0;
 };
@@ -134,13 +132,11 @@ TEST(PeerCredentialsTest, SocketChecksReadTheKernelsCredentials) {
 
 TEST(PeerCredentialsTest, HelperCheckRefusesAnUnprivilegedPeer) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to start a peer as another user";
-    char pattern[] = "/tmp/pelorix-peer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string directory = pattern;
-    chmod(directory.c_str(), 0777);
+    const pelorix::testing::TemporaryDirectory directory;
+    chmod(directory.path().c_str(), 0777);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = directory + "/s";
+    const std::string path = directory / "s";
     path.copy(address.sun_path, path.size());
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
@@ -166,7 +162,6 @@ TEST(PeerCredentialsTest, HelperCheckRefusesAnUnprivilegedPeer) {
     waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     close(listener);
-    fs::remove_all(directory);
 }
 
 }  // namespace

@@ -55,12 +55,9 @@ bool waitUntil(const std::function<bool()>& predicate, std::chrono::seconds boun
 
 HelperProcess::HelperProcess(const std::string& requiredClient, FakeSMCSwitches switches)
     : requiredClient_(requiredClient) {
-    char pattern[] = "/tmp/pelorix-helper-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    directory_ = pattern;
-    socketPath_ = directory_ + "/helper.sock";
-    controlPath_ = directory_ + "/control.json";
-    logPath_ = directory_ + "/writes.log";
+    socketPath_ = directory_ / "helper.sock";
+    controlPath_ = directory_ / "control.json";
+    logPath_ = directory_ / "writes.log";
     writeControl(switches);
 
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -102,7 +99,6 @@ HelperProcess::~HelperProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    fs::remove_all(directory_);
 }
 
 void HelperProcess::writeControl(FakeSMCSwitches switches) {

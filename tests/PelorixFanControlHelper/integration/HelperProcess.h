@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "shared/FanControlProtocol.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix::helper::testing {
 
@@ -44,7 +45,7 @@ public:
 private:
     void writeControl(FakeSMCSwitches switches);
 
-    std::string directory_;
+    pelorix::testing::TemporaryDirectory directory_;
     std::string socketPath_;
     std::string controlPath_;
     std::string logPath_;
