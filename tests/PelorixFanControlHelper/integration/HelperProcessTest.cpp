@@ -113,6 +113,9 @@ TEST_F(HelperProcessTest, SeventeenthPendingOperationIsRefused) {
     EXPECT_EQ(first->requestID, 17u);
     EXPECT_EQ(first->reply, notCarriedOut);
 
+    // The release below supersedes every hold that has not started yet, so it is sent only once
+    // the first hold is seen at work, giving back the fans it failed to hold.
+    ASSERT_TRUE(waitUntil([&] { return countLines(helper.writeLog(), "refused F0Md 00") >= 1; }, 30s));
     client.send({makeRequest(18, FanControlMethod::releaseAll)});
     std::map<std::uint64_t, FanControlReply> replies;
     for (int i = 0; i < 17; ++i) {
