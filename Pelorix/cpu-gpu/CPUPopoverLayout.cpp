@@ -7,15 +7,21 @@
 
 namespace pelorix {
 
+double CPUPopoverLayout::clusterHeight(std::size_t coreCount) {
+    const double rows = std::ceil(static_cast<double>(coreCount) / coresPerRow);
+    return clusterHeaderHeight + coreCellSize * rows + coreCellSpacing * std::max(0.0, rows - 1);
+}
+
+double CPUPopoverLayout::coresGridHeight(const std::vector<CPUCoreClusterPresentation>& clusters) {
+    if (clusters.empty()) return 0;
+    double height = clusterSpacing * static_cast<double>(clusters.size() - 1);
+    for (const auto& cluster : clusters) height += clusterHeight(cluster.cores.size());
+    return height;
+}
+
 double CPUPopoverLayout::coresSectionHeight(const std::vector<CPUCoreClusterPresentation>& clusters) {
     if (clusters.empty()) return coresGuidanceMinimumHeight;
-    double height = clusterSpacing * static_cast<double>(clusters.size() - 1);
-    for (const auto& cluster : clusters) {
-        const auto cores = static_cast<double>(cluster.cores.size());
-        const double rows = std::ceil(cores / coresPerRow);
-        height += clusterHeaderHeight + coreCellSize * rows + coreCellSpacing * std::max(0.0, rows - 1);
-    }
-    return std::min(height, coresGridMaximumHeight);
+    return std::min(coresGridHeight(clusters), coresGridMaximumHeight);
 }
 
 platform::Size CPUPopoverLayout::contentSize(const std::vector<CPUCoreClusterPresentation>& clusters) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,11 @@ struct CPUPopoverLayout {
     static constexpr double coresGridMaximumHeight = 180;
     static constexpr double smallestCoreArc = 0.04;
 
-    // The height of the cores grid: 30 without clusters; otherwise each cluster's header and
-    // rows of 12 cells with the spacing between them, clusters 8 apart, at most 180.
+    // One cluster's header and its rows of 12 cells with the spacing between them.
+    static double clusterHeight(std::size_t coreCount);
+    // Every cluster's height, clusters 8 apart: the whole grid, before the popover limits it.
+    static double coresGridHeight(const std::vector<CPUCoreClusterPresentation>& clusters);
+    // The height of the cores section: 30 without clusters, otherwise the grid's, at most 180.
     static double coresSectionHeight(const std::vector<CPUCoreClusterPresentation>& clusters);
     // 320 wide; the grid plus 430 high, within 460 to 610.
     static platform::Size contentSize(const std::vector<CPUCoreClusterPresentation>& clusters);

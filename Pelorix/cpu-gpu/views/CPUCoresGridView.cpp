@@ -20,8 +20,6 @@ constexpr double ringLineWidth = 3.5;
 constexpr double clusterHeaderSpacing = 8;
 constexpr double ringInset = 1.75;
 
-double rowsOf(std::size_t cores) { return std::ceil(static_cast<double>(cores) / CPUPopoverLayout::coresPerRow); }
-
 QColor secondaryText(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }
 
 QColor quaternary(const QPalette& palette) {
@@ -74,14 +72,7 @@ void CPUCoresGridView::setClusters(std::vector<CPUCoreClusterPresentation> clust
         rings_ = settledRings(clusters);
     }
     clusters_ = std::move(clusters);
-    double height = 0;
-    for (std::size_t i = 0; i < clusters_.size(); ++i) {
-        const double rows = rowsOf(clusters_[i].cores.size());
-        height += CPUPopoverLayout::clusterHeaderHeight + CPUPopoverLayout::coreCellSize * rows +
-                  CPUPopoverLayout::coreCellSpacing * std::max(0.0, rows - 1);
-        if (i > 0) height += CPUPopoverLayout::clusterSpacing;
-    }
-    setMinimumHeight(static_cast<int>(std::ceil(height)));
+    setMinimumHeight(static_cast<int>(std::ceil(CPUPopoverLayout::coresGridHeight(clusters_))));
     // The rings are painted, so screen readers get the clusters and cores as the grid's texts.
     QStringList clusterLabels;
     QStringList coreLabels;
@@ -112,9 +103,7 @@ bool CPUCoresGridView::isMoving() const {
 double CPUCoresGridView::clusterTop(std::size_t cluster) const {
     double top = 0;
     for (std::size_t i = 0; i < cluster; ++i) {
-        const double rows = rowsOf(clusters_[i].cores.size());
-        top += CPUPopoverLayout::clusterHeaderHeight + CPUPopoverLayout::coreCellSize * rows +
-               CPUPopoverLayout::coreCellSpacing * std::max(0.0, rows - 1) + CPUPopoverLayout::clusterSpacing;
+        top += CPUPopoverLayout::clusterHeight(clusters_[i].cores.size()) + CPUPopoverLayout::clusterSpacing;
     }
     return top;
 }
@@ -201,10 +190,6 @@ std::array<std::optional<double>, 3> dialFractions(const CPULoadAveragesPresenta
             drawableFraction(presentation.fiveMinuteGaugeFraction),
             drawableFraction(presentation.fifteenMinuteGaugeFraction)};
 }
-
-}  // namespace
-
-namespace {
 
 // Only the upper half of each 60-point face is laid out; its label follows 3 below.
 constexpr double dialFrameHeight = 33;
