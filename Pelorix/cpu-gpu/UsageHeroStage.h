@@ -21,7 +21,6 @@ struct UsageHeroMetrics {
     static constexpr double topInset = 14;
     static constexpr double floorInset = 12;
     static constexpr double baseGap = 2.5;
-    static constexpr double painterLeadingEdgeMargin = 10;
     static constexpr double nowLineInset = 10;
     static constexpr double headerLeadingInset = 13;
     static constexpr double headerTopInset = 10;
@@ -65,6 +64,8 @@ struct UsageHeroCadence {
     void land(bool sameState, const UsageHeroStanding& oldTarget, Clock::time_point now);
 
     double secondsSinceLanding(Clock::time_point now) const;
+    // Whether the last landing is still under way: it takes one second.
+    bool isLanding(Clock::time_point now) const { return secondsSinceLanding(now) < 1; }
 
     friend bool operator==(const UsageHeroCadence&, const UsageHeroCadence&) = default;
 };

@@ -44,6 +44,7 @@ void UsageHeroStageView::setContent(UsageHeroContent content) {
     figure_ = figure_.changedTo(content.valueText, content_.fraction, content.fraction, !reduceMotion_, now);
     content_ = std::move(content);
     setAccessibleName(QString::fromStdString(content_.accessibilityLabel));
+    ticker_.refresh();
     update();
 }
 
@@ -52,6 +53,13 @@ void UsageHeroStageView::setReduceMotion(bool reduceMotion) {
     if (reduceMotion_) figure_ = figure_.settled();
     ticker_.refresh();
     update();
+}
+
+// Only a landing or a rolling figure moves; a settled stage draws the same frame again.
+bool UsageHeroStageView::isMoving() const {
+    if (reduceMotion_) return false;
+    const auto now = now_();
+    return cadence_.isLanding(now) || !figure_.isSettled(now);
 }
 
 UsageHeroScene UsageHeroStageView::currentScene() const {
@@ -66,9 +74,8 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = isDarkAppearance(*this);
     const UsageHeroScene scene = currentScene();
-    HeroStagePainter stagePainter{UsageHeroMetrics::painterLeadingEdgeMargin,
-                                  dark ? HeroColorScheme::dark : HeroColorScheme::light,
-                                  HeroColorSchemeContrast::standard};
+    HeroStagePainter stagePainter;
+    stagePainter.colorScheme = dark ? HeroColorScheme::dark : HeroColorScheme::light;
     if (scene.ribbon) {
         stagePainter.paint(painter, *scene.ribbon, ModulePalette::moduleInk(), ModulePalette::moduleCore(),
                            ModulePalette::moduleField(), true);

@@ -40,14 +40,14 @@ protected:
 private:
     void paintHeader(class QPainter& painter, bool dark);
     void paintFigure(class QPainter& painter, const QPointF& baseline, const QColor& ink, const QColor& shadow);
+    bool isMoving() const;
 
     Now now_;
     UsageHeroContent content_;
     UsageHeroCadence cadence_;
     RollingFigure figure_;
     bool reduceMotion_ = false;
-    // The landing and the settled ribbon both draw every frame while the stage is shown.
-    FrameTicker ticker_{*this, [this] { return !reduceMotion_; }};
+    FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };
 
 }  // namespace pelorix::views

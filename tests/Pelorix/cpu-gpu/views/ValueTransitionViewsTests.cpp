@@ -286,6 +286,23 @@ TEST(UsageHeroStageView, FigureRollsToItsNewText) {
     }
 }
 
+TEST(UsageHeroStageView, TimerRunsOnlyWhileALandingOrARollMoves) {
+    ManualClock clock;
+    UsageHeroStageView stage(cpuHero(0.37), nullptr, clock.function());
+    stage.resize(296, 104);
+    stage.show();
+    EXPECT_TRUE(stage.isAnimating()) << "the first landing";
+    clock.now += 1s;
+    EXPECT_TRUE(timerStopsOnItsOwn([&] { return stage.isAnimating(); })) << "a settled stage is not redrawn";
+
+    stage.setContent(cpuHero(0.52));
+    EXPECT_TRUE(stage.isAnimating()) << "a new reading lands and its figure rolls";
+    clock.now += 1s;
+    EXPECT_TRUE(timerStopsOnItsOwn([&] { return stage.isAnimating(); }));
+    stage.setContent(cpuHero(0.52));
+    EXPECT_FALSE(stage.isAnimating()) << "the same reading again changes nothing";
+}
+
 TEST(UsageHeroStageView, ReduceMotionMidRollShowsOnlyTheNewText) {
     ManualClock clock;
     UsageHeroStageView stage(cpuHero(0.37), nullptr, clock.function());
