@@ -13,7 +13,6 @@ namespace pelorix {
 // redraw.
 struct CPUHeroPresentation {
     enum class State { collectingUsage, unavailableUsage, measured };
-    using Standing = UsageHeroStanding;
 
     State state = State::collectingUsage;
     std::string usageValueText;
@@ -34,8 +33,5 @@ struct CPUHeroPresentation {
 };
 
 std::vector<std::optional<double>> heroFractionSlots(int count, const std::vector<CPUUsageSample>& cpuHistory);
-
-using CPUHeroCadence = UsageHeroCadence;
-using CPUHeroScene = UsageHeroScene;
 
 }  // namespace pelorix

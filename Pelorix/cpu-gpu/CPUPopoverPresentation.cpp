@@ -15,6 +15,14 @@ namespace {
 const std::string emDash = "\u2014";
 constexpr int historyWindowSeconds = 60;
 
+// Exactly two fraction digits, no grouping, whatever the process locale.
+std::string twoFractionDigitsText(double value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (result.ec != std::errc()) return emDash;
+    return std::string(buffer, result.ptr);
+}
+
 std::string clusterTitle(CPUCoreClusterKind kind) {
     switch (kind) {
         case CPUCoreClusterKind::efficiency: return "Efficiency Cores";
@@ -89,13 +97,6 @@ std::optional<double> gaugeFraction(double value, std::size_t coreCount) {
 
 }  // namespace
 
-std::string twoFractionDigitsText(double value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    if (result.ec != std::errc()) return emDash;
-    return std::string(buffer, result.ptr);
-}
-
 CPUPopoverPresentation CPUPopoverPresentation::make(const CPUUsageState& state) {
     if (auto sample = state.measurement()) {
         const double x = sample->overallBusyFraction;
@@ -107,24 +108,32 @@ CPUPopoverPresentation CPUPopoverPresentation::make(const CPUUsageState& state) 
     return {emDash, std::nullopt, "CPU usage is currently unavailable.", "CPU usage unavailable"};
 }
 
-UsageHistoryTexts CPUPopoverPresentation::historyTexts(const std::vector<CPUUsageSample>& history) {
+UsageHistoryTexts usageHistoryTexts(std::optional<double> peakFraction, const std::string& subject,
+                                    const std::string& measure) {
     UsageHistoryTexts texts;
     texts.accessibilityText =
-        "Recent CPU usage history, " + std::to_string(historyWindowSeconds) + "-second window. ";
-    if (auto peak = peakCPUUsageSample(history)) {
-        texts.peakText = percentText(peak->overallBusyFraction);
-        texts.accessibilityText += "Peak usage: " + spokenPercentText(peak->overallBusyFraction) + ".";
+        "Recent " + subject + " history, " + std::to_string(historyWindowSeconds) + "-second window. ";
+    if (peakFraction) {
+        texts.peakText = percentText(*peakFraction);
+        texts.accessibilityText += "Peak " + measure + ": " + spokenPercentText(*peakFraction) + ".";
     } else {
         texts.peakText = emDash;
-        texts.accessibilityText += "Peak usage unavailable.";
+        texts.accessibilityText += "Peak " + measure + " unavailable.";
     }
     return texts;
 }
 
-const std::string& CPUPopoverPresentation::historyWindowCaption() {
+const std::string& usageHistoryWindowCaption() {
     static const std::string caption = std::to_string(historyWindowSeconds) + " seconds";
     return caption;
 }
+
+UsageHistoryTexts CPUPopoverPresentation::historyTexts(const std::vector<CPUUsageSample>& history) {
+    const auto peak = peakCPUUsageSample(history);
+    return usageHistoryTexts(peak ? std::optional(peak->overallBusyFraction) : std::nullopt, "CPU usage", "usage");
+}
+
+const std::string& CPUPopoverPresentation::historyWindowCaption() { return usageHistoryWindowCaption(); }
 
 CPUCoreClustersPresentation CPUCoreClustersPresentation::make(const CPUUsageState& state) {
     if (auto sample = state.measurement()) {

@@ -17,6 +17,13 @@ struct UsageHistoryTexts {
     friend bool operator==(const UsageHistoryTexts&, const UsageHistoryTexts&) = default;
 };
 
+// The texts of a history whose highest fraction is `peakFraction` (none when it is empty);
+// `subject` is what the module measures ("CPU usage"), `measure` the word for its peak ("usage").
+UsageHistoryTexts usageHistoryTexts(std::optional<double> peakFraction, const std::string& subject,
+                                    const std::string& measure);
+// "60 seconds": the span of every usage history chart.
+const std::string& usageHistoryWindowCaption();
+
 // The overall reading of the processor popover.
 struct CPUPopoverPresentation {
     std::string overallUsageText;
@@ -81,8 +88,5 @@ struct CPULoadAveragesPresentation {
 
 // The colour a cluster's core rings are drawn in.
 const PaletteColor& clusterAccentColor(CPUCoreClusterKind kind);
-
-// A number with exactly two fraction digits, no grouping, whatever the process locale.
-std::string twoFractionDigitsText(double value);
 
 }  // namespace pelorix

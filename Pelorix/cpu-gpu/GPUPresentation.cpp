@@ -34,22 +34,12 @@ GPUPopoverPresentation GPUPopoverPresentation::make(const GPUUtilizationState& s
 }
 
 UsageHistoryTexts GPUPopoverPresentation::historyTexts(const std::vector<GPUUtilizationSample>& history) {
-    UsageHistoryTexts texts;
-    texts.accessibilityText = "Recent GPU utilization history, " + std::to_string(60) + "-second window. ";
-    if (auto peak = peakGPUUtilizationSample(history)) {
-        texts.peakText = percentText(peak->utilizationFraction);
-        texts.accessibilityText += "Peak utilization: " + spokenPercentText(peak->utilizationFraction) + ".";
-    } else {
-        texts.peakText = emDash;
-        texts.accessibilityText += "Peak utilization unavailable.";
-    }
-    return texts;
+    const auto peak = peakGPUUtilizationSample(history);
+    return usageHistoryTexts(peak ? std::optional(peak->utilizationFraction) : std::nullopt, "GPU utilization",
+                             "utilization");
 }
 
-const std::string& GPUPopoverPresentation::historyWindowCaption() {
-    static const std::string caption = std::to_string(60) + " seconds";
-    return caption;
-}
+const std::string& GPUPopoverPresentation::historyWindowCaption() { return usageHistoryWindowCaption(); }
 
 std::vector<std::optional<double>> heroFractionSlots(int count, const std::vector<GPUUtilizationSample>& gpuHistory) {
     return heroFractionSlots(count, historyValues(gpuHistory, [](const GPUUtilizationSample& sample) {

@@ -26,7 +26,6 @@ struct GPUPopoverPresentation {
 
 struct GPUHeroPresentation {
     enum class State { collectingUtilization, unavailableUtilization, measured };
-    using Standing = UsageHeroStanding;
 
     State state = State::collectingUtilization;
     std::string utilizationValueText;
@@ -45,8 +44,5 @@ struct GPUHeroPresentation {
 };
 
 std::vector<std::optional<double>> heroFractionSlots(int count, const std::vector<GPUUtilizationSample>& gpuHistory);
-
-using GPUHeroCadence = UsageHeroCadence;
-using GPUHeroScene = UsageHeroScene;
 
 }  // namespace pelorix
