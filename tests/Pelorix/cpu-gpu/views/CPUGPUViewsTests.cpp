@@ -26,17 +26,12 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
+#include "tests/support/QtTestApplication.h"
+
 namespace pelorix::views {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "cpu_gpu_views_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own statics (fonts, palettes) outlive it at exit otherwise.
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-    return *qobject_cast<QApplication*>(QApplication::instance());
-}
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
 
 CPUUsageSample sample(double overall, std::size_t cores, CPUCoreClusterKind kind = CPUCoreClusterKind::unspecified) {
     CPUUsageSample s;
@@ -66,7 +61,6 @@ bool hasInk(const QImage& image) {
 }
 
 TEST(CPUPopoverView, RendersAtItsSizeAndFollowsPublishedStates) {
-    app();
     CPUUsageViewModel viewModel;
     int dismissed = 0;
     CPUPopoverView view(viewModel, [&] { ++dismissed; });
@@ -97,7 +91,6 @@ TEST(CPUPopoverView, RendersAtItsSizeAndFollowsPublishedStates) {
 }
 
 TEST(GPUPopoverView, FixedSizeAndUnavailableTexts) {
-    app();
     GPUUtilizationViewModel viewModel;
     int dismissed = 0;
     GPUPopoverView view(viewModel, [&] { ++dismissed; });
@@ -112,7 +105,6 @@ TEST(GPUPopoverView, FixedSizeAndUnavailableTexts) {
 }
 
 TEST(UsageHeroStageView, AnimatesOnlyWhileShownWithoutReduceMotion) {
-    app();
     using namespace std::chrono;
     auto now = system_clock::time_point{} + hours(1);
     std::vector<CPUUsageSample> history{sample(0.2, 1), sample(0.6, 1)};
@@ -124,7 +116,8 @@ TEST(UsageHeroStageView, AnimatesOnlyWhileShownWithoutReduceMotion) {
     EXPECT_TRUE(stage.isAnimating());
     stage.setReduceMotion(true);
     EXPECT_FALSE(stage.isAnimating());
-    EXPECT_FALSE(stage.currentScene().ribbon->leadingEdge.x != stage.currentScene().leadingEdgeX);
+    EXPECT_DOUBLE_EQ(stage.currentScene().ribbon->leadingEdge.x, stage.currentScene().leadingEdgeX)
+        << "reduce motion: nothing slides";
     stage.setReduceMotion(false);
     stage.hide();
     EXPECT_FALSE(stage.isAnimating());
@@ -138,7 +131,6 @@ TEST(UsageHeroStageView, AnimatesOnlyWhileShownWithoutReduceMotion) {
 }
 
 TEST(UsageHeroStageView, NowLineOnlyWhileMeasured) {
-    app();
     auto drawsNowLine = [](const CPUUsageState& state) {
         UsageHeroStageView stage(CPUHeroPresentation::make(state, {}).content());
         stage.setReduceMotion(true);
@@ -157,7 +149,6 @@ TEST(UsageHeroStageView, NowLineOnlyWhileMeasured) {
 }
 
 TEST(UsageHeroStageView, HeaderDrawsItsSymbol) {
-    app();
     // Only the symbol is left to draw: no figures, no guidance, no history.
     auto symbolOnly = [](UsageHeroContent content) {
         content.valueText.clear();
@@ -201,7 +192,6 @@ TEST(UsageHeroStageView, HeaderDrawsItsSymbol) {
 }
 
 TEST(CPUCoresGridView, CellsTwelveToARow) {
-    app();
     CPUCoresGridView grid;
     CPUCoreClusterPresentation cluster;
     cluster.cores.resize(13);
@@ -214,20 +204,23 @@ TEST(CPUCoresGridView, CellsTwelveToARow) {
 
 struct SettingsFixture : pelorix::testing::PreferencesFixture {
     pelorix::testing::RecordingProductTelemetry telemetry;
+
+    std::unique_ptr<BarGraphSettingsPageView> page(BarGraphSettingsPage content) {
+        return std::make_unique<BarGraphSettingsPageView>(std::move(content), preferences(),
+                                                          ModuleLayoutActions(preferences(), telemetry));
+    }
 };
 
 TEST(BarGraphSettingsPageView, PickerEnabledOnlyForItsOwnItem) {
-    app();
     SettingsFixture fixture;
     auto& preferences = fixture.preferences();
-    BarGraphSettingsPageView page(BarGraphSettingsPage::cpu(), preferences,
-                                  ModuleLayoutActions(preferences, fixture.telemetry));
-    ASSERT_EQ(page.presentationPicker()->count(), 3);
-    EXPECT_EQ(page.presentationPicker()->itemText(0), "Bar");
-    EXPECT_EQ(page.presentationPicker()->itemText(1), "Graph");
-    EXPECT_EQ(page.presentationPicker()->itemText(2), "Bar and Graph");
-    ASSERT_NE(page.placementRow(), nullptr);
-    EXPECT_EQ(page.placementRow()->accessibleName(), "Show CPU Usage");
+    const auto page = fixture.page(BarGraphSettingsPage::cpu());
+    ASSERT_EQ(page->presentationPicker()->count(), 3);
+    EXPECT_EQ(page->presentationPicker()->itemText(0), "Bar");
+    EXPECT_EQ(page->presentationPicker()->itemText(1), "Graph");
+    EXPECT_EQ(page->presentationPicker()->itemText(2), "Bar and Graph");
+    ASSERT_NE(page->placementRow(), nullptr);
+    EXPECT_EQ(page->placementRow()->accessibleName(), "Show CPU Usage");
     preferences.cpuMenuBarPresentation.set(CPUMenuBarPresentation::barAndGraph);
     QCoreApplication::processEvents();
 
@@ -242,42 +235,38 @@ TEST(BarGraphSettingsPageView, PickerEnabledOnlyForItsOwnItem) {
         placements[ModuleIdentity::gpu] = ModulePlacement::standalone;
         preferences.modulePlacements.set(placements);
         QCoreApplication::processEvents();
-        EXPECT_EQ(page.presentationPicker()->isEnabled(), c.enabled);
-        EXPECT_TRUE(page.placementRow()->picker()->isEnabled()) << "the row can always bring the module back";
-        EXPECT_EQ(page.presentationPicker()->currentIndex(), 2) << "a disabled picker keeps showing the stored choice";
+        EXPECT_EQ(page->presentationPicker()->isEnabled(), c.enabled);
+        EXPECT_TRUE(page->placementRow()->picker()->isEnabled()) << "the row can always bring the module back";
+        EXPECT_EQ(page->presentationPicker()->currentIndex(), 2) << "a disabled picker keeps showing the stored choice";
     }
 }
 
 TEST(BarGraphSettingsPageView, PickingWritesThePreferenceAndSignalsOnlyChanges) {
-    app();
     SettingsFixture fixture;
     auto& preferences = fixture.preferences();
-    BarGraphSettingsPageView page(BarGraphSettingsPage::gpu(), preferences,
-                                  ModuleLayoutActions(preferences, fixture.telemetry));
-    EXPECT_EQ(page.placementRow()->accessibleName(), "Show GPU Utilization");
+    const auto page = fixture.page(BarGraphSettingsPage::gpu());
+    EXPECT_EQ(page->placementRow()->accessibleName(), "Show GPU Utilization");
     pelorix::testing::clearRecordedSignals(fixture.telemetry);
-    page.presentationPicker()->activated(1);
+    page->presentationPicker()->activated(1);
     EXPECT_EQ(preferences.gpuMenuBarPresentation.value(), GPUMenuBarPresentation::graph);
     EXPECT_EQ(fixture.store->gpuMenuBarPresentation(), GPUMenuBarPresentation::graph);
     EXPECT_EQ(pelorix::testing::recordedSignalCount(fixture.telemetry), 1u);
-    page.presentationPicker()->activated(1);
+    page->presentationPicker()->activated(1);
     EXPECT_EQ(pelorix::testing::recordedSignalCount(fixture.telemetry), 1u) << "the same pick again records nothing";
-    EXPECT_EQ(page.presentationPicker()->currentIndex(), 1);
+    EXPECT_EQ(page->presentationPicker()->currentIndex(), 1);
 }
 
 TEST(BarGraphSettingsPageView, PlacementRowMovesTheModuleAndThePickerFollows) {
-    app();
     SettingsFixture fixture;
     auto& preferences = fixture.preferences();
     auto placements = preferences.modulePlacements.value();
     placements[ModuleIdentity::cpu] = ModulePlacement::standalone;
     placements[ModuleIdentity::gpu] = ModulePlacement::standalone;
     preferences.modulePlacements.set(placements);
-    BarGraphSettingsPageView page(BarGraphSettingsPage::gpu(), preferences,
-                                  ModuleLayoutActions(preferences, fixture.telemetry));
-    auto* row = page.placementRow()->picker();
+    const auto page = fixture.page(BarGraphSettingsPage::gpu());
+    auto* row = page->placementRow()->picker();
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(page.presentationPicker()->isEnabled());
+    EXPECT_TRUE(page->presentationPicker()->isEnabled());
 
     struct Case {
         ModulePlacement placement;
@@ -291,14 +280,13 @@ TEST(BarGraphSettingsPageView, PlacementRowMovesTheModuleAndThePickerFollows) {
         row->activated(index);  // as the user's pick sends it
         QCoreApplication::processEvents();
         EXPECT_EQ(preferences.placement(ModuleIdentity::gpu), c.placement);
-        EXPECT_EQ(page.presentationPicker()->isEnabled(), c.pickerEnabled);
+        EXPECT_EQ(page->presentationPicker()->isEnabled(), c.pickerEnabled);
     }
 }
 
 
 // The column must fit the popover's height rule: squeezed, its rows slide over one another.
 TEST(CPUPopoverView, ColumnFitsThePopoverInEveryState) {
-    app();
     struct Case {
         const char* name;
         CPUUsageState state;
@@ -324,7 +312,6 @@ TEST(CPUPopoverView, ColumnFitsThePopoverInEveryState) {
 }
 
 TEST(GPUPopoverView, ColumnFitsThePopover) {
-    app();
     GPUUtilizationViewModel viewModel;
     GPUPopoverView view(viewModel, [] {});
     view.show();
@@ -335,7 +322,6 @@ TEST(GPUPopoverView, ColumnFitsThePopover) {
 }
 
 TEST(PeakRowView, IsOneSilentElement) {
-    app();
     PeakRowView row(QStringLiteral("60 seconds"));
     row.resize(296, row.sizeHint().height());
     row.setPeakText(QStringLiteral("82%"));
