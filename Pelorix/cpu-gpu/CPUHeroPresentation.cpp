@@ -28,7 +28,9 @@ std::vector<std::optional<double>> heroFractionSlots(int count, const std::vecto
 
 CPUHeroPresentation CPUHeroPresentation::make(const CPUUsageState& state, const std::vector<CPUUsageSample>& history) {
     const auto popover = CPUPopoverPresentation::make(state);
-    const auto texts = CPUPopoverPresentation::historyTexts(history);
+    const auto peak = peakCPUUsageSample(history);
+    const auto peakFraction = peak ? std::optional(peak->overallBusyFraction) : std::nullopt;
+    const auto texts = usageHistoryTexts(peakFraction, "CPU usage", "usage");
     CPUHeroPresentation presentation;
     const auto valueAndUnit =
         popover.overallBusyFraction ? percentValueAndUnitText(*popover.overallBusyFraction) : std::nullopt;
@@ -37,8 +39,7 @@ CPUHeroPresentation CPUHeroPresentation::make(const CPUUsageState& state, const 
     presentation.usageFraction = popover.overallBusyFraction;
     presentation.state = heroState(state);
     presentation.historySlots = heroFractionSlots(UsageHeroMetrics::slotCount, history);
-    const auto peak = peakCPUUsageSample(history);
-    presentation.peakFraction = heroPeakFraction(peak ? std::optional<double>(peak->overallBusyFraction) : std::nullopt);
+    presentation.peakFraction = heroPeakFraction(peakFraction);
     presentation.peakText = texts.peakText;
     presentation.guidance = popover.guidance;
     presentation.accessibilityLabel = popover.accessibilityLabel + ". " + texts.accessibilityText;

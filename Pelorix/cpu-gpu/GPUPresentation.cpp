@@ -50,7 +50,9 @@ std::vector<std::optional<double>> heroFractionSlots(int count, const std::vecto
 GPUHeroPresentation GPUHeroPresentation::make(const GPUUtilizationState& state,
                                               const std::vector<GPUUtilizationSample>& history) {
     const auto popover = GPUPopoverPresentation::make(state);
-    const auto texts = GPUPopoverPresentation::historyTexts(history);
+    const auto peak = peakGPUUtilizationSample(history);
+    const auto peakFraction = peak ? std::optional(peak->utilizationFraction) : std::nullopt;
+    const auto texts = usageHistoryTexts(peakFraction, "GPU utilization", "utilization");
     GPUHeroPresentation presentation;
     const auto valueAndUnit =
         popover.utilizationFraction ? percentValueAndUnitText(*popover.utilizationFraction) : std::nullopt;
@@ -59,9 +61,7 @@ GPUHeroPresentation GPUHeroPresentation::make(const GPUUtilizationState& state,
     presentation.utilizationFraction = popover.utilizationFraction;
     presentation.state = heroState(state);
     presentation.historySlots = heroFractionSlots(UsageHeroMetrics::slotCount, history);
-    const auto peak = peakGPUUtilizationSample(history);
-    presentation.peakFraction =
-        heroPeakFraction(peak ? std::optional<double>(peak->utilizationFraction) : std::nullopt);
+    presentation.peakFraction = heroPeakFraction(peakFraction);
     presentation.peakText = texts.peakText;
     presentation.guidance = popover.guidance;
     presentation.accessibilityLabel = popover.accessibilityLabel + ". " + texts.accessibilityText;
