@@ -1,5 +1,6 @@
 #include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
 
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -10,7 +11,6 @@
 #include "Pelorix/cpu-gpu/CPUPopoverPresentation.h"
 #include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
 #include "Pelorix/cpu-gpu/views/PeakRowView.h"
-#include "Pelorix/cpu-gpu/views/PopoverParts.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/readers/views/TopProcessesPresentation.h"
@@ -19,6 +19,33 @@
 namespace pelorix::views {
 
 namespace {
+
+QFrame* popoverDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    line->setFixedHeight(1);
+    return line;
+}
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* headingLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setAccessibleDescription("heading");
+    return label;
+}
 
 TopProcessesState topProcessesOf(const CPUUsageState& state) {
     if (const auto* sample = state.sample()) return sample->topProcesses;
