@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "Pelorix/readers/UTF8Text.h"
+
 namespace pelorix {
 
 namespace {
@@ -26,7 +28,7 @@ bool sameKey(const std::variant<std::uint64_t, double>& a, const std::variant<st
     return !keyRanksBefore(a, b) && !keyRanksBefore(b, a);
 }
 
-// Length in bytes of the Unicode White_Space character at the start (or end) of text, 0 if none.
+// The Unicode White_Space characters, in UTF-8.
 constexpr std::array<std::string_view, 25> whiteSpaceCharacters{" ",
                                                                 "\t",
                                                                 "\n",
@@ -53,26 +55,10 @@ constexpr std::array<std::string_view, 25> whiteSpaceCharacters{" ",
                                                                 "\xE2\x81\x9F",
                                                                 "\xE3\x80\x80"};
 
-std::size_t leadingWhiteSpace(std::string_view text) {
-    for (auto space : whiteSpaceCharacters) {
-        if (text.starts_with(space)) return space.size();
-    }
-    return 0;
-}
-
-std::size_t trailingWhiteSpace(std::string_view text) {
-    for (auto space : whiteSpaceCharacters) {
-        if (text.ends_with(space)) return space.size();
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::string_view trimmedProcessName(std::string_view name) {
-    while (auto n = leadingWhiteSpace(name)) name.remove_prefix(n);
-    while (auto n = trailingWhiteSpace(name)) name.remove_suffix(n);
-    return name;
+    return trimmedOf(name, whiteSpaceCharacters);
 }
 
 TopProcessesState rankTopProcesses(std::vector<TopProcessCandidate> candidates) {

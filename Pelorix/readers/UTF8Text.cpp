@@ -63,4 +63,22 @@ std::string repairedUTF8(std::string_view bytes) {
     return out;
 }
 
+std::string_view trimmedOf(std::string_view text, std::span<const std::string_view> characters) {
+    auto leading = [&characters](std::string_view rest) -> std::size_t {
+        for (auto character : characters) {
+            if (rest.starts_with(character)) return character.size();
+        }
+        return 0;
+    };
+    auto trailing = [&characters](std::string_view rest) -> std::size_t {
+        for (auto character : characters) {
+            if (rest.ends_with(character)) return character.size();
+        }
+        return 0;
+    };
+    while (auto n = leading(text)) text.remove_prefix(n);
+    while (auto n = trailing(text)) text.remove_suffix(n);
+    return text;
+}
+
 }  // namespace pelorix
