@@ -2,8 +2,8 @@
 
 namespace pelorix {
 
-// Whether the processor has two cluster kinds with their own frequency tables or three. The
-// processor monitor reads it; it lives here because the readers' frequency tables carry it.
+// Whether the processor has two cluster kinds with their own frequency tables or three; the
+// processor monitor reads it from the performance-state channels.
 struct CPUFrequencyChannelTopology {
     enum class Kind { efficiencyAndPerformance, efficiencyPerformanceAndSuper };
 };

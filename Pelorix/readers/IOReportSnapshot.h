@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Pelorix/readers/CPUFrequencyChannelTopology.h"
 #include "Pelorix/readers/ReaderError.h"
 
 namespace pelorix {
@@ -42,15 +41,6 @@ struct IOReportChannelSelection {
     std::string subgroup;  // may be empty
 
     friend bool operator==(const IOReportChannelSelection&, const IOReportChannelSelection&) = default;
-};
-
-struct CPUFrequencyTables {
-    std::vector<double> efficiencyMHz;
-    std::vector<double> performanceMHz;
-    std::vector<double> superMHz;
-    CPUFrequencyChannelTopology::Kind topologyKind = CPUFrequencyChannelTopology::Kind::efficiencyAndPerformance;
-
-    friend bool operator==(const CPUFrequencyTables&, const CPUFrequencyTables&) = default;
 };
 
 enum class IOReportReaderErrorKind {

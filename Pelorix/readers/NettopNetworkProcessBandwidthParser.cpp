@@ -1,7 +1,10 @@
 #include "Pelorix/readers/NettopNetworkProcessBandwidthParser.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
-#include <limits>
+
+#include "Pelorix/readers/UTF8Text.h"
 
 namespace pelorix {
 
@@ -9,28 +12,11 @@ namespace {
 
 using ParseError = NettopNetworkProcessBandwidthParseError;
 
-constexpr std::array<std::string_view, 6> lineBreaks{"\n", "\r", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8"};
-constexpr std::string_view paragraphSeparator = "\xE2\x80\xA9";
+// The fields of the header line that starts every sample.
+constexpr std::array<std::string_view, 4> headerFields{"", "bytes_in", "bytes_out", ""};
 
-std::size_t lineBreakAtStart(std::string_view text) {
-    for (auto lineBreak : lineBreaks) {
-        if (text.starts_with(lineBreak)) return lineBreak.size();
-    }
-    return text.starts_with(paragraphSeparator) ? paragraphSeparator.size() : 0;
-}
-
-std::size_t lineBreakAtEnd(std::string_view text) {
-    for (auto lineBreak : lineBreaks) {
-        if (text.ends_with(lineBreak)) return lineBreak.size();
-    }
-    return text.ends_with(paragraphSeparator) ? paragraphSeparator.size() : 0;
-}
-
-std::string_view withoutLineBreaks(std::string_view line) {
-    while (auto n = lineBreakAtStart(line)) line.remove_prefix(n);
-    while (auto n = lineBreakAtEnd(line)) line.remove_suffix(n);
-    return line;
-}
+// Line breaks a line may still carry at either end (a "\r" before the line feed, for one).
+constexpr std::array<std::string_view, 7> lineBreaks{"\n", "\r", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
 
 // Decimal digits after an optional sign; a minus sign only in front of a value of zero.
 template <typename Integer>
@@ -52,11 +38,6 @@ std::optional<Integer> parseDecimal(std::string_view text) {
 }
 
 }  // namespace
-
-const std::array<std::string_view, 4>& NettopNetworkProcessBandwidthParser::headerFields() {
-    static const std::array<std::string_view, 4> fields{"", "bytes_in", "bytes_out", ""};
-    return fields;
-}
 
 std::optional<std::vector<std::string>> NettopNetworkProcessBandwidthParser::splitCSVFields(std::string_view text) {
     enum class State { unquoted, quoted, afterQuote };
@@ -117,11 +98,10 @@ std::optional<NetworkProcessBandwidth> NettopNetworkProcessBandwidthParser::pars
 }
 
 NettopNetworkProcessBandwidthParser::ConsumeResult NettopNetworkProcessBandwidthParser::consume(std::string_view line) {
-    auto fields = splitCSVFields(withoutLineBreaks(line));
+    auto fields = splitCSVFields(trimmedOf(line, lineBreaks));
     if (!fields) return ParseError::malformedCSV;
 
-    const auto& header = headerFields();
-    const bool isHeader = fields->size() == header.size() && std::equal(fields->begin(), fields->end(), header.begin());
+    const bool isHeader = std::equal(fields->begin(), fields->end(), headerFields.begin(), headerFields.end());
     if (isHeader) {
         if (!hasCurrentSample_) {
             hasCurrentSample_ = true;
@@ -131,8 +111,10 @@ NettopNetworkProcessBandwidthParser::ConsumeResult NettopNetworkProcessBandwidth
         completed.processes.reserve(currentProcesses_.size());
         for (auto& [pid, process] : currentProcesses_) completed.processes.push_back(std::move(process));
         currentProcesses_.clear();
-        const auto index = currentSampleIndex_++;
-        if (index == 0) return std::nullopt;
+        if (!firstSampleCompleted_) {
+            firstSampleCompleted_ = true;
+            return std::nullopt;
+        }
         return completed;
     }
 

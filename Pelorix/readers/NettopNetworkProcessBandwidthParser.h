@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -34,14 +33,9 @@ public:
     static std::optional<NetworkProcessBandwidth> parseRow(std::string_view processField, std::string_view bytesInField,
                                                            std::string_view bytesOutField);
 
-    static const std::array<std::string_view, 4>& headerFields();
-
-    bool hasCurrentSample() const { return hasCurrentSample_; }
-    std::int64_t currentSampleIndex() const { return currentSampleIndex_; }
-
 private:
     bool hasCurrentSample_ = false;
-    std::int64_t currentSampleIndex_ = 0;
+    bool firstSampleCompleted_ = false;
     std::map<std::int32_t, NetworkProcessBandwidth> currentProcesses_;
 };
 

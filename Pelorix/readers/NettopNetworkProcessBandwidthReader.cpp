@@ -68,12 +68,16 @@ NetworkProcessBandwidthReadResult NettopNetworkProcessBandwidthReader::read() {
     return decision;
 }
 
-void NettopNetworkProcessBandwidthReader::resetCollectionLocked() {
+void NettopNetworkProcessBandwidthReader::clearOutputLocked() {
     parser_ = {};
     lineBuffer_.clear();
     latestSnapshot_.reset();
     latestSnapshotAt_.reset();
     collectionStartedAt_.reset();
+}
+
+void NettopNetworkProcessBandwidthReader::resetCollectionLocked() {
+    clearOutputLocked();
     lastLaunchAttemptAt_.reset();
     isUnavailable_ = false;
 }
@@ -82,11 +86,7 @@ NettopNetworkProcessBandwidthReader::Detached NettopNetworkProcessBandwidthReade
     bool markUnavailable) {
     ++generation_;
     Detached detached = std::move(transport_);
-    latestSnapshot_.reset();
-    latestSnapshotAt_.reset();
-    collectionStartedAt_.reset();
-    parser_ = {};
-    lineBuffer_.clear();
+    clearOutputLocked();
     isUnavailable_ = markUnavailable;
     return detached;
 }
@@ -95,10 +95,7 @@ NettopNetworkProcessBandwidthReader::Detached NettopNetworkProcessBandwidthReade
     lastLaunchAttemptAt_ = now;
     const std::uint64_t generation = ++generation_;
     transport_ = transportFactory_();
-    parser_ = {};
-    lineBuffer_.clear();
-    latestSnapshot_.reset();
-    latestSnapshotAt_.reset();
+    clearOutputLocked();
     collectionStartedAt_ = now;
 
     std::weak_ptr<NettopNetworkProcessBandwidthReader> weakSelf = weak_from_this();
@@ -172,24 +169,23 @@ NettopNetworkProcessBandwidthReader::Detached NettopNetworkProcessBandwidthReade
     for (auto end = lineBuffer_.find('\n'); end != std::string::npos; end = lineBuffer_.find('\n', consumed)) {
         const std::string_view line(lineBuffer_.data() + consumed, end - consumed);
         consumed = end + 1;
-        if (consumeLine(line)) return detachTransportLocked(true);
+        if (!consumeLine(line)) return detachTransportLocked(true);
     }
     lineBuffer_.erase(0, consumed);
     return nullptr;
 }
 
-std::optional<NettopNetworkProcessBandwidthReader::OutputFailure> NettopNetworkProcessBandwidthReader::consumeLine(
-    std::string_view line) {
-    if (!isValidUTF8(line)) return NettopReaderFailure::invalidUTF8;
+bool NettopNetworkProcessBandwidthReader::consumeLine(std::string_view line) {
+    if (!isValidUTF8(line)) return false;
     auto result = parser_.consume(line);
-    if (const auto* error = std::get_if<NettopNetworkProcessBandwidthParseError>(&result)) return *error;
+    if (std::holds_alternative<NettopNetworkProcessBandwidthParseError>(result)) return false;
     if (auto& snapshot = std::get<std::optional<NetworkProcessBandwidthSnapshot>>(result)) {
         latestSnapshot_ = std::move(*snapshot);
         latestSnapshotAt_ = clockSeconds();
         collectionStartedAt_.reset();
         isUnavailable_ = false;
     }
-    return std::nullopt;
+    return true;
 }
 
 }  // namespace pelorix

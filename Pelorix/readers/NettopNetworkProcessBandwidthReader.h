@@ -18,9 +18,6 @@ namespace pelorix {
 
 enum class NetworkProcessBandwidthReadError { collecting, unavailable };
 
-// A failure inside the output handling; it only ever leads to a restart of the tool.
-enum class NettopReaderFailure { invalidUTF8 };
-
 using NetworkProcessBandwidthReadResult =
     std::variant<NetworkProcessBandwidthSnapshot, NetworkProcessBandwidthReadError>;
 
@@ -60,13 +57,15 @@ private:
 
     double clockSeconds() const;
     void resetCollectionLocked();
+    // Forgets what the current launch of the tool has produced.
+    void clearOutputLocked();
     Detached detachTransportLocked(bool markUnavailable);
     // Returns a transport to stop when its start failed.
     Detached launchTransportLocked(double now);
     NetworkProcessBandwidthReadResult decideReadLocked(double now, std::vector<Detached>& toStop);
     Detached handleOutputLocked(std::string_view chunk, std::uint64_t generation);
-    using OutputFailure = std::variant<NettopReaderFailure, NettopNetworkProcessBandwidthParseError>;
-    std::optional<OutputFailure> consumeLine(std::string_view line);
+    // False when the line is not UTF-8 or does not parse: only a restart of the tool recovers.
+    bool consumeLine(std::string_view line);
 
     void onData(std::string_view chunk, std::uint64_t generation);
     void onExit(std::uint64_t generation);

@@ -20,8 +20,6 @@ public:
     // Forget the baseline; samplers call it when the process-usage read fails.
     void reset();
 
-    Resource resource() const { return resource_; }
-
 private:
     TopProcessesState rankCPU(const ProcessUsageSnapshot& current, double interval) const;
     TopProcessesState rankDisk(const ProcessUsageSnapshot& current, double interval) const;
