@@ -1,20 +1,10 @@
 #include "tools/nettop/NettopOptions.h"
 
-#include <charconv>
+#include <limits>
+
+#include "platform/readers/KernelFiles.h"
 
 namespace pelorix::nettop {
-
-namespace {
-
-template <typename Integer>
-std::optional<Integer> parseCount(const std::string& text) {
-    Integer value{};
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::variant<NettopOptions, NettopUsageError> parseNettopOptions(const std::vector<std::string>& arguments) {
     NettopOptions options;
@@ -27,14 +17,14 @@ std::variant<NettopOptions, NettopUsageError> parseNettopOptions(const std::vect
         if (i + 1 >= arguments.size()) return NettopUsageError{option + " needs a value"};
         const std::string& value = arguments[++i];
         if (option == "-L") {
-            auto count = parseCount<std::uint64_t>(value);
+            auto count = platform::parseUnsigned(value);
             if (!count) return NettopUsageError{"-L takes a number of samples, not " + value};
             options.sampleCount = *count;
         } else if (option == "-s") {
-            auto seconds = parseCount<std::uint32_t>(value);
-            if (!seconds || *seconds == 0)
+            auto seconds = platform::parseUnsigned(value);
+            if (!seconds || *seconds == 0 || *seconds > std::numeric_limits<std::uint32_t>::max())
                 return NettopUsageError{"-s takes a positive number of seconds, not " + value};
-            options.intervalSeconds = *seconds;
+            options.intervalSeconds = static_cast<std::uint32_t>(*seconds);
         } else if (option == "-t") {
             if (value != "external") return NettopUsageError{"-t only knows external, not " + value};
             options.externalOnly = true;

@@ -1,6 +1,6 @@
 #include "tools/nettop/TCPSocketOwners.h"
 
-#include <charconv>
+#include <limits>
 #include <set>
 
 #include "platform/readers/KernelFiles.h"
@@ -10,10 +10,9 @@ namespace pelorix::nettop {
 namespace {
 
 std::optional<std::int32_t> processID(const std::string& name) {
-    std::int32_t pid = 0;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (name.empty() || error != std::errc{} || end != name.data() + name.size() || pid < 0) return std::nullopt;
-    return pid;
+    auto pid = platform::parseUnsigned(name);
+    if (!pid || *pid > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return static_cast<std::int32_t>(*pid);
 }
 
 std::optional<std::uint64_t> socketInode(std::string_view link) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QLabel>
 
@@ -8,24 +7,12 @@
 #include "Pelorix/modules/views/ModuleSymbolView.h"
 #include "Pelorix/modules/views/PaletteColors.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
+#include "tests/support/QtTestApplication.h"
 
 namespace pelorix::views {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "readers_views_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) app_ = new QApplication(argc, argv);
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] const auto* environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const auto* environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
 
 QImage render(QWidget& widget) {
     widget.adjustSize();
