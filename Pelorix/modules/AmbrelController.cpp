@@ -80,11 +80,9 @@ void AmbrelController::handleClick(const platform::StatusItemClick& click) {
     if (!segment) return;
     auto found = segments_.find(segment->identity);
     if (found == segments_.end() || !found->second.handleInteraction) return;
-    const ClickModifiers modifiers{.command = click.hasModifier(platform::commandModifier),
-                                   .control = click.hasModifier(platform::controlModifier)};
     // Copy: the handler may remove this very segment.
     auto handler = found->second.handleInteraction;
-    handler(modifiers, click.isSecondary());
+    handler(clickModifiersOf(click), click.isSecondary());
 }
 
 }  // namespace pelorix

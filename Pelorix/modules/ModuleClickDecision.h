@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StatusBar.h"
+
 namespace pelorix {
 
 // The modifier keys of a click, free of any toolkit. On Linux the Command key of the original
@@ -10,6 +12,11 @@ struct ClickModifiers {
 
     friend bool operator==(const ClickModifiers&, const ClickModifiers&) = default;
 };
+
+inline ClickModifiers clickModifiersOf(const platform::StatusItemClick& click) {
+    return {.command = click.hasModifier(platform::commandModifier),
+            .control = click.hasModifier(platform::controlModifier)};
+}
 
 // What a click on a module's status item or Ambrel segment leads to.
 enum class ModuleClickAction {
@@ -36,8 +43,8 @@ inline constexpr double popoverReopenDebounceSeconds = 0.1;
 
 ModuleClickAction decideModuleClick(const ModuleClickContext& context);
 
-// Whether a click records an engagement: every action that reaches the popover, and the context
-// menu (recorded under its own entry point).
+// Whether a click records an engagement of its item or segment: every action that reaches the
+// popover. The context menu records one under its own entry point.
 constexpr bool recordsPopoverEngagement(ModuleClickAction action) {
     return action == ModuleClickAction::bringDetachedToFront || action == ModuleClickAction::dismissPopover ||
            action == ModuleClickAction::showPopover;

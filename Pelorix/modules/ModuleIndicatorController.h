@@ -112,22 +112,17 @@ public:
                                                .hasDetachedWindow = hasDetachedWindow(),
                                                .isPopoverShown = isPopoverShown(),
                                                .secondsSinceLastPopoverEnd = nowSeconds() - popoverClosedTime_});
-        const auto entryPoint =
-            segmentView_ ? EngagementEntryPoint::ambrelSegment : EngagementEntryPoint::standaloneModule;
+        const bool isInAmbrel = segmentView_ != nullptr;
+        if (recordsPopoverEngagement(action)) {
+            telemetry().recordEngagement(isInAmbrel ? EngagementEntryPoint::ambrelSegment
+                                                    : EngagementEntryPoint::standaloneModule);
+        }
         switch (action) {
             case ModuleClickAction::ignore: return;
             case ModuleClickAction::showContextMenu: showContextMenu(); return;
-            case ModuleClickAction::bringDetachedToFront:
-                telemetry().recordEngagement(entryPoint);
-                popoverHost().bringDetachedWindowToFront();
-                return;
-            case ModuleClickAction::dismissPopover:
-                telemetry().recordEngagement(entryPoint);
-                popoverHost().dismiss();
-                return;
+            case ModuleClickAction::bringDetachedToFront: popoverHost().bringDetachedWindowToFront(); return;
+            case ModuleClickAction::dismissPopover: popoverHost().dismiss(); return;
             case ModuleClickAction::showPopover: {
-                telemetry().recordEngagement(entryPoint);
-                const bool isInAmbrel = segmentView_ != nullptr;
                 if (showPopover()) {
                     if (auto usage = ModulePopoverUsage::make(Indicator::identity, isInAmbrel)) {
                         telemetry().record(ProductUsageSignal::modulePopoverOpened(*usage));
@@ -289,9 +284,7 @@ private:
         std::weak_ptr<bool> alive = alive_;
         item->setClickHandler([this, alive](const platform::StatusItemClick& click) {
             if (alive.expired()) return;
-            handleClick({.command = click.hasModifier(platform::commandModifier),
-                         .control = click.hasModifier(platform::controlModifier)},
-                        click.isSecondary());
+            handleClick(clickModifiersOf(click), click.isSecondary());
         });
         statusView_ = services_.makeStatusView({width, item->height()}, false);
         item->setContent(statusView_->takeContent());
@@ -403,21 +396,16 @@ private:
         if (services_.maximumPopoverContentHeight) return *services_.maximumPopoverContentHeight;
         if (!popoverHost_) return 0;
         if (auto frame = popoverHost_->detachedWindowFrame()) {
-            auto visible = popoverHost_->visibleScreenFrame(*frame);
-            return availableDetachedContentHeight(visible ? std::optional(toYUp(*visible)) : std::nullopt,
+            return availableDetachedContentHeight(toYUp(popoverHost_->visibleScreenFrame(*frame)),
                                                   popoverHost_->detachedWindowChromeHeight());
         }
         auto anchor = popoverAnchor();
         if (!anchor) return 0;
         const auto itemFrame = anchor->item->screenFrame();
-        std::optional<YUpRect> anchorOnScreen;
-        if (!itemFrame.isEmpty()) {
-            anchorOnScreen = toYUp({itemFrame.x + anchor->rect.x, itemFrame.y + anchor->rect.y, anchor->rect.width,
-                                    anchor->rect.height});
-        }
-        auto visible = popoverHost_->visibleScreenFrame(anchorOnScreen ? fromYUp(*anchorOnScreen) : itemFrame);
-        return pelorix::availablePopoverContentHeight(anchorOnScreen,
-                                             visible ? std::optional(toYUp(*visible)) : std::nullopt);
+        std::optional<platform::Rect> anchorOnScreen;
+        if (!itemFrame.isEmpty()) anchorOnScreen = anchor->onScreen(itemFrame);
+        const auto visible = popoverHost_->visibleScreenFrame(anchorOnScreen.value_or(itemFrame));
+        return pelorix::availablePopoverContentHeight(toYUp(anchorOnScreen), toYUp(visible));
     }
 
     void resizePopover() {

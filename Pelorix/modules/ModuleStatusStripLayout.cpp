@@ -11,8 +11,6 @@ constexpr double labelToBarGap = 1;
 constexpr double maximumContentHeight = 20;
 constexpr double maximumSymbolSide = 16;
 
-double maxX(const YUpRect& rect) { return rect.x + rect.width; }
-
 }  // namespace
 
 double statusItemWidth(const ModuleIndicatorMetrics& metrics, ModuleMenuBarElements elements) {
@@ -42,16 +40,16 @@ ModuleStatusStripFrames layoutStatusStrip(platform::Size bounds, const ModuleInd
     if (presentation.symbolName) {
         const double side = std::min(std::max(bounds.height - 4, 0.0), maximumSymbolSide);
         frames.symbol = {x, std::round(midY - side / 2), metrics.symbolWidth, side};
-        x = maxX(frames.symbol) + elementGap;
+        x = frames.symbol.maxX() + elementGap;
     }
     if (!presentation.textRows.empty()) {
         frames.textRows = {x, contentBottom, metrics.textWidth, contentHeight};
-        x = maxX(frames.textRows) + elementGap;
+        x = frames.textRows.maxX() + elementGap;
     }
     if (presentation.barFraction) {
         frames.labelColumn = {x, contentBottom, metrics.labelColumnWidth, contentHeight};
-        frames.bar = {maxX(frames.labelColumn) + labelToBarGap, contentBottom, statusStripBarWidth, contentHeight};
-        x = maxX(frames.bar) + elementGap;
+        frames.bar = {frames.labelColumn.maxX() + labelToBarGap, contentBottom, statusStripBarWidth, contentHeight};
+        x = frames.bar.maxX() + elementGap;
     }
     if (!presentation.graphSamples.empty() || presentation.twoDirectionGraph) {
         frames.graph = {x, contentBottom, statusStripGraphWidth, contentHeight};
@@ -121,7 +119,7 @@ TwoDirectionGraphBars twoDirectionGraphBars(platform::Size bounds, int slotCount
 platform::Point panelOrigin(platform::Size size, YUpRect below, YUpRect within) {
     constexpr double margin = 8;
     const platform::Point lower{within.x + margin, within.minY() + margin};
-    const platform::Point upper{within.x + within.width - size.width - margin, within.maxY() - size.height};
+    const platform::Point upper{within.maxX() - size.width - margin, within.maxY() - size.height};
     const platform::Point wanted{below.x + below.width * 0.5 - size.width * 0.5, below.minY() - size.height};
     auto clampAxis = [](double lowerBound, double upperBound, double value) {
         return std::min(std::max(lowerBound, upperBound), std::max(value, lowerBound));

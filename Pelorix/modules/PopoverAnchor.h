@@ -10,6 +10,11 @@ namespace pelorix {
 struct PopoverAnchor {
     platform::StatusItem* item = nullptr;
     platform::Rect rect;
+
+    // The anchor's rectangle in screen coordinates (y down), given the item's frame on screen.
+    platform::Rect onScreen(const platform::Rect& itemFrame) const {
+        return {itemFrame.x + rect.x, itemFrame.y + rect.y, rect.width, rect.height};
+    }
 };
 
 }  // namespace pelorix

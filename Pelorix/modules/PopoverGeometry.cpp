@@ -9,6 +9,11 @@ YUpRect toYUp(platform::Rect rect) { return {rect.x, -rect.maxY(), rect.width, r
 
 platform::Rect fromYUp(YUpRect rect) { return {rect.x, -rect.maxY(), rect.width, rect.height}; }
 
+std::optional<YUpRect> toYUp(const std::optional<platform::Rect>& rect) {
+    if (!rect) return std::nullopt;
+    return toYUp(*rect);
+}
+
 double availablePopoverContentHeight(std::optional<YUpRect> anchorOnScreen, std::optional<YUpRect> visibleFrame) {
     if (!visibleFrame) return 0;
     const double top = anchorOnScreen ? anchorOnScreen->minY() : visibleFrame->maxY();

@@ -14,6 +14,7 @@ struct YUpRect {
     double y = 0;
     double width = 0;
     double height = 0;
+    double maxX() const { return x + width; }
     double minY() const { return y; }
     double maxY() const { return y + height; }
     friend bool operator==(const YUpRect&, const YUpRect&) = default;
@@ -23,6 +24,8 @@ struct YUpRect {
 // every rule below.
 YUpRect toYUp(platform::Rect rect);
 platform::Rect fromYUp(YUpRect rect);
+// An absent rectangle (no screen, no anchor on screen) stays absent.
+std::optional<YUpRect> toYUp(const std::optional<platform::Rect>& rect);
 
 inline constexpr double popoverBottomMargin = 24;
 

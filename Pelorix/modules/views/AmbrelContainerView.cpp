@@ -12,8 +12,8 @@ namespace pelorix::views {
 
 namespace {
 QWidget* widgetOf(platform::StatusItemContent* content) {
-    auto* widgetContent = dynamic_cast<platform::views::WidgetContent*>(content);
-    return widgetContent ? widgetContent->widget() : nullptr;
+    auto* hosted = dynamic_cast<platform::views::WidgetHosting*>(content);
+    return hosted ? hosted->widget() : nullptr;
 }
 }  // namespace
 

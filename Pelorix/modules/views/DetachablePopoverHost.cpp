@@ -11,6 +11,7 @@
 #include "Pelorix/modules/views/DetachedPopoverWindow.h"
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
 #include "Pelorix/modules/views/PopoverWindow.h"
+#include "Pelorix/modules/views/StripGeometry.h"
 
 namespace pelorix::views {
 
@@ -18,12 +19,17 @@ namespace {
 
 platform::Rect rectOf(const QRect& rect) { return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())}; }
 
-QSize qSize(platform::Size size) { return {int(std::lround(size.width)), int(std::lround(size.height))}; }
-
 // Overlapping with some area, as screen lookups need; touching edges do not count.
 bool intersects(platform::Rect a, platform::Rect b) {
     if (a.isEmpty() || b.isEmpty()) return false;
     return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+}
+
+std::optional<PopoverScreen> screenShowing(const std::vector<PopoverScreen>& screens, platform::Rect onScreen) {
+    for (const auto& screen : screens) {
+        if (intersects(screen.frame, onScreen)) return screen;
+    }
+    return std::nullopt;
 }
 
 void postToLoop(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
@@ -84,7 +90,7 @@ bool DetachablePopoverHost::present(std::unique_ptr<ModuleViewContent> content, 
     const QString qtitle = QString::fromStdString(title);
     popover->setWindowTitle(qtitle);
     popover->setAccessibleName(qtitle);
-    popover->setFixedSize(qSize(contentSize));
+    popover->setFixedSize(widgetSize(contentSize));
     presentation_ = Presentation{popover, std::move(content), qtitle, contentSize};
 
     // Placed before it shows, so it never flashes elsewhere; placed again once the window exists.
@@ -147,7 +153,7 @@ void DetachablePopoverHost::detach(PopoverWindow& popover) {
     auto* window = new DetachedPopoverWindow(content, presentation_->title, [this, alive] {
         if (!alive.expired()) detachedWindowWillClose();
     });
-    window->setContentSize(qSize(presentation_->contentSize));
+    window->setContentSize(widgetSize(presentation_->contentSize));
     window->move(topLeft);
     presentation_->popover = nullptr;
     detachedWindow_ = window;
@@ -197,9 +203,8 @@ void DetachablePopoverHost::placePopoverWindow(const PopoverAnchor& anchor) {
     if (detachedWindow_ || !presentation_ || !presentation_->popover || !anchor.item) return;
     const platform::Rect itemFrame = anchor.item->screenFrame();
     if (itemFrame.isEmpty()) return;  // the item is not on screen
-    const platform::Rect anchorOnScreen{itemFrame.x + anchor.rect.x, itemFrame.y + anchor.rect.y, anchor.rect.width,
-                                        anchor.rect.height};
-    const auto screen = screenShowing(anchorOnScreen);
+    const platform::Rect anchorOnScreen = anchor.onScreen(itemFrame);
+    const auto screen = screenShowing(screens_(), anchorOnScreen);
     if (!screen) return;
     PopoverWindow& popover = *presentation_->popover;
     const platform::Size size{double(popover.width()), double(popover.height())};
@@ -220,12 +225,12 @@ void DetachablePopoverHost::resizeDetachedWindow(platform::Size contentSize) {
     // The window's screen, else the main one; without any screen only the size changes.
     const auto available = visibleScreenFrame(rectOf(frame));
     if (!available) {
-        window.setContentSize(qSize(contentSize));
+        window.setContentSize(widgetSize(contentSize));
         return;
     }
     const YUpRect placed = resizedDetachedWindowFrame(toYUp(rectOf(frame)), target, toYUp(*available));
     const platform::Rect newFrame = fromYUp(placed);
-    window.setContentSize(qSize(contentSize));
+    window.setContentSize(widgetSize(contentSize));
     // A window's position is that of its frame.
     window.move(int(std::lround(newFrame.x)), int(std::lround(newFrame.y)));
 }
@@ -238,20 +243,13 @@ std::optional<platform::Size> DetachablePopoverHost::presentedContentSize() cons
 void DetachablePopoverHost::setPresentedContentSize(platform::Size contentSize) {
     if (!presentation_) return;
     presentation_->contentSize = contentSize;
-    if (presentation_->popover) presentation_->popover->setFixedSize(qSize(contentSize));
-}
-
-std::optional<PopoverScreen> DetachablePopoverHost::screenShowing(platform::Rect onScreen) const {
-    for (const auto& screen : screens_()) {
-        if (intersects(screen.frame, onScreen)) return screen;
-    }
-    return std::nullopt;
+    if (presentation_->popover) presentation_->popover->setFixedSize(widgetSize(contentSize));
 }
 
 std::optional<platform::Rect> DetachablePopoverHost::visibleScreenFrame(platform::Rect onScreen) const {
-    if (auto screen = screenShowing(onScreen)) return screen->available;
-    // Off every screen: the main screen's.
     const auto screens = screens_();
+    if (auto screen = screenShowing(screens, onScreen)) return screen->available;
+    // Off every screen: the main screen's.
     if (screens.empty()) return std::nullopt;
     return screens.front().available;
 }

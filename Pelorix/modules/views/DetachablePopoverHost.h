@@ -77,7 +77,6 @@ private:
     void styleDetachedWindow(QPointer<DetachedPopoverWindow> window);
     void endPresentation();
     void retire(QWidget* window);
-    std::optional<PopoverScreen> screenShowing(platform::Rect onScreen) const;
 
     Callbacks callbacks_;
     ScreenSource screens_;

@@ -107,8 +107,7 @@ private:
 
 ModuleStatusViewFactory moduleStatusViewFactory(ModuleIndicatorMetrics metrics) {
     return [metrics = std::move(metrics)](platform::Size size, bool) -> std::unique_ptr<ModuleStatusView> {
-        auto* view = new ModuleIndicatorStatusView(
-            metrics, QSize(static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height))));
+        auto* view = new ModuleIndicatorStatusView(metrics, widgetSize(size));
         return std::make_unique<StatusViewHandle>(view);
     };
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
+#include <cmath>
 
 #include "Pelorix/modules/PopoverGeometry.h"
 #include "platform/Geometry.h"
@@ -15,5 +17,10 @@ inline QRectF widgetRect(const YUpRect& frame, double parentHeight) {
 }
 
 inline platform::Size layoutSize(const QSizeF& size) { return {size.width(), size.height()}; }
+
+// A layout size in whole widget pixels, rounded.
+inline QSize widgetSize(platform::Size size) {
+    return {static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height))};
+}
 
 }  // namespace pelorix::views
