@@ -53,7 +53,6 @@ public:
     }
 
     std::uint64_t runGeneration() const { return *generation_; }
-    const platform::TaskHandle& samplingTask() const { return samplingTask_; }
 
 private:
     // A coroutine: everything it needs comes in by value.

@@ -28,7 +28,6 @@ public:
     void setEnabled(bool enabled) { isEnabled_.set(enabled); }
 
     bool hasPendingCheck() const { return static_cast<bool>(resolveOnce_); }
-    void setResolveOnce(Check check) { resolveOnce_ = std::move(check); }
 
     // Runs the check at most once per object, and only while the page is enabled. A cancelled
     // task, or a page disabled meanwhile, keeps the current value; subscribers hear only a real

@@ -34,7 +34,6 @@ public:
           menuBarPresentation_(defaultPresentationOf<MenuBarPresentation>()) {}
 
     bool isPopoverPresented() const { return isPopoverPresented_; }
-    const std::shared_ptr<ProcessUsageSnapshotReading>& topProcessesDemand() const { return topProcessesDemand_; }
 
     // Observers get the current value at once and every new one before it is stored.
     platform::Subscription subscribePublishedState(std::function<void(const PublishedState&)> observer) {

@@ -21,7 +21,6 @@ QColor heroSeparatorShading(const QPalette& palette);
 // the dashed peak line and, when asked, the glow and dot at the leading edge. Canvas coordinates,
 // y down.
 struct HeroStagePainter {
-    double leadingEdgeMargin = 0;  // each stage's own; the painting does not read it
     HeroColorScheme colorScheme = HeroColorScheme::light;
     HeroColorSchemeContrast colorSchemeContrast = HeroColorSchemeContrast::standard;
 

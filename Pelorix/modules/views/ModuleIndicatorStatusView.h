@@ -37,7 +37,6 @@ public:
 
     void apply(const ModuleIndicatorPresentation& presentation);
     const ModuleIndicatorPresentation& presentation() const { return presentation_; }
-    const ModuleIndicatorMetrics& metrics() const { return metrics_; }
 
     StatusItemTextField& nothingToReportLabel() const { return *nothingToReportLabel_; }
     ModuleSymbolView& symbolView() const { return *symbolView_; }

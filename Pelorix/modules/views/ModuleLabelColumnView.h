@@ -14,9 +14,6 @@ class ModuleLabelColumnView final : public QWidget {
 public:
     explicit ModuleLabelColumnView(std::vector<std::string> letters, QWidget* parent = nullptr);
 
-    const std::vector<std::string>& letters() const { return letters_; }
-    const QFont& letterFont() const { return font_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -16,10 +16,7 @@ class ModuleMiniGraphView final : public QWidget {
 public:
     explicit ModuleMiniGraphView(int slotCount, QWidget* parent = nullptr);
 
-    int slotCount() const { return slotCount_; }
     void setGraph(std::vector<ModuleHistorySlot> samples, std::optional<ModuleTwoDirectionGraph> twoDirection);
-    const std::vector<ModuleHistorySlot>& samples() const { return samples_; }
-    const std::optional<ModuleTwoDirectionGraph>& twoDirection() const { return twoDirection_; }
 
     // The desktop offers no increased-contrast setting; a stand-in that tests can turn on.
     void setIncreasedContrast(bool increased);
