@@ -12,11 +12,6 @@
 namespace pelorix::views {
 namespace {
 
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
-
 QPointF qtPoint(const platform::Point& point) { return {point.x, point.y}; }
 
 QPen dashedPen(const QColor& color) {

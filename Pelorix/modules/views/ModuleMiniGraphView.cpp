@@ -7,14 +7,6 @@
 #include "Pelorix/modules/views/StripGeometry.h"
 
 namespace pelorix::views {
-namespace {
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
-
-}  // namespace
 
 ModuleMiniGraphView::ModuleMiniGraphView(int slotCount, QWidget* parent) : QWidget(parent), slotCount_(slotCount) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

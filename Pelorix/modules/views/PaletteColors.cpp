@@ -11,6 +11,11 @@ bool isDarkAppearance(const QPalette& palette) { return palette.color(QPalette::
 
 bool isDarkAppearance(const QWidget& widget) { return isDarkAppearance(widget.palette()); }
 
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
 QColor resolvedColor(const PaletteColor& color, bool darkAppearance) {
     const PaletteComponents& components = color.components(darkAppearance);
     QColor source = QColor::fromRgbF(static_cast<float>(components.red), static_cast<float>(components.green),

@@ -18,4 +18,7 @@ bool isDarkAppearance(const QWidget& widget);
 // to sRGB, sRGB values taken as they are; the palette colour's alpha is kept.
 QColor resolvedColor(const PaletteColor& color, bool darkAppearance);
 
+// The colour with its alpha multiplied by the opacity.
+QColor withOpacity(QColor color, double opacity);
+
 }  // namespace pelorix::views
