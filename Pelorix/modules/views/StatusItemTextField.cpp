@@ -4,7 +4,7 @@
 
 namespace pelorix::views {
 
-StatusItemTextField::StatusItemTextField(QWidget* parent) : QWidget(parent), color_(palette().color(QPalette::WindowText)) {
+StatusItemTextField::StatusItemTextField(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -19,11 +19,6 @@ void StatusItemTextField::setTextFont(const QFont& font) {
     update();
 }
 
-void StatusItemTextField::setTextColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
 void StatusItemTextField::setAlignment(Qt::Alignment alignment) {
     alignment_ = alignment;
     update();
@@ -33,7 +28,8 @@ void StatusItemTextField::paintEvent(QPaintEvent*) {
     if (width() <= 0 || height() <= 0 || text_.isEmpty()) return;
     QPainter painter(this);
     painter.setFont(font_);
-    painter.setPen(color_);
+    // Read when painting, so a light or dark palette switch reaches texts already shown.
+    painter.setPen(palette().color(QPalette::WindowText));
     painter.setClipRect(rect());
     painter.drawText(rect(), static_cast<int>(alignment_ | Qt::TextSingleLine), text_);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
 
 namespace pelorix::views {
 
-// A one-line text drawn in its bounds, clipped, with no background, border or editing. It redraws
-// only when something it shows changes.
+// A one-line text in the palette's label colour (WindowText), drawn in its bounds, clipped, with no
+// background, border or editing. It redraws only when something it shows changes.
 class StatusItemTextField final : public QWidget {
     Q_OBJECT
 
@@ -19,7 +18,6 @@ public:
     // Assigns only a different text.
     void setText(const QString& text);
     void setTextFont(const QFont& font);
-    void setTextColor(const QColor& color);
     void setAlignment(Qt::Alignment alignment);
 
 protected:
@@ -28,7 +26,6 @@ protected:
 private:
     QString text_;
     QFont font_;
-    QColor color_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
 };
 

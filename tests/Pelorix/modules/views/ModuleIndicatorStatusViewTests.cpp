@@ -156,6 +156,23 @@ TEST(ModuleIndicatorStatusViewTest, ShowsTwoTextRowsAtMost) {
     EXPECT_TRUE(view.textRowsView().symbol(0).isHidden());
 }
 
+// A light/dark switch changes the palette of views already on screen; their texts must follow.
+TEST(ModuleIndicatorStatusViewTest, TextsFollowAPaletteChangeAfterConstruction) {
+    ModuleIndicatorStatusView view(cpuMetrics(), QSize(40, 22));
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    view.setPalette(palette);
+    const QImage image = rendered(view);
+    bool anyRed = false;
+    for (int y = 0; y < image.height() && !anyRed; ++y) {
+        for (int x = 0; x < image.width() && !anyRed; ++x) {
+            const QColor pixel(image.pixel(x, y));
+            anyRed = pixel.red() > 200 && pixel.green() < 120 && pixel.blue() < 120;
+        }
+    }
+    EXPECT_TRUE(anyRed) << "the dash is drawn in the palette's label colour";
+}
+
 TEST(ModuleIndicatorStatusViewTest, UnknownSymbolsAndEmptyLettersDrawNothing) {
     ModuleIndicatorMetrics battery = cpuMetrics();
     battery.symbolWidth = 22;
