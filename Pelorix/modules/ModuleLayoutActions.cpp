@@ -30,9 +30,9 @@ PresentationSetting presentationSetting(AppPreferences& preferences, UsageModule
 }
 
 // Assigns and writes the choice even when unchanged; true when the published value changed.
-template <typename P>
+template <typename P, typename Stored>
 bool assignAndStore(platform::Published<P>& property, AppPreferencesStore& store,
-                    void (AppPreferencesStore::*write)(P), P choice) {
+                    void (AppPreferencesStore::*write)(Stored), const P& choice) {
     const P old = property.value();
     property.set(choice);
     (store.*write)(choice);
@@ -58,10 +58,9 @@ std::optional<UsageSignalMenuBarPresentation> usagePresentationOfStoredWord(std:
 
 void ModuleLayoutActions::setPresentation(UsageModule module, const std::string& word) {
     auto setting = presentationSetting(*appPreferences_, module);
-    const std::string old = setting.property.value();
-    setting.property.set(word);
-    (appPreferences_->store().*setting.write)(word);
-    if (setting.property.value() != old) recordPresentationChange(module, setting.property.value());
+    if (assignAndStore(setting.property, appPreferences_->store(), setting.write, word)) {
+        recordPresentationChange(module, setting.property.value());
+    }
 }
 
 void ModuleLayoutActions::setCPUMenuBarPresentation(CPUMenuBarPresentation choice) {

@@ -87,18 +87,10 @@ std::optional<Sample> peakGPUUtilizationSample(const std::vector<Sample>& histor
     return peakSample(history, [](const Sample& sample) { return static_cast<double>(sample.utilizationFraction); });
 }
 
-// A later sample with nothing installed never replaces the first one.
+// A sample with nothing installed counts as 0, so it never replaces an earlier one.
 template <MemoryUsageSampleLike Sample>
 std::optional<Sample> peakMemoryUsageSample(const std::vector<Sample>& history) {
-    const Sample* best = nullptr;
-    for (const Sample& sample : history) {
-        if (best == nullptr) {
-            best = &sample;
-        } else if (sample.installedMemoryBytes != 0 && memoryUsedFraction(sample) > memoryUsedFraction(*best)) {
-            best = &sample;
-        }
-    }
-    return best ? std::optional<Sample>(*best) : std::nullopt;
+    return peakSample(history, [](const Sample& sample) { return memoryUsedFraction(sample); });
 }
 
 template <MemoryUsageSampleLike Sample>
