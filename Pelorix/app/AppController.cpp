@@ -52,7 +52,11 @@ SleepEventsSubscribe MonitorModuleContext::sleepEvents() const {
 template <typename F>
 auto AppController::weakly(F action) {
     return [alive = std::weak_ptr<bool>(alive_), this, action](auto&&... arguments) {
-        if (auto strong = alive.lock(); strong && *strong) action(*this, std::forward<decltype(arguments)>(arguments)...);
+        using Result = decltype(action(*this, std::forward<decltype(arguments)>(arguments)...));
+        if (auto strong = alive.lock(); strong && *strong) {
+            return action(*this, std::forward<decltype(arguments)>(arguments)...);
+        }
+        return Result();
     };
 }
 
@@ -136,10 +140,9 @@ const std::vector<Module*>& AppController::modules() {
             }
             const auto factory = environment_.monitorModules.find(identity);
             if (factory == environment_.monitorModules.end() || !factory->second) continue;
-            if (!monitorModules_.contains(identity)) {
-                monitorModules_[identity] = makeMonitorModule(identity, factory->second);
-            }
-            if (Module* module = monitorModules_[identity].get()) list.push_back(module);
+            auto& module = monitorModules_[identity];
+            module = makeMonitorModule(identity, factory->second);
+            if (module) list.push_back(module.get());
         }
         modules_ = std::move(list);
     }
@@ -149,11 +152,7 @@ const std::vector<Module*>& AppController::modules() {
 std::unique_ptr<Module> AppController::makeMonitorModule(ModuleIdentity identity, const MonitorModuleFactory& factory) {
     return factory(MonitorModuleContext{
         .identity = identity,
-        .makeContextMenu = [alive = std::weak_ptr<bool>(alive_), this, identity]() -> platform::Menu {
-            auto strong = alive.lock();
-            if (!strong || !*strong) return {};
-            return makeModuleContextMenu(identity);
-        },
+        .makeContextMenu = weakly([identity](AppController& self) { return self.makeModuleContextMenu(identity); }),
         .ambrel = ambrelController(),
         .preferences = *appPreferences_,
         .telemetry = *productTelemetry_,
@@ -175,11 +174,7 @@ const std::shared_ptr<AppCommands>& AppController::commands() {
 const std::shared_ptr<StatusItemContextMenu>& AppController::contextMenu() {
     if (!contextMenu_) {
         contextMenu_ = std::make_shared<StatusItemContextMenu>(
-            [alive = std::weak_ptr<bool>(alive_), this]() -> platform::Menu {
-                auto strong = alive.lock();
-                if (!strong || !*strong) return {};
-                return commands()->makeStatusMenu();
-            });
+            weakly([](AppController& self) -> platform::Menu { return self.commands()->makeStatusMenu(); }));
     }
     return contextMenu_;
 }

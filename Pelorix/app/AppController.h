@@ -123,7 +123,8 @@ public:
     SoftwareUpdating& softwareUpdater() { return *softwareUpdater_; }
 
 private:
-    // A closure's handle on this controller: does nothing once the controller is gone.
+    // A closure's handle on this controller: once the controller is gone it does nothing and
+    // answers an empty value.
     template <typename F>
     auto weakly(F action);
     void openSettingsFromCommand();
