@@ -108,7 +108,8 @@ void UserDefaultsAppPreferencesStore::setShowsTomorrowEvents(bool shows) {
 
 TomorrowEventDisplayMode UserDefaultsAppPreferencesStore::tomorrowEventDisplayMode() const {
     auto word = userDefaults_->stringValue("tomorrowEventDisplayMode");
-    return word && *word == "all" ? TomorrowEventDisplayMode::all : TomorrowEventDisplayMode::firstTwo;
+    return word ? tomorrowEventDisplayModeFromRaw(*word).value_or(TomorrowEventDisplayMode::firstTwo)
+                : TomorrowEventDisplayMode::firstTwo;
 }
 
 void UserDefaultsAppPreferencesStore::setTomorrowEventDisplayMode(TomorrowEventDisplayMode mode) {
@@ -241,27 +242,21 @@ void UserDefaultsAppPreferencesStore::setSelectedTemperatureSensorID(const std::
 
 UpdateChannel UserDefaultsAppPreferencesStore::updateChannel() const {
     auto word = userDefaults_->stringValue("updateChannel");
-    return word && *word == "beta" ? UpdateChannel::beta : UpdateChannel::release;
+    return word ? updateChannelFromRaw(*word).value_or(UpdateChannel::release) : UpdateChannel::release;
 }
 
 void UserDefaultsAppPreferencesStore::setUpdateChannel(UpdateChannel channel) {
     (void)userDefaults_->set("updateChannel", std::string(rawValue(channel)));
 }
 
-FanControlRecordBytes UserDefaultsAppPreferencesStore::loadFanControlRecord() { return readFanControlRecordData(); }
-
-std::optional<FanControlStorageError> UserDefaultsAppPreferencesStore::saveFanControlRecord(std::string_view bytes) {
-    return writeFanControlRecordData(bytes);
-}
-
-FanControlRecordBytes UserDefaultsAppPreferencesStore::readFanControlRecordData() const {
+FanControlRecordBytes UserDefaultsAppPreferencesStore::loadFanControlRecord() {
     if (!fanControlRecordFile_) return userDefaults_->dataValue(fanControlStateKey);
     auto read = fileAccess_.read(*fanControlRecordFile_);
     if (auto* error = std::get_if<platform::FileError>(&read)) return FanControlStorageError{*error};
     return std::get<std::optional<std::string>>(std::move(read));
 }
 
-std::optional<FanControlStorageError> UserDefaultsAppPreferencesStore::writeFanControlRecordData(std::string_view bytes) {
+std::optional<FanControlStorageError> UserDefaultsAppPreferencesStore::saveFanControlRecord(std::string_view bytes) {
     if (!fanControlRecordFile_) {
         // A record that only lives in memory would be lost at quit while reported as saved.
         if (auto error = userDefaults_->setData(fanControlStateKey, std::string(bytes))) {
@@ -273,7 +268,7 @@ std::optional<FanControlStorageError> UserDefaultsAppPreferencesStore::writeFanC
         if (auto error = fileAccess_.writeAtomically(file, bytes)) return FanControlStorageError{*error};
         if (auto error = fileAccess_.synchronize(file)) return FanControlStorageError{*error};
     }
-    auto readBack = readFanControlRecordData();
+    auto readBack = loadFanControlRecord();
     if (auto* error = std::get_if<FanControlStorageError>(&readBack)) return *error;
     const auto& stored = std::get<std::optional<std::string>>(readBack);
     if (!stored || *stored != bytes) return FanControlStorageError::storageFailed();

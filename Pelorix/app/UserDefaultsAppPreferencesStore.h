@@ -37,7 +37,6 @@ public:
     static std::filesystem::path fanControlRecordFile(const std::filesystem::path& applicationSupportDirectory);
 
     const std::optional<std::filesystem::path>& fanControlRecordLocation() const { return fanControlRecordFile_; }
-    platform::UserDefaults& userDefaults() { return *userDefaults_; }
 
     std::set<std::string> hiddenCalendarIDs() const override;
     void setHiddenCalendarIDs(const std::set<std::string>& ids) override;
@@ -62,6 +61,8 @@ public:
     bool fanControlExplanationAccepted() const override;
     void setFanControlExplanationAccepted(bool accepted) override;
     FanControlRecordBytes loadFanControlRecord() override;
+    // Writes the bytes, flushes them to the disk and reads them back; storageFailed when what is
+    // read back is missing or differs.
     std::optional<FanControlStorageError> saveFanControlRecord(std::string_view bytes) override;
     CPUMenuBarPresentation cpuMenuBarPresentation() const override;
     void setCpuMenuBarPresentation(CPUMenuBarPresentation choice) override;
@@ -76,13 +77,8 @@ public:
     UpdateChannel updateChannel() const override;
     void setUpdateChannel(UpdateChannel channel) override;
 
-    // Writes the bytes, flushes them to the disk and reads them back; storageFailed when what is
-    // read back is missing or differs.
-    std::optional<FanControlStorageError> writeFanControlRecordData(std::string_view bytes);
-
 private:
     ModulePlacement readPlacement(ModuleIdentity identity) const;
-    FanControlRecordBytes readFanControlRecordData() const;
 
     std::shared_ptr<platform::UserDefaults> userDefaults_;
     std::optional<std::filesystem::path> fanControlRecordFile_;
