@@ -33,12 +33,6 @@ ModulePlacementMap initialPlacements(const AppPreferencesStore& store) {
     return placements;
 }
 
-std::optional<std::size_t> indexOf(const std::vector<WorldClock>& clocks, const platform::Uuid& id) {
-    auto found = std::ranges::find(clocks, id, &WorldClock::id);
-    if (found == clocks.end()) return std::nullopt;
-    return std::size_t(found - clocks.begin());
-}
-
 }  // namespace
 
 AppPreferences::AppPreferences(std::shared_ptr<AppPreferencesStore> store,
@@ -143,12 +137,8 @@ void AppPreferences::assignPlacements(ModulePlacementMap placements) {
 
 void AppPreferences::addWorldClock(const WorldClockCity& city) {
     if (!city.isValid()) return;
-    auto identity = city.identityKey();
     const auto& clocks = worldClocks.value();
-    bool listed = std::ranges::any_of(clocks, [&](const WorldClock& clock) {
-        return clock.city.identityKey() == identity;
-    });
-    if (listed) return;
+    if (listsWorldClockPlace(clocks, city.identityKey())) return;
     auto updated = clocks;
     updated.push_back(WorldClock{platform::Uuid::random(), city, "", false});
     assignWorldClocks(updated);
@@ -177,7 +167,7 @@ void AppPreferences::reorderWorldClocks(const std::vector<platform::Uuid>& order
     reordered.reserve(order.size());
     std::set<platform::Uuid> used;
     for (const auto& id : order) {
-        auto index = indexOf(clocks, id);
+        auto index = indexOfWorldClock(clocks, id);
         if (!index || !used.insert(id).second) return;
         reordered.push_back(clocks[*index]);
     }

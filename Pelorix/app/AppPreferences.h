@@ -86,6 +86,8 @@ public:
     void reorderWorldClocks(const std::vector<platform::Uuid>& order);
     void removeWorldClock(const platform::Uuid& id);
     void setCalendar(const std::string& calendarID, bool visible);
+    // Publishes and stores the list, normalised.
+    void assignWorldClocks(const std::vector<WorldClock>& clocks);
 
     // Never fails to the caller: the outcome is in launchAtLoginEnabled and
     // launchAtLoginErrorMessage.
@@ -97,7 +99,6 @@ public:
 
 private:
     void assignPlacements(ModulePlacementMap placements);
-    void assignWorldClocks(const std::vector<WorldClock>& clocks);
 };
 
 }  // namespace pelorix

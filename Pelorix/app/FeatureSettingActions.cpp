@@ -35,16 +35,6 @@ std::vector<platform::Uuid> idsOf(const std::vector<WorldClock>& clocks) {
     return ids;
 }
 
-std::optional<std::size_t> indexOf(const std::vector<WorldClock>& clocks, const platform::Uuid& id) {
-    auto found = std::ranges::find(clocks, id, &WorldClock::id);
-    if (found == clocks.end()) return std::nullopt;
-    return std::size_t(found - clocks.begin());
-}
-
-bool holdsPlace(const std::vector<WorldClock>& clocks, const std::string& identity) {
-    return std::ranges::any_of(clocks, [&](const WorldClock& clock) { return clock.city.identityKey() == identity; });
-}
-
 // The shared shape of the simple setters: skip an unchanged value, assign (publishing), write
 // through the store, then report the change once the property really holds it.
 template <class T, class Write, class Record>
@@ -158,10 +148,10 @@ void FeatureSettingActions::setCalendar(const std::string& calendarID, bool visi
 
 void FeatureSettingActions::addWorldClock(const WorldClockCity& city) {
     auto identity = city.identityKey();
-    bool listedBefore = holdsPlace(appPreferences_.worldClocks.value(), identity);
+    bool listedBefore = listsWorldClockPlace(appPreferences_.worldClocks.value(), identity);
     appPreferences_.addWorldClock(city);
     if (listedBefore) return;
-    if (holdsPlace(appPreferences_.worldClocks.value(), identity)) {
+    if (listsWorldClockPlace(appPreferences_.worldClocks.value(), identity)) {
         recordFeature(FeatureSettingUsage::worldClock(WorldClockUsageSelection::added));
     }
 }
@@ -169,7 +159,7 @@ void FeatureSettingActions::addWorldClock(const WorldClockCity& city) {
 void FeatureSettingActions::setWorldClock(const platform::Uuid& id, bool showsInMenuBar) {
     auto showsNow = [&]() -> std::optional<bool> {
         const auto& clocks = appPreferences_.worldClocks.value();
-        auto index = indexOf(clocks, id);
+        auto index = indexOfWorldClock(clocks, id);
         if (!index) return std::nullopt;
         return clocks[*index].showsInMenuBar;
     };
@@ -219,11 +209,11 @@ void FeatureSettingActions::moveWorldClock(const platform::Uuid& id, bool later,
 
 bool FeatureSettingActions::removeWorldClock(const platform::Uuid& id, const UndoManagerPointer& undoManager) {
     const auto& clocks = appPreferences_.worldClocks.value();
-    auto index = indexOf(clocks, id);
+    auto index = indexOfWorldClock(clocks, id);
     if (!index) return false;
     WorldClock removed = clocks[*index];
     appPreferences_.removeWorldClock(id);
-    if (indexOf(appPreferences_.worldClocks.value(), id)) return false;
+    if (indexOfWorldClock(appPreferences_.worldClocks.value(), id)) return false;
     if (undoManager) {
         std::weak_ptr<platform::UndoManager> weakManager = undoManager;
         registerUndo(undoManager, removeActionName, [this, removed, position = *index, weakManager] {
@@ -238,12 +228,10 @@ void FeatureSettingActions::restoreWorldClock(const WorldClock& clock, std::size
     auto manager = undoManager.lock();
     if (!manager) return;
     auto clocks = appPreferences_.worldClocks.value();
-    if (indexOf(clocks, clock.id) || holdsPlace(clocks, clock.city.identityKey())) return;
+    if (indexOfWorldClock(clocks, clock.id) || listsWorldClockPlace(clocks, clock.city.identityKey())) return;
     clocks.insert(clocks.begin() + std::ptrdiff_t(std::min(index, clocks.size())), clock);
-    auto normalized = WorldClock::normalizedList(clocks);
-    appPreferences_.worldClocks.set(normalized);
-    appPreferences_.store().setWorldClocks(normalized);
-    if (!indexOf(appPreferences_.worldClocks.value(), clock.id)) return;
+    appPreferences_.assignWorldClocks(clocks);
+    if (!indexOfWorldClock(appPreferences_.worldClocks.value(), clock.id)) return;
     registerUndo(manager, removeActionName, [this, id = clock.id, undoManager] {
         if (auto current = undoManager.lock()) removeWorldClock(id, current);
     });

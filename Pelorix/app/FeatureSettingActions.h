@@ -49,8 +49,6 @@ public:
     // True when the clock was removed. Records no signal: the caller records worldClock(removed).
     bool removeWorldClock(const platform::Uuid& id, const UndoManagerPointer& undoManager);
 
-    ProductTelemetry& productTelemetry() { return productTelemetry_; }
-
 private:
     void restoreWorldClock(const WorldClock& clock, std::size_t index, const std::weak_ptr<platform::UndoManager>& undoManager);
     void registerUndo(const UndoManagerPointer& undoManager, std::string_view actionName, std::function<void()> action);

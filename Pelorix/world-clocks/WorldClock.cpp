@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -127,6 +128,16 @@ std::vector<WorldClock> WorldClock::normalizedList(const std::vector<WorldClock>
         kept.push_back(clock);
     }
     return kept;
+}
+
+std::optional<std::size_t> indexOfWorldClock(const std::vector<WorldClock>& clocks, const platform::Uuid& id) {
+    auto found = std::ranges::find(clocks, id, &WorldClock::id);
+    if (found == clocks.end()) return std::nullopt;
+    return std::size_t(found - clocks.begin());
+}
+
+bool listsWorldClockPlace(const std::vector<WorldClock>& clocks, const std::string& identityKey) {
+    return std::ranges::any_of(clocks, [&](const WorldClock& clock) { return clock.city.identityKey() == identityKey; });
 }
 
 std::optional<std::string> encodeWorldClocks(const std::vector<WorldClock>& clocks) {

@@ -42,6 +42,11 @@ struct WorldClock {
     friend bool operator==(const WorldClock& a, const WorldClock& b);
 };
 
+// Where the clock with this id stands in the list, if it is there.
+std::optional<std::size_t> indexOfWorldClock(const std::vector<WorldClock>& clocks, const platform::Uuid& id);
+// Whether a clock of the list is for the place with this identity key.
+bool listsWorldClockPlace(const std::vector<WorldClock>& clocks, const std::string& identityKey);
+
 // The stored form of a list: a JSON array of clock objects. Encoding fails (none) only for texts
 // that are not valid UTF-8.
 std::optional<std::string> encodeWorldClocks(const std::vector<WorldClock>& clocks);
