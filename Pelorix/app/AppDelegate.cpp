@@ -29,8 +29,9 @@ void AppDelegate::applicationDidFinishLaunching(platform::Application& applicati
     auto telemetry = builders_.makeTelemetry ? builders_.makeTelemetry() : nullptr;
     if (!telemetry) telemetry = std::make_shared<UnavailableProductTelemetry>();
     telemetry->start();
-    auto preferences = makePreferences();
-    auto eventProvider = makeEventProvider();
+    auto preferences = builders_.makePreferences();
+    std::shared_ptr<EventProvider> eventProvider =
+        builders_.makeEventProvider ? builders_.makeEventProvider() : std::make_shared<UnavailableEventProvider>();
     auto controller = builders_.makeController(application, telemetry, preferences, eventProvider);
     controller->start();
     appController_ = std::move(controller);
@@ -47,13 +48,6 @@ platform::TerminateReply AppDelegate::applicationShouldTerminate(platform::Appli
 
 void AppDelegate::applicationWillTerminate() {
     if (appController_) appController_->stop();
-}
-
-std::shared_ptr<AppPreferences> AppDelegate::makePreferences() const { return builders_.makePreferences(); }
-
-std::shared_ptr<EventProvider> AppDelegate::makeEventProvider() const {
-    if (builders_.makeEventProvider) return builders_.makeEventProvider();
-    return std::make_shared<UnavailableEventProvider>();
 }
 
 }  // namespace pelorix

@@ -44,9 +44,6 @@ public:
     platform::TerminateReply applicationShouldTerminate(platform::Application& sender) override;
     void applicationWillTerminate() override;
 
-    std::shared_ptr<AppPreferences> makePreferences() const;
-    std::shared_ptr<EventProvider> makeEventProvider() const;
-
     AppController* appController() const { return appController_.get(); }
     bool isPreparingToTerminate() const { return isPreparingToTerminate_; }
 

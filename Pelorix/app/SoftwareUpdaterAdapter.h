@@ -15,7 +15,6 @@ public:
     explicit ChannelDelegate(UpdateChannel channel) : channel_(channel) {}
 
     std::set<std::string> allowedChannelsForUpdater() const;
-    UpdateChannel channel() const { return channel_; }
     void setChannel(UpdateChannel channel) { channel_ = channel; }
 
 private:
@@ -40,8 +39,6 @@ public:
     bool canCheckForUpdates() const override { return controller_->canCheckForUpdates(); }
     void checkForUpdates() override { controller_->checkForUpdates(); }
     void setChannel(UpdateChannel channel) override { channelDelegate_->setChannel(channel); }
-
-    const ChannelDelegate& channelDelegate() const { return *channelDelegate_; }
 
 private:
     std::unique_ptr<UpdaterController> controller_;

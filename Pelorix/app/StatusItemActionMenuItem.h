@@ -14,8 +14,6 @@ struct StatusItemActionMenuItem : platform::MenuItem {
         this->title = std::move(title);
         this->action = std::move(perform);
     }
-
-    void fire() const { trigger(); }
 };
 
 }  // namespace pelorix

@@ -19,7 +19,6 @@ SettingsWindowController::~SettingsWindowController() {
 
 void SettingsWindowController::showWindow(std::optional<SettingsPageEntryPoint>) {
     if (isPreparingWindow_) return;
-    ++showCount_;
     if (!window_) {
         isPreparingWindow_ = true;
         window_ = makeWindow_ ? makeWindow_() : nullptr;

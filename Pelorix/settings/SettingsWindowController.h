@@ -17,8 +17,6 @@ class MainQueue;
 
 namespace pelorix {
 
-class ProductTelemetry;
-
 // The page the settings window shows.
 struct SettingsPage {
     enum class Kind { general, about, module };
@@ -75,7 +73,6 @@ public:
 
     const std::vector<SettingsModulePage>& moduleSettingsPages() const { return pages_; }
     SettingsNavigationModel& navigation() { return *navigation_; }
-    int showCount() const { return showCount_; }
 
 private:
     platform::MainQueue& mainQueue_;
@@ -85,7 +82,6 @@ private:
     WindowFactory makeWindow_;
     std::unique_ptr<SettingsWindowPresenting> window_;
     bool isPreparingWindow_ = false;
-    int showCount_ = 0;
 };
 
 }  // namespace pelorix

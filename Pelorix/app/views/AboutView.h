@@ -33,7 +33,6 @@ public:
     AboutView(Sources sources, std::optional<AboutInfo> info = std::nullopt, std::optional<QIcon> icon = std::nullopt,
               QWidget* parent = nullptr);
 
-    const AboutInfo& info() const { return info_; }
     const QIcon& icon() const { return icon_; }
 
     // The Feedback button's action: a new mail to the feedback address.
