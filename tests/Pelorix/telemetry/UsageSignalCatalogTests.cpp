@@ -61,6 +61,8 @@ TEST(UsageSignalWords, EveryEnumerationListsItsWireWordsInDeclarationOrder) {
               (Words{"tomorrow_preview", "tomorrow_event_display", "calendar_visibility", "world_clock",
                      "world_clock_in_menu_bar", "network_history_window", "wifi_details", "public_network_status",
                      "fan_control", "launch_at_login", "beta_updates", "menu_bar_sensor"}));
+    EXPECT_EQ(wordsOf<EngagementEntryPoint>(),
+              (Words{"date", "standalone_module", "ambrel_segment", "settings_command", "context_menu"}));
     EXPECT_EQ(wordsOf<UsageSignalPropertyKey>(),
               (Words{"entry_point", "module", "placement", "from", "to", "action", "presentation", "day_relation",
                      "outcome", "page", "feature", "selection"}));
