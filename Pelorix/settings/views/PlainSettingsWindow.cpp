@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -21,6 +22,18 @@ QString titleOf(const SettingsPage& page) {
         case SettingsPage::Kind::module: return QString::fromUtf8(moduleDisplayName(page.module).data());
     }
     return {};
+}
+
+// The main menu's key equivalents are already application-wide shortcuts; the same keys on this
+// window's menu bar would make Qt see two matching shortcuts and run neither. The bar only shows
+// them, in the menu's shortcut column.
+void showShortcutsWithoutClaimingThem(QMenu& menu) {
+    for (QAction* action : menu.actions()) {
+        if (QMenu* submenu = action->menu()) showShortcutsWithoutClaimingThem(*submenu);
+        if (action->shortcut().isEmpty()) continue;
+        action->setText(action->text() + QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText));
+        action->setShortcut(QKeySequence());
+    }
 }
 
 QLabel* centredText(const QString& text) {
@@ -45,6 +58,7 @@ PlainSettingsWindow::PlainSettingsWindow(AboutPageFactory makeAboutPage, const p
             if (item.kind != platform::MenuItem::Kind::submenu || !item.submenu) continue;
             QMenu* menu = platform::views::makeQMenu(*item.submenu, bar);
             menu->setTitle(item.title.empty() ? QStringLiteral("Pelorix") : QString::fromStdString(item.title));
+            showShortcutsWithoutClaimingThem(*menu);
             bar->addMenu(menu);
         }
         outer->setMenuBar(bar);

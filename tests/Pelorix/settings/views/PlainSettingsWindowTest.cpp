@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 
 #include "tests/support/QtTestApplication.h"
@@ -10,6 +12,13 @@
 
 #include "platform/ManualMainQueue.h"
 #include "platform/Sleep.h"
+#include "platform/views/QtMenuBuilder.h"
+
+// Qt's own hook for delivering a key press to the shortcut map, as the window system would; the
+// project does not link Qt's test library, which is its usual caller.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
 
 namespace pelorix::views {
 namespace {
@@ -40,6 +49,31 @@ TEST(PlainSettingsWindow, ListsModulePagesAndMarksUnavailableOnes) {
 
     navigation.selectedPage.set(SettingsPage::modulePage(ModuleIdentity::battery));
     EXPECT_EQ(window.selectedPageText(), QStringLiteral("Unavailable on this Mac"));
+}
+
+TEST(PlainSettingsWindow, MainMenuKeysStillWorkWhileTheWindowIsActive) {
+    int quits = 0;
+    auto appMenu = std::make_shared<platform::Menu>(
+        "", std::vector{platform::MenuItem::withAction("Quit Pelorix", [&quits] { ++quits; }, "q")});
+    const platform::Menu mainMenu("", {platform::MenuItem::withSubmenu("", appMenu)});
+    QWidget shortcutHost(nullptr, Qt::Tool);  // where the application installs its main menu's keys
+    platform::views::installApplicationShortcuts(mainMenu, shortcutHost);
+    shortcutHost.show();
+
+    PlainSettingsWindow window(nullptr, &mainMenu);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+
+    qt_sendShortcutOverrideEvent(&window, 0, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
+    QApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+
+    // The window's menu bar still shows the key beside the command.
+    const auto* bar = window.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions().front()->menu()->actions().front()->text(), QStringLiteral("Quit Pelorix\tCtrl+Q"));
 }
 
 TEST(SettingsWindowController, HidesTheBatteryPageWhileItIsUnavailable) {
