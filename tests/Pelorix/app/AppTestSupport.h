@@ -9,6 +9,7 @@
 #include "Pelorix/modules/Module.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
+#include "tests/Pelorix/app/PreferencesTestDoubles.h"
 #include "tests/support/RecordingProductTelemetry.h"
 
 namespace pelorix::testing {
@@ -40,14 +41,10 @@ private:
     std::shared_ptr<EventLog> log_;
 };
 
-class FixedLaunchAtLogin final : public LaunchAtLoginManaging {
-public:
-    bool isEnabled() const override { return false; }
-    std::optional<platform::LoginItemError> setEnabled(bool) override { return std::nullopt; }
-};
-
 inline std::shared_ptr<AppPreferences> makeTestPreferences() {
-    return std::make_shared<AppPreferences>(makeInMemoryAppPreferencesStore(), std::make_shared<FixedLaunchAtLogin>());
+    return std::make_shared<AppPreferences>(
+        makeInMemoryAppPreferencesStore(),
+        std::make_shared<LoginItemLaunchAtLoginManager>(std::make_shared<FakeLoginItemService>()));
 }
 
 class RecordingApplicationHost final : public platform::ApplicationHost {
