@@ -71,10 +71,10 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
     return folder.empty() ? std::filesystem::path{"."} : folder;
 }
 
-std::optional<FileError> synchronizeFolder(const std::filesystem::path& folder) {
-    FileDescriptor fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (!fd.isOpen()) return failure(FileError::Operation::open, folder);
-    if (fsyncRetrying(fd.get()) != 0) return failure(FileError::Operation::synchronize, folder);
+std::optional<FileError> openAndSynchronize(const std::filesystem::path& path, int openFlags) {
+    FileDescriptor fd{::open(path.c_str(), openFlags | O_CLOEXEC)};
+    if (!fd.isOpen()) return failure(FileError::Operation::open, path);
+    if (fsyncRetrying(fd.get()) != 0) return failure(FileError::Operation::synchronize, path);
     return std::nullopt;
 }
 
@@ -126,14 +126,11 @@ std::optional<FileError> writeFileAtomically(const std::filesystem::path& file, 
         ::unlink(temporary.c_str());
         return error;
     }
-    return synchronizeFolder(folder);
+    return openAndSynchronize(folder, O_RDONLY | O_DIRECTORY);
 }
 
 std::optional<FileError> synchronizeFile(const std::filesystem::path& file) {
-    FileDescriptor fd{::open(file.c_str(), O_WRONLY | O_CLOEXEC)};
-    if (!fd.isOpen()) return failure(FileError::Operation::open, file);
-    if (fsyncRetrying(fd.get()) != 0) return failure(FileError::Operation::synchronize, file);
-    return std::nullopt;
+    return openAndSynchronize(file, O_WRONLY);
 }
 
 std::variant<std::optional<std::string>, FileError> readFileIfPresent(const std::filesystem::path& file) {
