@@ -7,15 +7,9 @@
 
 namespace pelorix::platform {
 
-namespace {
-
-// Background work yields to the UI. A failure (a sandbox that forbids it) leaves the thread at
-// normal priority, which is slower for the desktop but still correct.
 void lowerCurrentThreadPriority() {
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 }
-
-}  // namespace
 
 WorkerThreads::~WorkerThreads() {
     std::list<Worker> workers;

@@ -9,6 +9,11 @@
 
 namespace pelorix::platform {
 
+// Puts the calling thread at nice 10, so that background work yields to the UI. A refusal (a
+// sandbox that forbids it) leaves the thread at normal priority: slower for the desktop, still
+// correct.
+void lowerCurrentThreadPriority();
+
 // Low-priority worker threads for background work (measurements, file reads, requests). Each
 // job runs on a thread of its own at nice 10, so that sampling never competes with the UI.
 // Destroying the pool requests stop on every running job and joins it; create the pool after

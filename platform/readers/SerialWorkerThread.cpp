@@ -1,10 +1,10 @@
 #include "platform/readers/SerialWorkerThread.h"
 
 #include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <string>
+
+#include "platform/WorkerThreads.h"
 
 namespace pelorix::platform {
 
@@ -33,8 +33,7 @@ void SerialWorkerThread::submit(Job job) {
 }
 
 void SerialWorkerThread::run() {
-    // Scans yield to the desktop; if lowering is refused the work is merely less polite.
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    lowerCurrentThreadPriority();
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
