@@ -37,18 +37,6 @@ std::optional<fs::path> physicalDiskFolder(fs::path folder) {
     return std::nullopt;
 }
 
-using DeviceNumber = std::pair<std::uint32_t, std::uint32_t>;
-
-std::optional<DeviceNumber> parseDeviceNumber(std::string_view text) {
-    text = trimmed(text);
-    auto colon = text.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    auto major = parseUnsigned(text.substr(0, colon));
-    auto minor = parseUnsigned(text.substr(colon + 1));
-    if (!major || !minor || *major > UINT32_MAX || *minor > UINT32_MAX) return std::nullopt;
-    return DeviceNumber{static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor)};
-}
-
 struct SectorCounts {
     std::uint64_t read = 0;
     std::uint64_t written = 0;

@@ -1,42 +1,26 @@
 #include "platform/readers/KernelFiles.h"
 
-#include "Pelorix/readers/UTF8Text.h"
-
-#include <charconv>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <memory>
+#include <variant>
+
+#include "platform/AtomicFile.h"
 
 namespace pelorix::platform {
 
 KernelFileText readKernelFile(const std::string& path) {
-    KernelFileText result;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = errno;
-        return result;
-    }
-    std::array<char, 4096> buffer;
-    for (;;) {
-        ssize_t count = ::read(fd, buffer.data(), buffer.size());
-        if (count > 0) {
-            result.text.append(buffer.data(), static_cast<std::size_t>(count));
-        } else if (count == 0) {
-            break;
-        } else if (errno != EINTR) {
-            result.error = errno;
-            result.text.clear();
-            break;
-        }
-    }
-    ::close(fd);
-    return result;
+    auto read = readFileIfPresent(path);
+    if (const auto* failure = std::get_if<FileError>(&read)) return {{}, failure->errorNumber};
+    auto& bytes = std::get<std::optional<std::string>>(read);
+    if (!bytes) return {{}, ENOENT};
+    return {std::move(*bytes), 0};
 }
 
 std::optional<std::string> readTrimmedFile(const std::string& path) {
@@ -100,6 +84,11 @@ std::optional<double> parseDouble(std::string_view text) {
     return value;
 }
 
+std::optional<std::uint64_t> numberedName(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return std::nullopt;
+    return parseUnsigned(name.substr(prefix.size()));
+}
+
 std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> fields;
     std::size_t at = 0;
@@ -112,6 +101,16 @@ std::vector<std::string_view> splitFields(std::string_view line) {
         at = end;
     }
     return fields;
+}
+
+std::optional<DeviceNumber> parseDeviceNumber(std::string_view text) {
+    text = trimmed(text);
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    auto major = parseUnsigned(text.substr(0, colon));
+    auto minor = parseUnsigned(text.substr(colon + 1));
+    if (!major || !minor || *major > UINT32_MAX || *minor > UINT32_MAX) return std::nullopt;
+    return DeviceNumber{static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor)};
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {
@@ -145,11 +144,5 @@ std::optional<std::vector<std::uint32_t>> parseCPUList(std::string_view text) {
     }
     return cpus;
 }
-
-}  // namespace pelorix::platform
-
-namespace pelorix::platform {
-
-std::string validUTF8(std::string_view bytes) { return repairedUTF8(bytes); }
 
 }  // namespace pelorix::platform

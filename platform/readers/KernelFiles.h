@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Small helpers for the text files of /proc and /sys. Those files report a size of 0 and are
@@ -34,18 +35,15 @@ std::optional<std::string> readLink(const std::string& path);
 std::string_view trimmed(std::string_view text);
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 std::optional<double> parseDouble(std::string_view text);
+// The number of a folder name such as "cpu3" or "policy0"; none for any other name.
+std::optional<std::uint64_t> numberedName(std::string_view name, std::string_view prefix);
 std::vector<std::string_view> splitFields(std::string_view line);
+// A device number written "major:minor" (sysfs dev files, mountinfo); none when malformed.
+using DeviceNumber = std::pair<std::uint32_t, std::uint32_t>;
+std::optional<DeviceNumber> parseDeviceNumber(std::string_view text);
 // The lines of a text, the last one also when it has no final newline.
 std::vector<std::string_view> splitLines(std::string_view text);
 // A CPU list such as "0-3,8,10-11" as processor numbers; none when malformed.
 std::optional<std::vector<std::uint32_t>> parseCPUList(std::string_view text);
-
-}  // namespace pelorix::platform
-
-namespace pelorix::platform {
-
-// The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD. Interface
-// names, mount paths and labels are bytes to the kernel; the rest of the program needs text.
-std::string validUTF8(std::string_view bytes);
 
 }  // namespace pelorix::platform

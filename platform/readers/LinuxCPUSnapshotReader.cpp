@@ -7,6 +7,7 @@
 
 #include "platform/readers/KernelFiles.h"
 #include "platform/readers/ProcStatParser.h"
+#include "platform/readers/ProcessorCoreTypes.h"
 
 namespace pelorix::platform {
 
@@ -35,29 +36,19 @@ std::vector<CPUPerformanceLevel> LinuxCPUSnapshotReader::readPerformanceLevels()
     return readCapacityLevels();
 }
 
-// Hybrid x86 processors list their core types as two perf event sources: "cpu_core" (the
-// fast cores) and "cpu_atom" (the efficient ones). Level 0 is the fastest.
+// Level 0 is the fastest.
 std::vector<CPUPerformanceLevel> LinuxCPUSnapshotReader::readHybridLevels() const {
-    auto core = readKernelFile(sysRoot_ + "/devices/cpu_core/cpus");
-    auto atom = readKernelFile(sysRoot_ + "/devices/cpu_atom/cpus");
-    if (core.error != 0 || atom.error != 0) return {};
-    auto coreCPUs = parseCPUList(core.text);
-    auto atomCPUs = parseCPUList(atom.text);
-    if (!coreCPUs || !atomCPUs) return {};
-    return {{"Performance", static_cast<std::int64_t>(coreCPUs->size())},
-            {"Efficiency", static_cast<std::int64_t>(atomCPUs->size())}};
+    auto hybrid = readHybridCoreLists(sysRoot_);
+    if (!hybrid) return {};
+    return {{"Performance", static_cast<std::int64_t>(hybrid->performance.size())},
+            {"Efficiency", static_cast<std::int64_t>(hybrid->efficiency.size())}};
 }
 
-// Elsewhere (big.LITTLE and its successors) each processor states its relative capacity;
-// processors of equal capacity form one level, the largest capacity first.
+// Processors of equal capacity form one level, the largest capacity first.
 std::vector<CPUPerformanceLevel> LinuxCPUSnapshotReader::readCapacityLevels() const {
-    const std::string cpuRoot = sysRoot_ + "/devices/system/cpu";
     std::map<std::uint64_t, std::int64_t, std::greater<>> countByCapacity;
-    for (const auto& name : listDirectory(cpuRoot).names) {
-        if (name.size() <= 3 || name.compare(0, 3, "cpu") != 0 || !parseUnsigned(std::string_view(name).substr(3))) {
-            continue;
-        }
-        if (auto capacity = readUnsignedFile(cpuRoot + "/" + name + "/cpu_capacity")) countByCapacity[*capacity] += 1;
+    for (const auto& [cpu, capacity] : readProcessorCapacities(sysRoot_)) {
+        if (capacity) countByCapacity[*capacity] += 1;
     }
     static const std::vector<std::vector<const char*>> namesByLevelCount = {
         {}, {""}, {"Performance", "Efficiency"}, {"Super", "Performance", "Efficiency"}};

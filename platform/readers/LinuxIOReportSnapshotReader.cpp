@@ -8,6 +8,7 @@
 
 #include "Pelorix/readers/SharedIOReportReader.h"
 #include "platform/readers/KernelFiles.h"
+#include "platform/readers/ProcessorCoreTypes.h"
 
 namespace pelorix::platform {
 
@@ -15,38 +16,23 @@ namespace {
 
 constexpr std::uint64_t microsecondsPerTimeInStateUnit = 10'000;  // time_in_state counts 10 ms units
 
-bool isNumbered(const std::string& name, std::string_view prefix) {
-    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-           parseUnsigned(std::string_view(name).substr(prefix.size())).has_value();
-}
-
 std::string frequencyStateName(std::uint64_t kilohertz) { return std::to_string(kilohertz / 1000) + " MHz"; }
 
 // The cluster name of each processor: from the hybrid core lists, else by capacity.
 std::map<std::uint32_t, std::string> clusterNames(const std::string& sysRoot) {
     std::map<std::uint32_t, std::string> names;
-    auto core = readTrimmedFile(sysRoot + "/devices/cpu_core/cpus");
-    auto atom = readTrimmedFile(sysRoot + "/devices/cpu_atom/cpus");
-    auto coreCPUs = core ? parseCPUList(*core) : std::nullopt;
-    auto atomCPUs = atom ? parseCPUList(*atom) : std::nullopt;
-    if (coreCPUs && atomCPUs) {
-        for (auto cpu : *coreCPUs) names[cpu] = "PCPU";
-        for (auto cpu : *atomCPUs) names[cpu] = "ECPU";
+    if (auto hybrid = readHybridCoreLists(sysRoot)) {
+        for (auto cpu : hybrid->performance) names[cpu] = "PCPU";
+        for (auto cpu : hybrid->efficiency) names[cpu] = "ECPU";
         return names;
     }
-    const std::string cpuRoot = sysRoot + "/devices/system/cpu";
-    std::map<std::uint32_t, std::uint64_t> capacities;
-    for (const auto& name : listDirectory(cpuRoot).names) {
-        if (!isNumbered(name, "cpu")) continue;
-        auto cpu = static_cast<std::uint32_t>(*parseUnsigned(std::string_view(name).substr(3)));
-        capacities[cpu] = readUnsignedFile(cpuRoot + "/" + name + "/cpu_capacity").value_or(0);
-    }
+    const auto capacities = readProcessorCapacities(sysRoot);
     std::set<std::uint64_t> distinct;
-    for (const auto& [cpu, capacity] : capacities) distinct.insert(capacity);
+    for (const auto& [cpu, capacity] : capacities) distinct.insert(capacity.value_or(0));
     static const std::vector<std::vector<const char*>> namesByTierCount = {
         {}, {"PCPU"}, {"ECPU", "PCPU"}, {"ECPU", "MCPU", "PCPU"}};
     for (const auto& [cpu, capacity] : capacities) {
-        auto tier = static_cast<std::size_t>(std::distance(distinct.begin(), distinct.find(capacity)));
+        auto tier = static_cast<std::size_t>(std::distance(distinct.begin(), distinct.find(capacity.value_or(0))));
         names[cpu] = distinct.size() < namesByTierCount.size() ? namesByTierCount[distinct.size()][tier] : "PCPU";
     }
     return names;
@@ -56,7 +42,7 @@ std::uint64_t idleMicroseconds(const std::string& sysRoot, std::uint32_t cpu) {
     const std::string idleRoot = sysRoot + "/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpuidle";
     std::uint64_t total = 0;
     for (const auto& state : listDirectory(idleRoot).names) {
-        if (isNumbered(state, "state")) total += readUnsignedFile(idleRoot + "/" + state + "/time").value_or(0);
+        if (numberedName(state, "state")) total += readUnsignedFile(idleRoot + "/" + state + "/time").value_or(0);
     }
     return total;
 }
@@ -127,7 +113,7 @@ std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::processorChann
     const auto names = clusterNames(sysRoot_);
     std::map<std::string, ClusterResidency> clusters;
     for (const auto& policy : listDirectory(policyRoot).names) {
-        if (!isNumbered(policy, "policy")) continue;
+        if (!numberedName(policy, "policy")) continue;
         const std::string folder = policyRoot + "/" + policy;
         auto table = readKernelFile(folder + "/stats/time_in_state");
         auto related = readTrimmedFile(folder + "/related_cpus");
@@ -154,7 +140,7 @@ std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::graphicsChanne
     const auto sinceBoot = static_cast<std::uint64_t>(clock_.monotonicMilliseconds());
     std::vector<IOReportChannelSnapshot> channels;
     for (const auto& card : cards) {
-        if (!isNumbered(card, "card")) continue;  // connectors such as card0-DP-1 are not cards
+        if (!numberedName(card, "card")) continue;  // connectors such as card0-DP-1 are not cards
         const std::string folder = drmRoot + "/" + card;
         auto idle = firstUnsigned({folder + "/gt/gt0/rc6_residency_ms", folder + "/power/rc6_residency_ms",
                                    folder + "/device/tile0/gt0/gtidle/idle_residency_ms"});

@@ -14,7 +14,6 @@ namespace pelorix::platform {
 // statistics), classified from /sys/class/net. Keeps no state between reads and never retries.
 class LinuxNetworkInterfaceSnapshotReader final : public NetworkInterfaceSnapshotReading {
 public:
-    using InterfaceClassification = NetworkInterfaceClassification;
     // Where the links come from; the kernel's dump unless tests hand in parsed buffers.
     using LinkSource = std::function<std::vector<RtnetlinkLink>()>;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Pelorix/readers/UTF8Text.h"
 #include "platform/readers/KernelFiles.h"
 
 namespace pelorix::platform {
@@ -24,7 +25,7 @@ std::string unescaped(std::string_view field) {
             text.push_back(field[i]);
         }
     }
-    return validUTF8(text);
+    return repairedUTF8(text);
 }
 
 bool isAtOrBelow(std::string_view path, std::string_view folder) {
@@ -64,13 +65,10 @@ std::vector<MountEntry> parseMountinfo(std::string_view text) {
             continue;
         }
         auto id = parseUnsigned(fields[0]);
-        auto colon = fields[2].find(':');
-        if (!id || colon == std::string_view::npos) continue;
-        auto major = parseUnsigned(fields[2].substr(0, colon));
-        auto minor = parseUnsigned(fields[2].substr(colon + 1));
-        if (!major || !minor || *major > UINT32_MAX || *minor > UINT32_MAX) continue;
-        mounts.push_back({*id, static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor),
-                          unescaped(fields[3]), unescaped(fields[4]), std::string(separator[1]), unescaped(separator[2])});
+        auto device = parseDeviceNumber(fields[2]);
+        if (!id || !device) continue;
+        mounts.push_back({*id, device->first, device->second, unescaped(fields[3]), unescaped(fields[4]),
+                          std::string(separator[1]), unescaped(separator[2])});
     }
     return mounts;
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/readers/KernelFiles.h"
+#include "Pelorix/readers/UTF8Text.h"
 
 namespace pelorix::platform {
 
@@ -38,7 +38,7 @@ void readAttribute(std::uint16_t type, std::span<const std::uint8_t> payload, Li
     switch (type) {
         case IFLA_IFNAME: {
             std::string_view raw(reinterpret_cast<const char*>(payload.data()), payload.size());
-            out.name = validUTF8(raw.substr(0, raw.find('\0')));
+            out.name = repairedUTF8(raw.substr(0, raw.find('\0')));
             break;
         }
         case IFLA_STATS64:

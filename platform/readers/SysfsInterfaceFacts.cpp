@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Pelorix/readers/UTF8Text.h"
 #include "platform/readers/KernelFiles.h"
 
 namespace pelorix::platform {
@@ -70,7 +71,7 @@ std::optional<std::string> hardwareAddress(const std::string& folder) {
     if (!address || address->empty()) return std::nullopt;
     std::transform(address->begin(), address->end(), address->begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return validUTF8(*address);
+    return repairedUTF8(*address);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <blkid/blkid.h>
 #endif
 
+#include "Pelorix/readers/UTF8Text.h"
 #include "platform/readers/KernelFiles.h"
 
 namespace pelorix::platform {
@@ -37,7 +38,7 @@ std::string unescapeUdev(std::string_view name) {
         }
         text.push_back(name[i]);
     }
-    return validUTF8(text);
+    return repairedUTF8(text);
 }
 
 bool isDeviceNode(const std::string& path, std::uint32_t major, std::uint32_t minor) {
@@ -63,8 +64,8 @@ std::optional<VolumeIdentity> probeSuperblock(const std::string& device) {
     if (blkid_do_safeprobe(probe) == 0) {
         identity.emplace();
         const char* value = nullptr;
-        if (blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value) identity->uuid = validUTF8(value);
-        if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value) identity->label = validUTF8(value);
+        if (blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value) identity->uuid = repairedUTF8(value);
+        if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value) identity->label = repairedUTF8(value);
     }
     blkid_free_probe(probe);
     return identity;

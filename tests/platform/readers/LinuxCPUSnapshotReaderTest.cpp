@@ -55,11 +55,11 @@ TEST(LinuxCPUSnapshotReaderTest, PerformanceLevelsComeFromHybridListsOrCapacitie
 TEST(LinuxCPUSnapshotReaderTest, ClustersFollowTheLevels) {
     VirtualClock clock;
     auto levels = readerOf("amd64-8core-vm", "synthetic-arm-biglittle", clock).readPerformanceLevels();
-    EXPECT_EQ(LinuxCPUSnapshotReader::coreClusters(levels, 6),
+    EXPECT_EQ(coreClusters(levels, 6),
               (std::vector<CPUCoreCluster>{{CPUCoreClusterKind::efficiency, 4}, {CPUCoreClusterKind::performance, 2}}));
     // One processor's capacity could not be read: the levels cover 3 of 4 processors.
     auto partial = readerOf("amd64-8core-vm", "synthetic-arm-unreadable-capacity", clock).readPerformanceLevels();
-    EXPECT_EQ(LinuxCPUSnapshotReader::coreClusters(partial, 4),
+    EXPECT_EQ(coreClusters(partial, 4),
               (std::vector<CPUCoreCluster>{{CPUCoreClusterKind::unspecified, 4}}));
 }
 
