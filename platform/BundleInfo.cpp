@@ -29,25 +29,4 @@ const BuiltInBundleInfo& BuiltInBundleInfo::main() {
     return bundle;
 }
 
-void InMemoryBundleInfo::remove(std::string_view key) {
-    if (auto found = values_.find(key); found != values_.end()) {
-        values_.erase(found);
-    }
-}
-
-std::optional<std::string> InMemoryBundleInfo::value(std::string_view key) const {
-    if (auto found = values_.find(key); found != values_.end()) {
-        return found->second;
-    }
-    return std::nullopt;
-}
-
-std::vector<std::string> InMemoryBundleInfo::keys() const {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : values_) {
-        keys.push_back(key);
-    }
-    return keys;
-}
-
 }  // namespace pelorix::platform

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,22 +25,6 @@ public:
 
     // The program's own property list.
     static const BuiltInBundleInfo& main();
-};
-
-// A property list held in memory, for tests and for programs that describe themselves.
-class InMemoryBundleInfo final : public BundleInfo {
-public:
-    InMemoryBundleInfo() = default;
-    explicit InMemoryBundleInfo(std::map<std::string, std::string, std::less<>> values) : values_(std::move(values)) {}
-
-    void set(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
-    void remove(std::string_view key);
-
-    std::optional<std::string> value(std::string_view key) const override;
-    std::vector<std::string> keys() const override;
-
-private:
-    std::map<std::string, std::string, std::less<>> values_;
 };
 
 }  // namespace pelorix::platform

@@ -177,11 +177,6 @@ public:
     Awaiter receive(ContinuousInstant deadline) const { return Awaiter(state_, deadline); }
     Awaiter operator co_await() const { return receive(); }
 
-    bool hasArrived() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->outcome.has_value();
-    }
-
 private:
     std::shared_ptr<detail::ReplyState<T>> state_;
 };

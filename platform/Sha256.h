@@ -28,6 +28,5 @@ Sha256Digest sha256(std::string_view text);  // over the bytes of the text (UTF-
 
 // 64 lowercase hexadecimal digits.
 std::string sha256Hex(std::string_view text);
-std::string lowercaseHex(std::span<const std::uint8_t> bytes);
 
 }  // namespace pelorix::platform

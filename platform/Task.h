@@ -105,8 +105,6 @@ public:
     Task& operator=(const Task&) = delete;
     ~Task() { reset(); }
 
-    bool isValid() const { return static_cast<bool>(handle_); }
-
     class Awaiter {
     public:
         explicit Awaiter(Handle child) : child_(child) {}

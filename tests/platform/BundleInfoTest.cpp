@@ -28,13 +28,4 @@ TEST(BundleInfoTest, BuiltInTableCarriesTheDefaultIdentityAndOmitsUnconfiguredKe
     }
 }
 
-TEST(BundleInfoTest, InMemoryBundleAnswersWhatWasSet) {
-    InMemoryBundleInfo bundle(std::map<std::string, std::string, std::less<>>{{"PelorixTelemetryRegion", "eu"}});
-    bundle.set("CFBundleVersion", "202506010001");
-    EXPECT_EQ(bundle.value("PelorixTelemetryRegion"), "eu");
-    EXPECT_EQ(bundle.keys(), (std::vector<std::string>{"CFBundleVersion", "PelorixTelemetryRegion"}));
-    bundle.remove("PelorixTelemetryRegion");
-    EXPECT_EQ(bundle.value("PelorixTelemetryRegion"), std::nullopt);
-}
-
 }  // namespace
