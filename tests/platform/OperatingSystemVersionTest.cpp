@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix::platform {
 namespace {
@@ -26,15 +25,14 @@ TEST(OperatingSystemVersion, PrettyNameIsUnquotedAndUnescaped) {
 }
 
 TEST(OperatingSystemVersion, TextNamesTheDistributionAndTheKernel) {
-    const auto root = std::filesystem::temp_directory_path() / "pelorix-os-release-test";
-    std::filesystem::create_directories(root / "usr/lib");
-    std::ofstream(root / "usr/lib/os-release") << "PRETTY_NAME=\"Test OS 1\"\n";
+    pelorix::testing::TemporaryDirectory root;
+    pelorix::testing::writeText(root / "usr/lib/os-release", "PRETTY_NAME=\"Test OS 1\"\n");
 
-    const std::string text = operatingSystemVersionText(root.string());
+    const std::string text = operatingSystemVersionText(root.path().string());
     EXPECT_EQ(text.rfind("Test OS 1, kernel ", 0), 0U) << text;
 
-    std::filesystem::remove_all(root);
-    EXPECT_EQ(operatingSystemVersionText(root.string()).rfind("Linux ", 0), 0U);
+    std::filesystem::remove(root / "usr/lib/os-release");
+    EXPECT_EQ(operatingSystemVersionText(root.path().string()).rfind("Linux ", 0), 0U);
 }
 
 }  // namespace
