@@ -136,6 +136,14 @@ std::optional<UserDefaultsError> UserDefaults::set(std::string_view key, UserDef
     return persist(values_);
 }
 
+std::optional<UserDefaultsError> UserDefaults::set(UserDefaultsValues values) {
+    for (auto& [key, value] : values) {
+        forget(key);
+        values_.insert_or_assign(key, std::move(value));
+    }
+    return persist(values_);
+}
+
 std::optional<UserDefaultsError> UserDefaults::remove(std::string_view key) {
     forget(key);
     if (auto stored = values_.find(key); stored != values_.end()) values_.erase(stored);

@@ -57,6 +57,8 @@ public:
     // Both change the value at once and then save the domain. A failed save is returned (and is
     // no reason to undo the change: the value stays and the next save carries it).
     std::optional<UserDefaultsError> set(std::string_view key, UserDefaultsValue value);
+    // Several keys changed together, saved once.
+    std::optional<UserDefaultsError> set(UserDefaultsValues values);
     std::optional<UserDefaultsError> setData(std::string_view key, std::string bytes) {
         return set(key, UserDefaultsData{std::move(bytes)});
     }

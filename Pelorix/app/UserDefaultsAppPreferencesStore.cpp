@@ -136,12 +136,14 @@ ModulePlacementMap UserDefaultsAppPreferencesStore::modulePlacements() const {
 }
 
 void UserDefaultsAppPreferencesStore::setModulePlacements(const ModulePlacementMap& placements) {
-    // std::map iterates in module order.
+    // One save for the whole map: each module has its placement and its older visibility key.
+    platform::UserDefaultsValues values;
     for (const auto& [identity, placement] : placements) {
-        (void)userDefaults_->set(placementKey(identity), std::string(rawValue(placement)));
-        (void)userDefaults_->set(legacyPlacements[ordinal(identity)].visibilityKey,
-                                 placement != ModulePlacement::hidden);
+        values.insert_or_assign(placementKey(identity), std::string(rawValue(placement)));
+        values.insert_or_assign(std::string(legacyPlacements[ordinal(identity)].visibilityKey),
+                                placement != ModulePlacement::hidden);
     }
+    (void)userDefaults_->set(std::move(values));
 }
 
 std::string UserDefaultsAppPreferencesStore::networkMenuBarPresentation() const {

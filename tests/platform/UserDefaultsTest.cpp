@@ -47,6 +47,27 @@ TEST(UserDefaults, RegisteredDefaultsAnswerOnlyForMissingKeys) {
     EXPECT_EQ(defaults.stringValue("mode"), "firstTwo");
 }
 
+// Counts saves, to show that keys changed together cost one write of the file.
+class CountingUserDefaults final : public UserDefaults {
+public:
+    int saves = 0;
+
+protected:
+    std::optional<UserDefaultsError> persist(const UserDefaultsValues&) override {
+        ++saves;
+        return std::nullopt;
+    }
+};
+
+TEST(UserDefaults, KeysSetTogetherAreSavedOnce) {
+    CountingUserDefaults defaults;
+    (void)defaults.set("kept", std::string("old"));
+    (void)defaults.set(UserDefaultsValues{{"kept", std::string("new")}, {"flag", true}});
+    EXPECT_EQ(defaults.saves, 2);
+    EXPECT_EQ(defaults.stringValue("kept"), "new");
+    EXPECT_EQ(defaults.boolValue("flag"), true);
+}
+
 TEST(FileUserDefaults, EveryKindSurvivesARestart) {
     TemporaryDirectory folder;
     auto file = FileUserDefaults::defaultFile(folder.path());
