@@ -29,6 +29,8 @@ public:
     std::uint64_t monotonicMilliseconds() const {
         return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now().sinceBoot).count());
     }
+    // Capture times that readers keep as plain seconds.
+    double secondsSinceBoot() const { return std::chrono::duration<double>(now().sinceBoot).count(); }
     virtual std::chrono::system_clock::time_point wallNow() const = 0;
 };
 

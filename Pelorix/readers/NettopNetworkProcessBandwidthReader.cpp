@@ -28,7 +28,7 @@ NettopNetworkProcessBandwidthReader::~NettopNetworkProcessBandwidthReader() {
 }
 
 double NettopNetworkProcessBandwidthReader::clockSeconds() const {
-    return std::chrono::duration<double>(clock_.now().sinceBoot).count();
+    return clock_.secondsSinceBoot();
 }
 
 void NettopNetworkProcessBandwidthReader::acquireConsumer() {

@@ -17,7 +17,7 @@ std::optional<platform::Uuid> ProcessUsagePopoverDemand::collectionID() const {
 void ProcessUsagePopoverDemand::beginCollection() {
     std::lock_guard guard(lock_);
     if (collection_) return;  // a demand counts as at most one consumer
-    collection_ = Collection{platform::Uuid::random(), std::chrono::duration<double>(clock_.now().sinceBoot).count()};
+    collection_ = Collection{platform::Uuid::random(), clock_.secondsSinceBoot()};
     reader_->beginCollection();
 }
 

@@ -16,7 +16,7 @@ SharedProcessUsageSnapshotReader::SharedProcessUsageSnapshotReader(Loader loader
     : loader_(std::move(loader)), clock_(clock), submitRefresh_(std::move(submitRefresh)) {}
 
 double SharedProcessUsageSnapshotReader::clockSeconds() const {
-    return std::chrono::duration<double>(clock_.now().sinceBoot).count();
+    return clock_.secondsSinceBoot();
 }
 
 void SharedProcessUsageSnapshotReader::beginCollection() {

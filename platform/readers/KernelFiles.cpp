@@ -77,6 +77,13 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
     return value;
 }
 
+std::optional<std::int32_t> parseProcessID(std::string_view name) {
+    std::int32_t pid = 0;
+    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc{} || end != name.data() + name.size() || name.empty() || pid < 0) return std::nullopt;
+    return pid;
+}
+
 std::optional<double> parseDouble(std::string_view text) {
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -35,6 +35,8 @@ std::optional<std::string> readLink(const std::string& path);
 std::string_view trimmed(std::string_view text);
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 std::optional<double> parseDouble(std::string_view text);
+// A /proc entry named by a process id; none for "self", other names and ids beyond int32.
+std::optional<std::int32_t> parseProcessID(std::string_view name);
 // The number of a folder name such as "cpu3" or "policy0"; none for any other name.
 std::optional<std::uint64_t> numberedName(std::string_view name, std::string_view prefix);
 std::vector<std::string_view> splitFields(std::string_view line);

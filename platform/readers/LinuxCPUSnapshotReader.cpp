@@ -71,7 +71,7 @@ CPULoadAverages LinuxCPUSnapshotReader::readLoadAverages() const {
 }
 
 double LinuxCPUSnapshotReader::readUptime() const {
-    return std::chrono::duration<double>(clock_.now().sinceBoot).count();
+    return clock_.secondsSinceBoot();
 }
 
 }  // namespace pelorix::platform

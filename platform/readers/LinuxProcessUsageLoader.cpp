@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -12,18 +11,6 @@
 #include "platform/readers/KernelFiles.h"
 
 namespace pelorix::platform {
-
-namespace {
-
-std::optional<std::int32_t> parseProcessID(std::string_view name) {
-    if (name.empty()) return std::nullopt;
-    std::int32_t pid = 0;
-    auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc{} || end != name.data() + name.size() || pid < 0) return std::nullopt;
-    return pid;
-}
-
-}  // namespace
 
 LinuxProcessUsageLoader::LinuxProcessUsageLoader(std::string procRoot, const Clock& clock)
     : LinuxProcessUsageLoader(std::move(procRoot), clock, sysconf(_SC_CLK_TCK), sysconf(_SC_PAGESIZE)) {}
@@ -118,7 +105,7 @@ ProcessUsageLoadResult LinuxProcessUsageLoader::load() const {
         if (auto counters = readProcess(pid)) snapshot.processes.push_back(std::move(*counters));
     }
     if (snapshot.processes.empty()) return ProcessUsageReaderError{Kind::noReadableProcesses, 0};
-    snapshot.capturedAt = std::chrono::duration<double>(clock_.now().sinceBoot).count();
+    snapshot.capturedAt = clock_.secondsSinceBoot();
     return snapshot;
 }
 

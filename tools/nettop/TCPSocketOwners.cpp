@@ -1,6 +1,5 @@
 #include "tools/nettop/TCPSocketOwners.h"
 
-#include <limits>
 #include <set>
 
 #include "platform/readers/KernelFiles.h"
@@ -8,12 +7,6 @@
 namespace pelorix::nettop {
 
 namespace {
-
-std::optional<std::int32_t> processID(const std::string& name) {
-    auto pid = platform::parseUnsigned(name);
-    if (!pid || *pid > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
-    return static_cast<std::int32_t>(*pid);
-}
 
 std::optional<std::uint64_t> socketInode(std::string_view link) {
     constexpr std::string_view prefix = "socket:[";
@@ -33,7 +26,7 @@ std::string commandName(const std::string& directory) {
 std::unordered_map<std::uint64_t, ProcessOwner> findSocketOwners(const std::string& procRoot) {
     std::set<std::int32_t> pids;
     for (const auto& name : platform::listDirectory(procRoot).names) {
-        if (auto pid = processID(name)) pids.insert(*pid);
+        if (auto pid = platform::parseProcessID(name)) pids.insert(*pid);
     }
     std::unordered_map<std::uint64_t, ProcessOwner> owners;
     for (auto pid : pids) {  // ascending: the lowest id keeps a shared socket

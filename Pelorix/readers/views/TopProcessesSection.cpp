@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/ModuleSymbolView.h"
 #include "Pelorix/modules/views/PaletteColors.h"
 
@@ -17,12 +18,6 @@ namespace {
 QFont headlineFont(const QWidget& widget) {
     QFont font = widget.font();
     font.setBold(true);
-    return font;
-}
-
-QFont captionFont(const QWidget& widget) {
-    QFont font = widget.font();
-    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 0.85 : 10);
     return font;
 }
 
@@ -138,7 +133,7 @@ void TopProcessesSection::rebuildContent() {
     content_ = new QWidget(this);
     content_->setObjectName("content");
     content_->setMinimumHeight(contentMinimumHeight);
-    content_->setFont(captionFont(*this));
+    content_->setFont(captionFont(font()));
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using ReadError = ProcessUsageSnapshotReadError;
 
 double seconds(const platform::Clock& clock) {
-    return std::chrono::duration<double>(clock.now().sinceBoot).count();
+    return clock.secondsSinceBoot();
 }
 
 // A shared reader whose scans are queued until the test runs them, over a virtual clock.
