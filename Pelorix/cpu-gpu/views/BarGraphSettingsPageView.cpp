@@ -9,6 +9,7 @@
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
 
 namespace pelorix::views {
 
@@ -30,9 +31,7 @@ BarGraphSettingsPageView::BarGraphSettingsPageView(BarGraphSettingsPage page, Ap
     form->addRow("Presentation", picker_);
     auto* footer = new QLabel(QString::fromStdString(page_.footer), section);
     footer->setWordWrap(true);
-    QFont caption = footer->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    footer->setFont(caption);
+    footer->setFont(captionFont(footer->font()));
     footer->setForegroundRole(QPalette::PlaceholderText);
     form->addRow(footer);
     layout->addWidget(section);

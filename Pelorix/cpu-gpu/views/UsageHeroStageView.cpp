@@ -88,9 +88,7 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
     }
     paintHeader(painter, dark);
     if (content_.guidance) {
-        QFont caption = font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        painter.setFont(caption);
+        painter.setFont(captionFont(font()));
         painter.setPen(palette().color(QPalette::PlaceholderText));
         const QRectF below = rect().translated(0, UsageHeroMetrics::guidanceOffset);
         painter.drawText(below, Qt::AlignCenter, QString::fromStdString(*content_.guidance));

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Pelorix/modules/ModulePlacementRowState.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
 
 namespace pelorix::views {
 
@@ -59,9 +60,7 @@ ModulePlacementRow::ModulePlacementRow(ModuleIdentity identity, ModuleLayoutActi
 
     note_ = new QLabel(qstring(lastVisibleModuleNote), this);
     note_->setWordWrap(true);
-    QFont caption = note_->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    note_->setFont(caption);
+    note_->setFont(captionFont(note_->font()));
     note_->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(note_);
 

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace pelorix::views {
 namespace {
@@ -28,6 +29,16 @@ bool hasEqualDigitAdvances(const QFont& font) {
 }
 
 }  // namespace
+
+QFont captionFont(QFont font) {
+    // A font sized in pixels reports no point size; it gets the same share of its pixels.
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+    } else {
+        font.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * 0.85)));
+    }
+    return font;
+}
 
 QFont withMonospacedDigits(const QFont& font) {
     if (hasEqualDigitAdvances(font)) return font;

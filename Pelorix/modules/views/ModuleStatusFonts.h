@@ -14,6 +14,9 @@ QFont statusLabelFont(double points);
 // The centred nothing-to-report text: the system font at 12, regular.
 const QFont& nothingToReportFont();
 
+// The caption size of captions and footers under controls: 0.85 of the given font.
+QFont captionFont(QFont font);
+
 // Figures that change every second must not shift sideways: the font itself when its digits all
 // advance alike (most sans fonts), else the system's fixed-pitch font at the same size and weight.
 QFont withMonospacedDigits(const QFont& font);
