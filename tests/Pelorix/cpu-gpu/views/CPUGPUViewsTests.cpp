@@ -27,9 +27,13 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/WidgetInk.h"
 
 namespace pelorix::views {
 namespace {
+
+using pelorix::testing::hasInk;
+using pelorix::testing::renderedInk;
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
 
@@ -42,22 +46,6 @@ CPUUsageSample sample(double overall, std::size_t cores, CPUCoreClusterKind kind
     ProcessIdentity busy{4242, 1};
     s.topProcesses = TopProcessesState::known({{busy, "busyloop", {TopProcessMeasurement::CPU{0.98}}}});
     return s;
-}
-
-QImage render(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-bool hasInk(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(image.pixel(x, y)) > 0) return true;
-        }
-    }
-    return false;
 }
 
 TEST(CPUPopoverView, RendersAtItsSizeAndFollowsPublishedStates) {
@@ -78,7 +66,7 @@ TEST(CPUPopoverView, RendersAtItsSizeAndFollowsPublishedStates) {
     EXPECT_EQ(view.heroStage()->content().valueText, "37");
     ASSERT_EQ(view.topProcesses()->presentation().rows.size(), 1u);
     EXPECT_EQ(view.topProcesses()->presentation().rows[0].name, "busyloop");
-    EXPECT_TRUE(hasInk(render(view)));
+    EXPECT_TRUE(hasInk(renderedInk(view)));
 
     viewModel.publish(CPUUsageState::unavailable());
     EXPECT_EQ(view.coresGuidance()->text(), "Core usage is currently unavailable.");
@@ -127,7 +115,7 @@ TEST(UsageHeroStageView, AnimatesOnlyWhileShownWithoutReduceMotion) {
     EXPECT_EQ(stage.cadence().landing.landedAt, now);
     EXPECT_DOUBLE_EQ(stage.cadence().landing.previousStanding->fraction, 0.2);
     EXPECT_EQ(stage.accessibleName().toStdString(), stage.content().accessibilityLabel);
-    EXPECT_TRUE(hasInk(render(stage)));
+    EXPECT_TRUE(hasInk(renderedInk(stage)));
 }
 
 TEST(UsageHeroStageView, NowLineOnlyWhileMeasured) {
@@ -135,7 +123,7 @@ TEST(UsageHeroStageView, NowLineOnlyWhileMeasured) {
         UsageHeroStageView stage(CPUHeroPresentation::make(state, {}).content());
         stage.setReduceMotion(true);
         stage.resize(296, 104);
-        const QImage image = render(stage);
+        const QImage image = renderedInk(stage);
         // Below the header and the guidance, on the leading edge: only the now-line paints there.
         const int x = 296 - 13;
         return qAlpha(image.pixel(x, 85)) > 0 || qAlpha(image.pixel(x - 1, 85)) > 0;
@@ -162,7 +150,7 @@ TEST(UsageHeroStageView, HeaderDrawsItsSymbol) {
         UsageHeroStageView stage(content);
         stage.setReduceMotion(true);
         stage.resize(296, 104);
-        const QImage image = render(stage);
+        const QImage image = renderedInk(stage);
         // The symbol sits at the leading inset, ending on the figures' baseline.
         QFont valueFont = stage.font();
         valueFont.setPixelSize(28);
@@ -327,7 +315,7 @@ TEST(PeakRowView, IsOneSilentElement) {
     row.setPeakText(QStringLiteral("82%"));
     EXPECT_TRUE(row.findChildren<QWidget*>().isEmpty()) << "no labels for a screen reader to find";
     EXPECT_TRUE(row.accessibleName().isEmpty());
-    EXPECT_TRUE(hasInk(render(row)));
+    EXPECT_TRUE(hasInk(renderedInk(row)));
 }
 
 }  // namespace

@@ -12,9 +12,12 @@
 #include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/WidgetInk.h"
 
 namespace pelorix::views {
 namespace {
+
+using pelorix::testing::renderedInk;
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
 
@@ -28,13 +31,6 @@ struct ManualClock {
         return [this] { return now; };
     }
 };
-
-QImage render(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 // The faint track lies under every arc; only the value arc paints opaque.
 bool paintsArcAt(const QImage& image, QPointF point) {
@@ -71,7 +67,7 @@ struct ArcProbe {
 };
 
 ArcProbe probeRing(CPUCoresGridView& grid) {
-    const QImage image = render(grid);
+    const QImage image = renderedInk(grid);
     return {paintsArcAt(image, ringPoint(grid, 0.5)), paintsArcAt(image, ringPoint(grid, 0.7))};
 }
 
@@ -167,7 +163,7 @@ CPULoadAveragesPresentation loadWithGauge(std::optional<double> fraction) {
 }
 
 ArcProbe probeDial(CPULoadDialsView& dials) {
-    const QImage image = render(dials);
+    const QImage image = renderedInk(dials);
     return {paintsArcAt(image, dialPoint(dials, 0.58)), paintsArcAt(image, dialPoint(dials, 0.8))};
 }
 
@@ -234,7 +230,7 @@ UsageHeroContent gpuHero(std::optional<double> fraction) {
 }
 
 // The top leading corner where the figure stands, clear of the ribbon's leading edge.
-QImage headerOf(UsageHeroStageView& stage) { return render(stage).copy(0, 0, 150, 60); }
+QImage headerOf(UsageHeroStageView& stage) { return renderedInk(stage).copy(0, 0, 150, 60); }
 
 QImage settledHeader(const UsageHeroContent& content) {
     UsageHeroStageView stage(content);

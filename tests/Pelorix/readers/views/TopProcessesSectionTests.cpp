@@ -8,9 +8,12 @@
 #include "Pelorix/modules/views/PaletteColors.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/WidgetInk.h"
 
 namespace pelorix::views {
 namespace {
+
+using pelorix::testing::hasInk;
 
 [[maybe_unused]] const auto* environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
 
@@ -20,15 +23,6 @@ QImage render(QWidget& widget) {
     image.fill(Qt::transparent);
     widget.render(&image);
     return image;
-}
-
-bool hasInk(const QImage& image, QRect area) {
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (qAlpha(image.pixel(x, y)) != 0) return true;
-        }
-    }
-    return false;
 }
 
 TEST(TopProcessesSection, ShowsGuidanceUnderTheHeading) {
