@@ -1,8 +1,10 @@
 #include "Pelorix/modules/views/ModuleIndicatorStatusView.h"
 
+#include <QAccessibleWidget>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "Pelorix/modules/views/ModuleFillBarView.h"
 #include "Pelorix/modules/views/ModuleIndicatorTextRowsView.h"
@@ -16,9 +18,21 @@
 
 namespace pelorix::views {
 
-ModuleIndicatorStatusView::ModuleIndicatorStatusView(ModuleIndicatorMetrics metrics, QSize size, QWidget* parent)
+namespace {
+
+QAccessibleInterface* segmentAccessibility(const QString&, QObject* object) {
+    auto* view = qobject_cast<ModuleIndicatorStatusView*>(object);
+    if (view == nullptr || !view->isSegment()) return nullptr;
+    return new QAccessibleWidget(view, QAccessible::Button);
+}
+
+}  // namespace
+
+ModuleIndicatorStatusView::ModuleIndicatorStatusView(ModuleIndicatorMetrics metrics, QSize size, QWidget* parent,
+                                                     bool isSegment)
     : QWidget(parent),
       metrics_(std::move(metrics)),
+      isSegment_(isSegment),
       nothingToReportLabel_(new StatusItemTextField(this)),
       symbolView_(new ModuleSymbolView(15, false, this)),
       textRowsView_(new ModuleIndicatorTextRowsView(this)),
@@ -26,6 +40,9 @@ ModuleIndicatorStatusView::ModuleIndicatorStatusView(ModuleIndicatorMetrics metr
       barView_(new ModuleFillBarView(this)),
       graphView_(new ModuleMiniGraphView(metrics_.graphSlotCount, this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Qt asks its accessibility factories process-wide; ours answers only for segments.
+    static std::once_flag factoryInstalled;
+    std::call_once(factoryInstalled, [] { QAccessible::installFactory(segmentAccessibility); });
     nothingToReportLabel_->setTextFont(nothingToReportFont());
     nothingToReportLabel_->setAlignment(Qt::AlignCenter);
     resize(size);
@@ -106,8 +123,8 @@ private:
 }  // namespace
 
 ModuleStatusViewFactory moduleStatusViewFactory(ModuleIndicatorMetrics metrics) {
-    return [metrics = std::move(metrics)](platform::Size size, bool) -> std::unique_ptr<ModuleStatusView> {
-        auto* view = new ModuleIndicatorStatusView(metrics, widgetSize(size));
+    return [metrics = std::move(metrics)](platform::Size size, bool isSegment) -> std::unique_ptr<ModuleStatusView> {
+        auto* view = new ModuleIndicatorStatusView(metrics, widgetSize(size), nullptr, isSegment);
         return std::make_unique<StatusViewHandle>(view);
     };
 }

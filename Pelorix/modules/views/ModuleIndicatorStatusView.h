@@ -25,8 +25,10 @@ class ModuleIndicatorStatusView final : public QWidget {
     Q_OBJECT
 
 public:
-    // Starts with the module's placeholder: a centred em dash.
-    ModuleIndicatorStatusView(ModuleIndicatorMetrics metrics, QSize size, QWidget* parent = nullptr);
+    // Starts with the module's placeholder: a centred em dash. A segment of The Ambrel is a
+    // button for assistive technologies, since it is the one thing there that answers a click.
+    ModuleIndicatorStatusView(ModuleIndicatorMetrics metrics, QSize size, QWidget* parent = nullptr,
+                              bool isSegment = false);
     ~ModuleIndicatorStatusView() override;
 
     // The width an item needs for a choice, whatever is shown now.
@@ -37,6 +39,7 @@ public:
 
     void apply(const ModuleIndicatorPresentation& presentation);
     const ModuleIndicatorPresentation& presentation() const { return presentation_; }
+    bool isSegment() const { return isSegment_; }
 
     StatusItemTextField& nothingToReportLabel() const { return *nothingToReportLabel_; }
     ModuleSymbolView& symbolView() const { return *symbolView_; }
@@ -52,6 +55,7 @@ private:
     void layoutElements();
 
     ModuleIndicatorMetrics metrics_;
+    bool isSegment_;
     ModuleIndicatorPresentation presentation_;
     StatusItemTextField* nothingToReportLabel_;
     ModuleSymbolView* symbolView_;

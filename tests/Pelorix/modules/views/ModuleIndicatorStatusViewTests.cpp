@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 
@@ -209,6 +210,20 @@ TEST(ModuleIndicatorStatusViewTest, FactoryHandsOverContentAndOutlivesIt) {
     content.reset();
     handle->apply(barAndGraph(0.2));  // the view is gone: nothing happens
     handle->setAccessibilityLabel("gone");
+}
+
+TEST(ModuleIndicatorStatusViewTest, AnAmbrelSegmentIsAButtonForAssistiveTechnologies) {
+    auto factory = moduleStatusViewFactory(cpuMetrics());
+    for (bool isSegment : {true, false}) {
+        auto handle = factory({46, 22}, isSegment);
+        handle->setAccessibilityLabel("CPU usage 50 percent");
+        auto content = handle->takeContent();
+        auto* widget = dynamic_cast<platform::views::WidgetContent*>(content.get())->widget();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role() == QAccessible::Button, isSegment);
+        EXPECT_EQ(accessible->text(QAccessible::Name), "CPU usage 50 percent");
+    }
 }
 
 }  // namespace
