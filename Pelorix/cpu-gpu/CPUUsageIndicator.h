@@ -11,6 +11,7 @@
 #include "Pelorix/cpu-gpu/CPUUsage.h"
 #include "Pelorix/modules/ModuleIdentity.h"
 #include "Pelorix/modules/ModuleIndicatorPresentation.h"
+#include "Pelorix/modules/ModuleMenuBarPresentation.h"
 #include "Pelorix/modules/ModuleSampling.h"
 #include "Pelorix/modules/ModuleTextMeasuring.h"
 #include "Pelorix/modules/ModuleUsageViewModel.h"
@@ -29,10 +30,6 @@ namespace platform {
 class MainQueue;
 class WorkerThreads;
 }  // namespace platform
-
-// A module's menu-bar choice as a stream: the current value at once, then every change.
-template <typename Choice>
-using MenuBarPresentationSubscribe = std::function<platform::Subscription(std::function<void(const Choice&)>)>;
 
 // The processor module as the module framework sees it.
 class CPUUsageViewModel;

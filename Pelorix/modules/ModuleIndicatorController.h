@@ -56,8 +56,7 @@ public:
     using State = typename Indicator::State;
     using Coordinator = typename Indicator::Coordinator;
     using MenuBarPresentation = typename Indicator::MenuBarPresentation;
-    using PresentationSubscribe =
-        std::function<platform::Subscription(std::function<void(const MenuBarPresentation&)>)>;
+    using PresentationSubscribe = MenuBarPresentationSubscribe<MenuBarPresentation>;
 
     struct Parts {
         std::unique_ptr<ModuleSampling<State>> sampling;

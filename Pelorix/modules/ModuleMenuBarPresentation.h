@@ -1,7 +1,10 @@
 #pragma once
 
 #include <concepts>
+#include <functional>
 #include <type_traits>
+
+#include "platform/Subscription.h"
 
 namespace pelorix {
 
@@ -18,6 +21,10 @@ concept ModuleMenuBarPresentation = std::copyable<P> && std::equality_comparable
     { showsBar(choice) } -> std::same_as<bool>;
     { showsGraph(choice) } -> std::same_as<bool>;
 };
+
+// A module's menu-bar choice as a stream: the current value at once, then every change.
+template <typename Choice>
+using MenuBarPresentationSubscribe = std::function<platform::Subscription(std::function<void(const Choice&)>)>;
 
 template <ModuleMenuBarPresentation P>
 P defaultPresentationOf() {
