@@ -4,7 +4,6 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
-#include <limits>
 #include <set>
 
 #include "Pelorix/cpu-gpu/PerformanceStateNames.h"
@@ -83,12 +82,6 @@ std::string hardwareIdentifier(const std::vector<CPUFrequencyModel::Channel>& ch
     return identifier;
 }
 
-bool addChecked(std::uint64_t& sum, std::uint64_t value) {
-    if (value > std::numeric_limits<std::uint64_t>::max() - sum) return false;
-    sum += value;
-    return true;
-}
-
 std::optional<double> channelClock(const CPUFrequencyModel::Channel& baseline,
                                    const CPUFrequencyModel::Channel& current) {
     if (baseline.name != current.name || baseline.clusterKind != current.clusterKind ||
@@ -105,9 +98,9 @@ std::optional<double> channelClock(const CPUFrequencyModel::Channel& baseline,
             return std::nullopt;
         }
         const std::uint64_t delta = c.residency - b.residency;
-        if (!addChecked(total, delta)) return std::nullopt;
+        if (__builtin_add_overflow(total, delta, &total)) return std::nullopt;
         if (c.activeMegahertz) {
-            if (!addChecked(activeTotal, delta)) return std::nullopt;
+            if (__builtin_add_overflow(activeTotal, delta, &activeTotal)) return std::nullopt;
             activeDeltas.emplace_back(delta, *c.activeMegahertz);
         }
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
 #include <set>
 
 #include "Pelorix/cpu-gpu/PerformanceStateNames.h"
@@ -21,12 +20,6 @@ struct Growth {
     std::uint64_t active = 0;
 };
 
-bool addChecked(std::uint64_t& sum, std::uint64_t value) {
-    if (value > std::numeric_limits<std::uint64_t>::max() - sum) return false;
-    sum += value;
-    return true;
-}
-
 std::optional<Growth> residencyGrowth(const GPUUtilizationModel::Reading& baseline,
                                       const GPUUtilizationModel::Reading& current) {
     if (baseline.counters.size() != current.counters.size()) return std::nullopt;
@@ -36,8 +29,8 @@ std::optional<Growth> residencyGrowth(const GPUUtilizationModel::Reading& baseli
         const auto& c = current.counters[i];
         if (b.key != c.key || b.isActive != c.isActive || c.residency < b.residency) return std::nullopt;
         const std::uint64_t delta = c.residency - b.residency;
-        if (!addChecked(growth.total, delta)) return std::nullopt;
-        if (c.isActive && !addChecked(growth.active, delta)) return std::nullopt;
+        if (__builtin_add_overflow(growth.total, delta, &growth.total)) return std::nullopt;
+        if (c.isActive && __builtin_add_overflow(growth.active, delta, &growth.active)) return std::nullopt;
     }
     return growth;
 }
