@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "Pelorix/cpu-gpu/GPUPresentation.h"
@@ -72,6 +73,12 @@ TEST(GPUUtilizationModel, LayoutChangesCollectAndMalformedReadingsAreUnavailable
     backwards.update(gpu(10, 10, 10));
     EXPECT_EQ(backwards.update(gpu(20, 5, 10)), GPUUtilizationState::unavailable());
     EXPECT_FALSE(backwards.hasBaseline());
+
+    // Growth too large to sum is no reading rather than a wrapped one.
+    constexpr auto huge = std::numeric_limits<std::uint64_t>::max();
+    GPUUtilizationModel overflowing;
+    overflowing.update(gpu(0, 0, 0));
+    EXPECT_EQ(overflowing.update(gpu(huge, huge, 0)), GPUUtilizationState::unavailable());
 }
 
 struct FailingIOReport final : IOReportSnapshotReading {
