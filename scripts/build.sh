@@ -4,5 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$1
 shift
+# Paths below the checkout are hashed relative to it, so a second clone (CI's, or a fresh one)
+# reuses what ccache compiled for the first.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
 cmake --build "$build_dir" -- -j"$(nproc)"
