@@ -50,8 +50,10 @@ bool listsWorldClockPlace(const std::vector<WorldClock>& clocks, const std::stri
 // The stored form of a list: a JSON array of clock objects. Encoding fails (none) only for texts
 // that are not valid UTF-8.
 std::optional<std::string> encodeWorldClocks(const std::vector<WorldClock>& clocks);
-// The whole array or nothing: a missing key, a wrong type or a bad id in any element makes the
-// value unusable. The result is not yet normalised.
+// The clocks of a stored array. An element with a missing key, a value of the wrong type or a bad
+// id is left out on its own: one damaged element must not hide, and at the next write erase, every
+// other clock the user has. A value that is not a JSON array is unusable (none). The result is not
+// yet normalised.
 std::optional<std::vector<WorldClock>> decodeWorldClocks(std::string_view json);
 
 }  // namespace pelorix

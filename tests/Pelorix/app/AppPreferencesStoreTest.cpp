@@ -160,6 +160,22 @@ TEST(UserDefaultsAppPreferencesStore, UnusableWorldClocksReadEmptyAndStayStored)
     EXPECT_EQ(stored[0].city, testing::paris());
 }
 
+TEST(UserDefaultsAppPreferencesStore, DamagedWorldClockDoesNotCostTheOthersAtTheNextEdit) {
+    const std::string paris = R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","city":{"name":"Paris",)"
+                              R"("timeZoneIdentifier":"Europe/Paris","countryCode":"FR","latitude":48.85,)"
+                              R"("longitude":2.35},"customLabel":"","showsInMenuBar":true})";
+    PreferencesFixture fixture({{"worldClocks", platform::UserDefaultsData{"[" + paris + R"(,{"id":"broken"}])"}}});
+    auto& preferences = fixture.preferences();
+    ASSERT_EQ(preferences.worldClocks.value().size(), 1u);
+
+    preferences.addWorldClock(testing::lima());
+    auto stored = fixture.store->worldClocks();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].city, testing::paris());
+    EXPECT_TRUE(stored[0].showsInMenuBar);
+    EXPECT_EQ(stored[1].city, testing::lima());
+}
+
 }  // namespace
 }  // namespace pelorix
 

@@ -6,12 +6,17 @@
 #include <vector>
 
 #include "Pelorix/world-clocks/WorldClock.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix {
 namespace {
 
-WorldClockCity tokyo() { return {"Tokyo", "Asia/Tokyo", "JP", 35.68, 139.69}; }
-WorldClockCity paris() { return {"Paris", "Europe/Paris", "FR", 48.85, 2.35}; }
+WorldClockCity tokyo() {
+    return {"Tokyo", "Asia/Tokyo", "JP", 35.68, 139.69};
+}
+WorldClockCity paris() {
+    return {"Paris", "Europe/Paris", "FR", 48.85, 2.35};
+}
 
 WorldClock clockAt(const WorldClockCity& city, platform::Uuid id = platform::Uuid::random()) {
     return WorldClock{id, city, "", false};
@@ -42,7 +47,8 @@ TEST(WorldClockCity, Validity) {
 }
 
 TEST(WorldClockCity, IdentityJoinsCountryNameAndZone) {
-    EXPECT_EQ(tokyo().id(), std::string("JP\x1FTokyo\x1F" "Asia/Tokyo"));
+    EXPECT_EQ(tokyo().id(), std::string("JP\x1FTokyo\x1F"
+                                        "Asia/Tokyo"));
     WorldClockCity composed{"Z\u00FCrich", "Europe/Zurich", "CH", 47.37, 8.54};
     WorldClockCity decomposed{"Zu\u0308rich", "Europe/Zurich", "CH", 47.37, 8.54};
     EXPECT_EQ(composed.identityKey(), decomposed.identityKey());
@@ -76,35 +82,42 @@ TEST(WorldClock, NormalisationKeepsFirstValidClockPerIdAndPlace) {
     EXPECT_TRUE(WorldClock::normalizedList({}).empty());
 }
 
-TEST(WorldClock, StoredFormRoundTripsWithUpperCaseIdentifiers) {
-    auto clock = clockAt(tokyo());
-    clock.customLabel = "   ";
-    clock.showsInMenuBar = true;
-    auto encoded = encodeWorldClocks({clock});
+TEST(WorldClock, StoredFormIsTheFixtureArray) {
+    WorldClock tokyoClock{*platform::Uuid::fromString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"),
+                          {"Tokyo", "Asia/Tokyo", "JP", 35.65, 139.7333},
+                          "",
+                          true};
+    WorldClock home{*platform::Uuid::fromString("0B9C2D4E-1F3A-4B5C-8D6E-7F8091A2B3C4"),
+                    {"S\u00E3o Paulo", "America/Sao_Paulo", "", -23.5333, -46.6167},
+                    "  Home ",
+                    false};
+    const std::string fixture = testing::readText(std::string(PELORIX_FIXTURES) + "/world-clocks/encoded.json");
+
+    auto encoded = encodeWorldClocks({tokyoClock, home});
     ASSERT_TRUE(encoded);
-    EXPECT_NE(encoded->find(clock.id.string()), std::string::npos);
-    auto decoded = decodeWorldClocks(*encoded);
+    EXPECT_EQ(*encoded, fixture);
+    auto decoded = decodeWorldClocks(fixture);
     ASSERT_TRUE(decoded);
-    ASSERT_EQ(decoded->size(), 1u);
-    EXPECT_EQ(decoded->front(), clock);
+    EXPECT_EQ(*decoded, (std::vector<WorldClock>{tokyoClock, home}));
 }
 
-TEST(WorldClock, AnyBadElementMakesTheWholeValueUnusable) {
-    const std::string city = R"({"name":"Tokyo","timeZoneIdentifier":"Asia/Tokyo","countryCode":"JP","latitude":35,"longitude":139})";
-    const std::string good = R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","city":)" + city +
-                             R"(,"customLabel":"","showsInMenuBar":false,"extra":1})";
-    auto decoded = decodeWorldClocks("[" + good + "]");
+TEST(WorldClock, DamagedElementsAreLeftOutAlone) {
+    // Keys in any order, a lower-case id and unknown keys are fine; a missing label, a bad id,
+    // a latitude written as text and a bare string each lose only their own element.
+    auto decoded = decodeWorldClocks(testing::readText(std::string(PELORIX_FIXTURES) + "/world-clocks/damaged.json"));
     ASSERT_TRUE(decoded);
+    std::vector<std::string> names;
+    for (const auto& clock : *decoded) names.push_back(clock.city.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Paris", "Auckland"}));
     EXPECT_EQ(decoded->front().id.string(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(decoded->front().customLabel, "Office");
+    EXPECT_EQ(decoded->back().customLabel, "Family");
+    EXPECT_TRUE(decoded->back().showsInMenuBar);
 
-    const std::vector<std::string> unusable{
-        "[" + good + R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5A","city":)" + city + R"(,"showsInMenuBar":false}])",
-        R"([{"id":"not-a-uuid","city":)" + city + R"(,"customLabel":"","showsInMenuBar":false}])",
-        R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","city":)" + city + R"(,"customLabel":"","showsInMenuBar":"yes"}])",
-        "{}",
-        "garbage",
-    };
-    for (const auto& document : unusable) EXPECT_FALSE(decodeWorldClocks(document)) << document;
+    for (const char* unusable : {"{}", "garbage", "", "[1,"}) EXPECT_FALSE(decodeWorldClocks(unusable)) << unusable;
+    auto empty = decodeWorldClocks("[]");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
 }
 
 TEST(WorldClock, TextsThatAreNotUTF8CannotBeEncoded) {
