@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Pelorix/world-clocks/WorldClockCityPickerModel.h"
+#include "Pelorix/world-clocks/WorldClockDropTarget.h"
+
+namespace pelorix {
+namespace {
+
+std::vector<std::string> namesOf(const std::vector<WorldClockCity>& cities) {
+    std::vector<std::string> names;
+    for (const auto& city : cities) names.push_back(city.name);
+    return names;
+}
+
+const std::vector<WorldClockCity> offered{
+    {"Kolkata", "Asia/Kolkata", "IN", 22.57, 88.36},       {"Osaka", "Asia/Tokyo", "JP", 34.69, 135.5},
+    {"Tokyo", "Asia/Tokyo", "JP", 35.68, 139.69},          {"Z\u00FCrich", "Europe/Zurich", "CH", 47.37, 8.54},
+    {"Reykjavik", "Atlantic/Reykjavik", "", 64.15, -21.9}, {"Japan Town", "America/Los_Angeles", "US", 37.8, -122.4},
+    {"M\u00E1laga", "Europe/Madrid", "ES", 36.72, -4.42},
+};
+
+TEST(WorldClockCityPicker, FiltersByNameZoneOrCountryInCatalogOrder) {
+    struct Case {
+        std::string search;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"", {"Kolkata", "Osaka", "Tokyo", "Z\u00FCrich", "Reykjavik", "Japan Town", "M\u00E1laga"}},
+        {"   \n", {"Kolkata", "Osaka", "Tokyo", "Z\u00FCrich", "Reykjavik", "Japan Town", "M\u00E1laga"}},
+        {"Asia/", {"Kolkata", "Osaka", "Tokyo"}},
+        {"jp", {"Osaka", "Tokyo"}},
+        {" TOKYO ", {"Osaka", "Tokyo"}},  // Osaka's zone is Asia/Tokyo
+        {"japan", {"Japan Town"}},
+        {"Zurich", {"Z\u00FCrich"}},  // through its zone
+        {"Malaga", {}},               // accents count
+        {"m\u00C1LAGA", {"M\u00E1laga"}},
+        {"ma\u0301laga", {"M\u00E1laga"}},  // the same letter written with a combining mark
+    };
+    for (const auto& testCase : cases) {
+        WorldClockCityPickerModel model{offered, testCase.search};
+        EXPECT_EQ(namesOf(model.filteredCities()), testCase.expected) << testCase.search;
+    }
+}
+
+TEST(WorldClockCityPicker, EmptyStatesTellNothingLeftFromNothingFound) {
+    const WorldClockCityPickerEmptyState noMore{"No More Cities", "globe",
+                                                "Every available city is already configured."};
+    const WorldClockCityPickerEmptyState noMatch{"No Matching Cities", "magnifyingglass",
+                                                 "Try another city or time-zone name."};
+    EXPECT_EQ((WorldClockCityPickerModel{{}, ""}.emptyState()), noMore);
+    EXPECT_EQ((WorldClockCityPickerModel{{}, "  "}.emptyState()), noMatch);  // untrimmed text is not empty
+    EXPECT_EQ((WorldClockCityPickerModel{offered, "Atlantis"}.emptyState()), noMatch);
+    EXPECT_EQ((WorldClockCityPickerModel{offered, "  "}.emptyState()), std::nullopt);
+
+    EXPECT_EQ(WorldClockCityPickerModel::detailText(offered[4]), "Atlantic/Reykjavik \u00B7 ");
+    EXPECT_EQ(WorldClockCityPickerModel::detailText(offered[2]), "Asia/Tokyo \u00B7 JP");
+    EXPECT_EQ(WorldClockCityPickerModel::accessibilityLabel(offered[2]), "Add Tokyo, Asia/Tokyo");
+}
+
+TEST(WorldClockDropTarget, RowUnderThePointerAndItsHalf) {
+    const auto first = platform::Uuid::random();
+    const auto second = platform::Uuid::random();
+    const auto dragged = platform::Uuid::random();
+    // Rows 44 high with 8 of spacing between them.
+    const std::map<platform::Uuid, platform::Rect> rows{
+        {first, {0, 0, 300, 44}}, {second, {0, 52, 300, 44}}, {dragged, {0, 104, 300, 44}}};
+    using E = WorldClockInsertionEdge;
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        platform::Point location;
+        std::optional<WorldClockDropTarget> expected;
+    };
+    const std::vector<Case> cases{
+        {"top edge", {10, 0}, WorldClockDropTarget{first, E::before}},
+        {"upper half", {299, 21.9}, WorldClockDropTarget{first, E::before}},
+        {"exact middle", {10, 22}, WorldClockDropTarget{first, E::after}},
+        {"bottom edge belongs to no row", {10, 44}, std::nullopt},
+        {"in the spacing", {10, 48}, std::nullopt},
+        {"next row's top edge", {10, 52}, WorldClockDropTarget{second, E::before}},
+        {"lower half of the next row", {10, 90}, WorldClockDropTarget{second, E::after}},
+        {"over the dragged row", {10, 110}, std::nullopt},
+        {"right of the rows", {300, 10}, std::nullopt},
+        {"infinite x", {infinity, 10}, std::nullopt},
+        {"not-a-number y", {10, std::nan("")}, std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(WorldClockDropTarget::at(testCase.location, rows, dragged), testCase.expected) << testCase.name;
+    }
+    // An id of no row excludes nothing.
+    EXPECT_EQ(WorldClockDropTarget::at({10, 110}, rows, platform::Uuid::random()),
+              (WorldClockDropTarget{dragged, E::before}));
+}
+
+}  // namespace
+}  // namespace pelorix
