@@ -142,3 +142,32 @@ std::optional<std::vector<WorldClock>> decodeWorldClocks(std::string_view json) 
 }
 
 }  // namespace pelorix
+
+namespace {
+
+std::size_t combined(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+// +0.0 for -0.0, which compares equal to it.
+std::size_t coordinateHash(double value) {
+    return std::hash<double>{}(value == 0 ? 0.0 : value);
+}
+
+}  // namespace
+
+std::size_t std::hash<pelorix::WorldClockCity>::operator()(const pelorix::WorldClockCity& city) const {
+    using pelorix::worldclocks::canonicalText;
+    std::size_t seed = std::hash<std::string>{}(canonicalText(city.name));
+    seed = combined(seed, std::hash<std::string>{}(canonicalText(city.timeZoneIdentifier)));
+    seed = combined(seed, std::hash<std::string>{}(canonicalText(city.countryCode)));
+    seed = combined(seed, coordinateHash(city.latitude));
+    return combined(seed, coordinateHash(city.longitude));
+}
+
+std::size_t std::hash<pelorix::WorldClock>::operator()(const pelorix::WorldClock& clock) const {
+    std::size_t seed = std::hash<pelorix::WorldClockCity>{}(clock.city);
+    for (auto byte : clock.id.bytes) seed = combined(seed, byte);
+    seed = combined(seed, std::hash<std::string>{}(pelorix::worldclocks::canonicalText(clock.customLabel)));
+    return combined(seed, std::size_t(clock.showsInMenuBar));
+}

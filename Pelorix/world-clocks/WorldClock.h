@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,3 +59,14 @@ std::optional<std::string> encodeWorldClocks(const std::vector<WorldClock>& cloc
 std::optional<std::vector<WorldClock>> decodeWorldClocks(std::string_view json);
 
 }  // namespace pelorix
+
+// Hashes that agree with the equalities above: texts hash in their composed form, and 0.0 and
+// -0.0 hash alike.
+template <>
+struct std::hash<pelorix::WorldClockCity> {
+    std::size_t operator()(const pelorix::WorldClockCity& city) const;
+};
+template <>
+struct std::hash<pelorix::WorldClock> {
+    std::size_t operator()(const pelorix::WorldClock& clock) const;
+};

@@ -53,6 +53,14 @@ TEST(WorldClockCity, IdentityJoinsCountryNameAndZone) {
     WorldClockCity decomposed{"Zu\u0308rich", "Europe/Zurich", "CH", 47.37, 8.54};
     EXPECT_EQ(composed.identityKey(), decomposed.identityKey());
     EXPECT_EQ(composed, decomposed);
+    EXPECT_EQ(std::hash<WorldClockCity>{}(composed), std::hash<WorldClockCity>{}(decomposed));
+    WorldClockCity southOfZero{"Null Island", "UTC", "", -0.0, 0.0};
+    WorldClockCity zero{"Null Island", "UTC", "", 0.0, -0.0};
+    EXPECT_EQ(southOfZero, zero);
+    EXPECT_EQ(std::hash<WorldClockCity>{}(southOfZero), std::hash<WorldClockCity>{}(zero));
+    auto id = platform::Uuid::random();
+    EXPECT_EQ(std::hash<WorldClock>{}(WorldClock{id, composed, "Caf\u00E9", true}),
+              std::hash<WorldClock>{}(WorldClock{id, decomposed, "Cafe\u0301", true}));
 }
 
 TEST(WorldClock, NormalisationKeepsFirstValidClockPerIdAndPlace) {
