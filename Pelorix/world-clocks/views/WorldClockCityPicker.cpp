@@ -108,7 +108,8 @@ void WorldClockCityRow::paintEvent(QPaintEvent*) {
     const QFontMetrics nameMetrics(font());
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(inner.left(), inner.top(), inner.width(), nameMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(text(), Qt::ElideRight, inner.width()));
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                     nameMetrics.elidedText(text(), Qt::ElideRight, inner.width()));
     const QFont caption = captionFont(font());
     const QFontMetrics captionMetrics(caption);
     painter.setFont(caption);
@@ -116,7 +117,8 @@ void WorldClockCityRow::paintEvent(QPaintEvent*) {
     const QString detail = qt(WorldClockCityPickerModel::detailText(city_));
     painter.drawText(
         QRect(inner.left(), inner.top() + nameMetrics.height() + lineSpacing, inner.width(), captionMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(detail, Qt::ElideRight, inner.width()));
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+        captionMetrics.elidedText(detail, Qt::ElideRight, inner.width()));
 }
 
 WorldClockCityPickerEmptyView::WorldClockCityPickerEmptyView(QWidget* parent)
@@ -243,6 +245,8 @@ void WorldClockCityPicker::rebuild() {
     }
     for (const auto& city : model_.filteredCities()) {
         auto* row = new WorldClockCityRow(city, list_);
+        // Rows added while the sheet is shown must not be squeezed into the old list height.
+        row->setFixedHeight(row->sizeHint().height());
         connect(row, &QAbstractButton::clicked, this, [this, row] {
             if (add_) add_(row->city());
         });

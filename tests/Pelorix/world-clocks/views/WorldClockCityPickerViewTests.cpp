@@ -76,6 +76,19 @@ TEST(WorldClockCityPickerView, DrawsTheOfferedPlacesAndFollowsTheSearch) {
     EXPECT_TRUE(testing::hasInk(testing::renderedInk(const_cast<WorldClockCityPickerEmptyView&>(*picker.emptyView()))));
 }
 
+TEST(WorldClockCityPickerView, RowsKeepTheirHeightWhenTheSearchRefillsTheList) {
+    std::vector<WorldClockCity> many;
+    for (int i = 1; i <= 30; ++i) many.push_back({"Place " + std::to_string(i), "Etc/UTC", "", 0, double(i)});
+    Recorder recorder;
+    auto picker = recorder.picker(many);
+    picker.show();
+    QApplication::processEvents();
+    picker.searchField()->setText(QStringLiteral("Place 1"));  // 1 and 10 to 19: more than the sheet holds
+    QApplication::processEvents();
+    ASSERT_EQ(picker.rows().size(), 11u);
+    for (auto* row : picker.rows()) EXPECT_EQ(row->height(), row->sizeHint().height()) << row->city().name;
+}
+
 TEST(WorldClockCityPickerView, EmptyOfferShowsNoMoreCities) {
     Recorder recorder;
     auto picker = recorder.picker({});
