@@ -17,7 +17,8 @@
 namespace pelorix::helper {
 namespace {
 
-constexpr int listenBacklog = 4;
+// The socket unit's Backlog=, so a bound socket queues as many connections as an activated one.
+constexpr int listenBacklog = PELORIX_HELPER_SOCKET_BACKLOG;
 
 long environmentNumber(const char* name) {
     const char* text = std::getenv(name);

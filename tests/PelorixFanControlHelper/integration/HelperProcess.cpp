@@ -53,6 +53,31 @@ bool waitUntil(const std::function<bool()>& predicate, std::chrono::seconds boun
     return true;
 }
 
+ProgramRun runProgram(const std::vector<std::string>& argvStrings) {
+    int pipeFDs[2];
+    if (pipe2(pipeFDs, O_CLOEXEC) != 0) return {};
+    std::vector<std::string> arguments = argvStrings;
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFDs[1], STDOUT_FILENO);
+        dup2(pipeFDs[1], STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(pipeFDs[1]);
+    ProgramRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFDs[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFDs[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 HelperProcess::HelperProcess(const std::string& requiredClient, FakeSMCSwitches switches)
     : requiredClient_(requiredClient) {
     socketPath_ = directory_ / "helper.sock";

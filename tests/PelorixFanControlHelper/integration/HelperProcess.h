@@ -17,6 +17,14 @@ namespace pelorix::helper::testing {
 // result never depends on how long it took.
 bool waitUntil(const std::function<bool()>& predicate, std::chrono::seconds bound);
 
+struct ProgramRun {
+    int status = -1;  // the exit status; -1 when the program was killed or could not start
+    std::string output;  // standard output and standard error together
+};
+
+// Runs a program (argv[0] is its path) to its end.
+ProgramRun runProgram(const std::vector<std::string>& argv);
+
 struct FakeSMCSwitches {
     bool refuseWrites = false;
     bool serviceUnavailable = false;

@@ -187,11 +187,6 @@ TEST_F(HelperProcessTest, ExitsOnSigtermWhenThereIsNoSMC) {
 
 constexpr int unreachableProgram = 125;
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-};
-
 // Runs the installed helper program as the unprivileged user "nobody".
 ProgramRun runAsNobody(const std::vector<std::string>& arguments) {
     int pipeFDs[2];
