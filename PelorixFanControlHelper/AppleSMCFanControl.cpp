@@ -13,30 +13,31 @@ std::string fanKey(std::int64_t fanID, std::string_view suffix) {
     return "F" + std::to_string(fanID) + std::string(suffix);
 }
 
-AppleSMCError writeFailed() {
-    return AppleSMCError(AppleSMCFailure::writeFailed);
+smc::AppleSMCError writeFailed() {
+    return smc::AppleSMCError(smc::AppleSMCFailure::writeFailed);
 }
 
 }  // namespace
 
 void AppleSMCFanControl::openIfNeeded() {
     if (smc_) return;
-    smc_.emplace(AppleSMCConnection::open(opener_));
+    smc_.emplace(smc::AppleSMCConnection::open(opener_));
     hasOpenedSMC_ = true;
 }
 
 int AppleSMCFanControl::fanCount() {
     const auto value = smc_->read("FNum");
-    if (!value) throw AppleSMCError(AppleSMCFailure::smcEnumerationUnavailable);
-    const auto count = decodeSMCValue(value->bytes, value->type);
-    if (!count || !std::isfinite(*count) || std::trunc(*count) != *count || *count < 0 || *count > smcMaximumFanCount) {
-        throw AppleSMCError(AppleSMCFailure::smcEnumerationUnavailable);
+    if (!value) throw smc::AppleSMCError(smc::AppleSMCFailure::smcEnumerationUnavailable);
+    const auto count = smc::decodeSMCValue(value->bytes, value->type);
+    if (!count || !std::isfinite(*count) || std::trunc(*count) != *count || *count < 0 ||
+        *count > smc::smcMaximumFanCount) {
+        throw smc::AppleSMCError(smc::AppleSMCFailure::smcEnumerationUnavailable);
     }
     return static_cast<int>(*count);
 }
 
 std::string AppleSMCFanControl::modeKey(std::int64_t fanID) {
-    if (!smc_) throw AppleSMCError(AppleSMCFailure::smcServiceUnavailable);
+    if (!smc_) throw smc::AppleSMCError(smc::AppleSMCFailure::smcServiceUnavailable);
     // Some machines spell the mode keys with a lower-case "md"; "F0md" tells which.
     return fanKey(fanID, smc_->read("F0md") ? "md" : "Md");
 }
@@ -57,11 +58,11 @@ void AppleSMCFanControl::writeTarget(std::int64_t fanID, std::int64_t rpm, Deadl
 
     std::vector<std::uint8_t> bytes;
     if (current->type == "flt " && current->bytes.size() == 4) {
-        const auto floatBytes = littleEndianFloatBytes(static_cast<float>(rpm));
+        const auto floatBytes = smc::littleEndianFloatBytes(static_cast<float>(rpm));
         bytes.assign(floatBytes.begin(), floatBytes.end());
     } else if (current->type == "fpe2" && current->bytes.size() == 2) {
         if (static_cast<std::uint64_t>(rpm) > largestFpe2RPM) throw writeFailed();
-        const auto fixedPointBytes = fpe2Bytes(static_cast<std::uint16_t>(rpm));
+        const auto fixedPointBytes = smc::fpe2Bytes(static_cast<std::uint16_t>(rpm));
         bytes.assign(fixedPointBytes.begin(), fixedPointBytes.end());
     } else {
         throw writeFailed();
@@ -72,7 +73,7 @@ void AppleSMCFanControl::writeTarget(std::int64_t fanID, std::int64_t rpm, Deadl
 void AppleSMCFanControl::writeWithRetry(std::string_view key, std::span<const std::uint8_t> bytes, Deadline deadline) {
     // The SMC refuses writes now and then while it settles; a few spaced attempts absorb that,
     // but never past the caller's deadline.
-    std::optional<AppleSMCError> lastError;
+    std::optional<smc::AppleSMCError> lastError;
     for (int attempt = 0; attempt < maximumWriteAttempts; ++attempt) {
         if (attempt > 0) {
             if (clock_.now() >= deadline) break;
@@ -81,7 +82,7 @@ void AppleSMCFanControl::writeWithRetry(std::string_view key, std::span<const st
         try {
             smc_->write(key, bytes);
             return;
-        } catch (const AppleSMCError& error) {
+        } catch (const smc::AppleSMCError& error) {
             lastError = error;
         }
     }
@@ -100,17 +101,17 @@ void AppleSMCFanControl::releaseFan(std::int64_t fanID) {
 
     try {
         writeUInt8(modeKey(fanID), 0, deadline);
-    } catch (const AppleSMCError&) {
+    } catch (const smc::AppleSMCError&) {
         // Clear the target anyway so the fan is as close to automatic as this SMC allows.
         try {
             writeTarget(fanID, 0, deadline);
-        } catch (const AppleSMCError&) {
+        } catch (const smc::AppleSMCError&) {
         }
         throw writeFailed();
     }
     try {
         writeTarget(fanID, 0, deadline);
-    } catch (const AppleSMCError&) {
+    } catch (const smc::AppleSMCError&) {
         throw writeFailed();
     }
     // No fan is ever held (a hold always fails), so no other fan still needs the test mode.
@@ -125,7 +126,7 @@ void AppleSMCFanControl::releaseAll() {
     int count = 0;
     try {
         count = fanCount();
-    } catch (const AppleSMCError&) {
+    } catch (const smc::AppleSMCError&) {
         failed = true;
     }
     // One fan's failure never stops the others from being returned.
@@ -134,18 +135,18 @@ void AppleSMCFanControl::releaseAll() {
         try {
             writeUInt8(modeKey(fan), 0, deadline);
             modeWritten = true;
-        } catch (const AppleSMCError&) {
+        } catch (const smc::AppleSMCError&) {
         }
         try {
             writeTarget(fan, 0, deadline);
-        } catch (const AppleSMCError&) {
+        } catch (const smc::AppleSMCError&) {
             failed = true;
         }
         if (!modeWritten) failed = true;
     }
     try {
         clearFanTestMode(deadline);
-    } catch (const AppleSMCError&) {
+    } catch (const smc::AppleSMCError&) {
         failed = true;
     }
     if (failed) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "PelorixFanControlHelper/AppleSMCConnection.h"
+#include "shared/smc/AppleSMCConnection.h"
 #include "PelorixFanControlHelper/HelperClock.h"
 
 namespace pelorix::helper {
@@ -23,7 +23,7 @@ public:
     static constexpr std::chrono::milliseconds retryPause{50};
     static constexpr int maximumWriteAttempts = 8;
 
-    AppleSMCFanControl(SMCOpener opener, HelperClock& clock) : opener_(std::move(opener)), clock_(clock) {}
+    AppleSMCFanControl(smc::SMCOpener opener, HelperClock& clock) : opener_(std::move(opener)), clock_(clock) {}
 
     void releaseFan(std::int64_t fanID);
     void releaseAll();
@@ -47,9 +47,9 @@ private:
     // Writes 0 to "Ftst" when the key exists; read and write errors pass through.
     void clearFanTestMode(Deadline deadline);
 
-    SMCOpener opener_;
+    smc::SMCOpener opener_;
     HelperClock& clock_;
-    std::optional<AppleSMCConnection> smc_;
+    std::optional<smc::AppleSMCConnection> smc_;
     bool hasOpenedSMC_ = false;
 };
 

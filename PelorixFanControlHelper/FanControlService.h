@@ -11,7 +11,7 @@
 #include "PelorixFanControlHelper/AppleSMCFanControl.h"
 #include "PelorixFanControlHelper/FanCurveLeaseController.h"
 #include "PelorixFanControlHelper/HelperClock.h"
-#include "PelorixFanControlHelper/SMCTransport.h"
+#include "shared/smc/SMCTransport.h"
 #include "PelorixFanControlHelper/WorkQueue.h"
 #include "shared/FanControlProtocol.h"
 
@@ -27,7 +27,7 @@ public:
 struct FanControlServiceEnvironment {
     WorkQueue& queue;
     HelperClock& clock;
-    SMCOpener openSMC;
+    smc::SMCOpener openSMC;
     // Ends the helper with status 0. Called on the queue's thread; nothing posted after it runs.
     std::function<void()> exitProcess;
 };

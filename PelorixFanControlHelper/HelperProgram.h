@@ -5,14 +5,14 @@
 #include <span>
 #include <string>
 
-#include "PelorixFanControlHelper/SMCTransport.h"
+#include "shared/smc/SMCTransport.h"
 
 namespace pelorix::helper {
 
 // What differs between builds of the helper: where its SMC comes from and which installed
 // program it serves.
 struct HelperFlavour {
-    SMCOpener openSMC;
+    smc::SMCOpener openSMC;
     std::string requiredClientExecutable;
 };
 

@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "PelorixFanControlHelper/AppleSMCDriverTransport.h"
+#include "shared/smc/AppleSMCDriverTransport.h"
 #include "PelorixFanControlHelper/HelperProgram.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return pelorix::helper::runHelperProgram(arguments, std::cout, [] {
-        return pelorix::helper::HelperFlavour{pelorix::helper::appleSMCDriverOpener(), PELORIX_INSTALLED_APPLICATION};
+        return pelorix::helper::HelperFlavour{pelorix::smc::appleSMCDriverOpener(), PELORIX_INSTALLED_APPLICATION};
     });
 }

@@ -47,7 +47,7 @@ FakeSMCControlFile FakeSMCControlFile::load(const std::string& path) {
     return {path, control["requiredClient"].get<std::string>(), control["writeLog"].get<std::string>()};
 }
 
-void FakeSMCControlFile::connect(FakeSMC& smc) const {
+void FakeSMCControlFile::connect(smc::FakeSMC& smc) const {
     smc.refreshSwitches = [&smc, path = path] {
         // A file that is missing or caught half-written keeps the switches as they were.
         nlohmann::json control;
@@ -60,7 +60,7 @@ void FakeSMCControlFile::connect(FakeSMC& smc) const {
         smc.refuseWrites = control.value("refuseWrites", false);
         smc.serviceUnavailable = control.value("serviceUnavailable", false);
     };
-    smc.onWrite = [log = writeLog](const FakeSMCWrite& write) {
+    smc.onWrite = [log = writeLog](const smc::FakeSMCWrite& write) {
         appendLine(log, (write.accepted ? "" : "refused ") + write.key + " " + hex(write.bytes) + "\n");
     };
 }
@@ -69,9 +69,9 @@ HelperFlavour fakeSMCFlavourFromEnvironment() {
     const char* path = std::getenv(fakeSMCControlVariable);
     if (path == nullptr) throw std::runtime_error(std::string(fakeSMCControlVariable) + " is not set");
     const FakeSMCControlFile control = FakeSMCControlFile::load(path);
-    std::shared_ptr<FakeSMC> smc = FakeSMC::withFans(2);
+    std::shared_ptr<smc::FakeSMC> smc = smc::FakeSMC::withFans(2);
     control.connect(*smc);
-    return {fakeSMCOpener(smc), control.requiredClient};
+    return {smc::fakeSMCOpener(smc), control.requiredClient};
 }
 
 }  // namespace pelorix::helper

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "PelorixFanControlHelper/HelperProgram.h"
-#include "PelorixFanControlHelper/fake-smc/FakeSMC.h"
+#include "shared/smc/fake/FakeSMC.h"
 
 namespace pelorix::helper {
 
@@ -26,7 +26,7 @@ struct FakeSMCControlFile {
 
     // Throws std::runtime_error when the file cannot be read or lacks a field.
     static FakeSMCControlFile load(const std::string& path);
-    void connect(FakeSMC& smc) const;
+    void connect(smc::FakeSMC& smc) const;
 };
 
 // The flavour the test build of the helper runs with: the control file named by

@@ -1,4 +1,4 @@
-#include "PelorixFanControlHelper/AppleSMCDriverTransport.h"
+#include "shared/smc/AppleSMCDriverTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,9 @@ protected:
         }
     }
 
-    void put(const std::string& name, const std::string& text) const { pelorix::testing::writeText(device / name, text); }
+    void put(const std::string& name, const std::string& text) const {
+        pelorix::testing::writeText(device / name, text);
+    }
     std::string get(const std::string& name) const { return pelorix::testing::readText(device / name); }
 
     testing::TemporaryDirectory directory;
@@ -36,19 +38,19 @@ protected:
 };
 
 TEST_F(AppleSMCDriverTransportTest, FanKeysMapToTheDriversFiles) {
-    AppleSMCConnection smc = AppleSMCConnection::open(appleSMCDriverOpener(device));
+    smc::AppleSMCConnection smc = smc::AppleSMCConnection::open(smc::appleSMCDriverOpener(device));
     const auto count = smc.read("FNum");
     ASSERT_TRUE(count.has_value());
-    EXPECT_EQ(decodeSMCValue(count->bytes, count->type), 2.0);
+    EXPECT_EQ(smc::decodeSMCValue(count->bytes, count->type), 2.0);
     const auto target = smc.read("F1Tg");
     ASSERT_TRUE(target.has_value());
-    EXPECT_EQ(decodeSMCValue(target->bytes, target->type), 2500.0);
+    EXPECT_EQ(smc::decodeSMCValue(target->bytes, target->type), 2500.0);
     for (const char* absent : {"F0md", "Ftst", "F2Md", "F0Ac", "TC0P"}) EXPECT_FALSE(smc.read(absent)) << absent;
-    EXPECT_THROW(smc.write("FNum", std::vector<std::uint8_t>{3}), AppleSMCError);
+    EXPECT_THROW(smc.write("FNum", std::vector<std::uint8_t>{3}), smc::AppleSMCError);
 }
 
 TEST_F(AppleSMCDriverTransportTest, ReleasingAllFansReturnsThemToAutomatic) {
-    AppleSMCFanControl fans(appleSMCDriverOpener(device), clock);
+    AppleSMCFanControl fans(smc::appleSMCDriverOpener(device), clock);
     fans.releaseAll();
     EXPECT_EQ(get("fan1_manual"), "0");
     EXPECT_EQ(get("fan2_manual"), "0");
@@ -57,18 +59,19 @@ TEST_F(AppleSMCDriverTransportTest, ReleasingAllFansReturnsThemToAutomatic) {
 
 TEST_F(AppleSMCDriverTransportTest, UnreadableAttributeIsATransportFailureWithItsErrno) {
     fs::remove(device / "fan1_manual");
-    AppleSMCConnection smc = AppleSMCConnection::open(appleSMCDriverOpener(device));
+    smc::AppleSMCConnection smc = smc::AppleSMCConnection::open(smc::appleSMCDriverOpener(device));
     try {
         smc.read("F0Md");
         ADD_FAILURE() << "read went through";
-    } catch (const AppleSMCError& error) {
-        EXPECT_EQ(error.failure(), AppleSMCFailure::smcTransportUnavailable);
+    } catch (const smc::AppleSMCError& error) {
+        EXPECT_EQ(error.failure(), smc::AppleSMCFailure::smcTransportUnavailable);
         EXPECT_EQ(error.errnoCode(), ENOENT);
     }
 }
 
 TEST_F(AppleSMCDriverTransportTest, MissingDriverMeansNoSMCService) {
-    EXPECT_EQ(failureOf([&] { appleSMCDriverOpener(device / "absent")(); }), AppleSMCFailure::smcServiceUnavailable);
+    EXPECT_EQ(failureOf([&] { smc::appleSMCDriverOpener(device / "absent")(); }),
+              smc::AppleSMCFailure::smcServiceUnavailable);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "PelorixFanControlHelper/fake-smc/FakeSMC.h"
+#include "shared/smc/fake/FakeSMC.h"
 #include "shared/FanControlIdentity.h"
 #include "tests/PelorixFanControlHelper/HelperTestSupport.h"
 
@@ -39,9 +39,9 @@ protected:
 
     testing::VirtualHelperClock clock;
     testing::ManualWorkQueue queue;
-    std::shared_ptr<FakeSMC> smc = FakeSMC::withFans(4);
+    std::shared_ptr<smc::FakeSMC> smc = smc::FakeSMC::withFans(4);
     int exits = 0;
-    FanControlService service{{queue, clock, fakeSMCOpener(smc), [this] { ++exits; }}};
+    FanControlService service{{queue, clock, smc::fakeSMCOpener(smc), [this] { ++exits; }}};
     std::map<int, FanControlReply> replies;
 };
 

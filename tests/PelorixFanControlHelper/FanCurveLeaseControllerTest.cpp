@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "PelorixFanControlHelper/AppleSMCFailure.h"
+#include "shared/smc/AppleSMCFailure.h"
 #include "tests/PelorixFanControlHelper/HelperTestSupport.h"
 
 namespace pelorix::helper {
@@ -21,16 +21,16 @@ protected:
         {
             [this](std::int64_t fan, std::int64_t rpm) {
                 calls.push_back("hold " + std::to_string(fan) + " " + std::to_string(rpm));
-                if (holdFails) throw AppleSMCError(AppleSMCFailure::writeFailed);
+                if (holdFails) throw smc::AppleSMCError(smc::AppleSMCFailure::writeFailed);
                 now += holdTakes;
             },
             [this](std::int64_t fan) {
                 calls.push_back("release " + std::to_string(fan));
-                if (releaseFails) throw AppleSMCError(AppleSMCFailure::writeFailed);
+                if (releaseFails) throw smc::AppleSMCError(smc::AppleSMCFailure::writeFailed);
             },
             [this] {
                 calls.push_back("releaseAll");
-                if (releaseAllFails) throw AppleSMCError(AppleSMCFailure::writeFailed);
+                if (releaseAllFails) throw smc::AppleSMCError(smc::AppleSMCFailure::writeFailed);
             },
         }};
 
@@ -109,8 +109,8 @@ TEST_F(FanCurveLeaseControllerTest, FailedHoldPassesItsErrorThroughAndKeepsTheLe
     try {
         controller.updateCurve(0, session, 1, now, 2000);
         ADD_FAILURE() << "update went through";
-    } catch (const AppleSMCError& error) {
-        EXPECT_EQ(error.failure(), AppleSMCFailure::writeFailed);
+    } catch (const smc::AppleSMCError& error) {
+        EXPECT_EQ(error.failure(), smc::AppleSMCFailure::writeFailed);
     }
     EXPECT_EQ(controller.leases().at(0), fresh);
 }
@@ -137,7 +137,7 @@ TEST_F(FanCurveLeaseControllerTest, SweepReleasesLeasesThatRanOut) {
 TEST_F(FanCurveLeaseControllerTest, HoldEndsTheSessionOfItsFan) {
     const auto session = controller.beginCurve(0);
     holdFails = true;
-    EXPECT_THROW(controller.hold(0, 1500), AppleSMCError);
+    EXPECT_THROW(controller.hold(0, 1500), smc::AppleSMCError);
     EXPECT_TRUE(controller.leases().empty());
     holdFails = false;
     EXPECT_EQ(leaseErrorOf([&] { controller.updateCurve(0, session, 1, now, 2000); }), FanCurveLeaseError::expired);

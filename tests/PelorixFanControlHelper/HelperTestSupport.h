@@ -8,11 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "PelorixFanControlHelper/AppleSMCFailure.h"
+#include "shared/smc/AppleSMCFailure.h"
 #include "PelorixFanControlHelper/FanCurveLeaseController.h"
 #include "PelorixFanControlHelper/HelperClock.h"
 #include "PelorixFanControlHelper/WorkQueue.h"
-#include "PelorixFanControlHelper/fake-smc/FakeSMC.h"
+#include "shared/smc/fake/FakeSMC.h"
+#include "tests/shared/smc/SMCTestSupport.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix::helper::testing {
@@ -51,25 +52,15 @@ private:
 };
 
 using pelorix::testing::TemporaryDirectory;
+using smc::testing::failureOf;
 
 // The keys of the writes the SMC accepted, oldest first.
-inline std::vector<std::string> acceptedKeys(const FakeSMC& smc) {
+inline std::vector<std::string> acceptedKeys(const smc::FakeSMC& smc) {
     std::vector<std::string> keys;
     for (const auto& write : smc.writes) {
         if (write.accepted) keys.push_back(write.key);
     }
     return keys;
-}
-
-// The kind of SMC failure the action throws.
-inline AppleSMCFailure failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AppleSMCError& error) {
-        return error.failure();
-    }
-    ADD_FAILURE() << "no AppleSMCError";
-    return AppleSMCFailure::smcServiceUnavailable;
 }
 
 // The lease error the action throws.

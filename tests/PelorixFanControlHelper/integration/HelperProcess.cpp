@@ -70,7 +70,8 @@ ProgramRun runProgram(const std::vector<std::string>& argvStrings) {
     ::close(pipeFDs[1]);
     ProgramRun run;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipeFDs[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(pipeFDs[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFDs[0]);
     int status = 0;
     waitpid(child, &status, 0);

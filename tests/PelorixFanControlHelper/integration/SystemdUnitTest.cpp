@@ -40,8 +40,8 @@ std::optional<double> overallExposure(const std::string& report) {
 }
 
 TEST_F(SystemdUnitTest, ServiceIsSandboxed) {
-    const ProgramRun run =
-        runProgram({systemdAnalyze, "security", "--offline=true", "--no-pager", (unitDirectory / serviceUnit).string()});
+    const ProgramRun run = runProgram(
+        {systemdAnalyze, "security", "--offline=true", "--no-pager", (unitDirectory / serviceUnit).string()});
     ASSERT_EQ(run.status, 0) << run.output;
     const auto exposure = overallExposure(run.output);
     ASSERT_TRUE(exposure.has_value()) << run.output;
@@ -58,8 +58,8 @@ TEST_F(SystemdUnitTest, UnitsVerify) {
     writeText(directory / serviceUnit, std::regex_replace(service, execStart, "\nExecStart=" PELORIX_HELPER));
     fs::copy_file(unitDirectory / socketUnit, directory / socketUnit);
 
-    const ProgramRun run = runProgram({systemdAnalyze, "verify", "--man=no", (directory / serviceUnit).string(),
-                                       (directory / socketUnit).string()});
+    const ProgramRun run = runProgram(
+        {systemdAnalyze, "verify", "--man=no", (directory / serviceUnit).string(), (directory / socketUnit).string()});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
 }

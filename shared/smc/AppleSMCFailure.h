@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 
 // Hardware failures of the SMC layers, in their declared order.
 enum class AppleSMCFailure {
@@ -30,4 +30,4 @@ private:
     int errnoCode_;
 };
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

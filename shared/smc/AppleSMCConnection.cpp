@@ -1,8 +1,8 @@
-#include "PelorixFanControlHelper/AppleSMCConnection.h"
+#include "shared/smc/AppleSMCConnection.h"
 
 #include <algorithm>
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 namespace {
 
 constexpr std::size_t keyLength = 4;
@@ -65,4 +65,4 @@ void AppleSMCConnection::write(std::string_view key, std::span<const std::uint8_
     if (status != 0 || reply.result != 0) throw AppleSMCError(AppleSMCFailure::writeFailed, status);
 }
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

@@ -1,4 +1,4 @@
-#include "PelorixFanControlHelper/AppleSMCDriverTransport.h"
+#include "shared/smc/AppleSMCDriverTransport.h"
 
 #include <array>
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "PelorixFanControlHelper/AppleSMCFailure.h"
+#include "shared/smc/AppleSMCFailure.h"
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 namespace {
 
 // Reads a sysfs attribute holding one decimal integer; on failure returns nothing and leaves
@@ -145,4 +145,4 @@ SMCOpener appleSMCDriverOpener(std::filesystem::path deviceDirectory) {
     };
 }
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "PelorixFanControlHelper/SMCTransport.h"
+#include "shared/smc/SMCTransport.h"
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 
 // Where the kernel's applesmc driver publishes an Intel Mac's SMC.
 inline const std::filesystem::path appleSMCDriverDirectory = "/sys/devices/platform/applesmc.768";
@@ -43,4 +43,4 @@ private:
 // smcConnectionUnavailable when it cannot be read.
 SMCOpener appleSMCDriverOpener(std::filesystem::path deviceDirectory = appleSMCDriverDirectory);
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

@@ -1,8 +1,8 @@
-#include "PelorixFanControlHelper/SMCKeyData.h"
+#include "shared/smc/SMCKeyData.h"
 
 #include <bit>
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 namespace {
 
 std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t count) {
@@ -58,4 +58,4 @@ std::array<std::uint8_t, 2> fpe2Bytes(std::uint16_t value) {
     return {static_cast<std::uint8_t>(value >> 6), static_cast<std::uint8_t>(value << 2)};
 }
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

@@ -1,4 +1,4 @@
-#include "PelorixFanControlHelper/SMCKeyData.h"
+#include "shared/smc/SMCKeyData.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 namespace {
 
 TEST(SMCKeyDataTest, FieldsLandAtTheirOffsetsInTheEightyBytes) {
@@ -78,4 +78,4 @@ TEST(SMCKeyDataTest, DecodesEveryNumericType) {
 }
 
 }  // namespace
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

@@ -1,6 +1,6 @@
-#include "PelorixFanControlHelper/AppleSMCFailure.h"
+#include "shared/smc/AppleSMCFailure.h"
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 
 const char* describe(AppleSMCFailure failure) {
     switch (failure) {
@@ -13,4 +13,4 @@ const char* describe(AppleSMCFailure failure) {
     return "SMC failure";
 }
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "PelorixFanControlHelper/AppleSMCFailure.h"
-#include "PelorixFanControlHelper/SMCTransport.h"
+#include "shared/smc/AppleSMCFailure.h"
+#include "shared/smc/SMCTransport.h"
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 
 struct SMCValue {
     std::vector<std::uint8_t> bytes;
@@ -20,7 +20,7 @@ struct SMCValue {
 };
 
 // Reads and writes SMC keys over one open user client, learning each key's size and type once.
-// Used only on the helper's work thread; no lock.
+// No lock: each owner uses its connection on one thread (the helper on its work thread).
 class AppleSMCConnection {
 public:
     explicit AppleSMCConnection(std::unique_ptr<SMCTransport> transport) : transport_(std::move(transport)) {}
@@ -46,4 +46,4 @@ private:
     std::map<std::uint32_t, KeyInfo> keyInfoByKey_;
 };
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

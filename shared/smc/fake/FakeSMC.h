@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "PelorixFanControlHelper/SMCTransport.h"
+#include "shared/smc/SMCTransport.h"
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 
 struct FakeSMCKey {
     std::string type;  // four characters, "ui8 ", "flt " ...
@@ -26,7 +26,7 @@ struct FakeSMCWrite {
 };
 
 // An SMC in memory: a key table answering the key-data exchanges, switches that make opening,
-// exchanges or writes fail, and a log of every write. Not part of the installed helper.
+// exchanges or writes fail, and a log of every write. Never installed.
 class FakeSMC {
 public:
     std::map<std::string, FakeSMCKey> keys;
@@ -63,4 +63,4 @@ public:
 // Opens transports on a shared fake, honouring its opening switches.
 SMCOpener fakeSMCOpener(std::shared_ptr<FakeSMC> smc);
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

@@ -1,11 +1,11 @@
-#include "PelorixFanControlHelper/AppleSMCConnection.h"
+#include "shared/smc/AppleSMCConnection.h"
 
 #include <gtest/gtest.h>
 
-#include "PelorixFanControlHelper/fake-smc/FakeSMC.h"
-#include "tests/PelorixFanControlHelper/HelperTestSupport.h"
+#include "shared/smc/fake/FakeSMC.h"
+#include "tests/shared/smc/SMCTestSupport.h"
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 namespace {
 
 using testing::failureOf;
@@ -98,4 +98,4 @@ TEST(AppleSMCConnectionOpenTest, OpeningFailuresPassThrough) {
 }
 
 }  // namespace
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

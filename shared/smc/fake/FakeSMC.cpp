@@ -1,11 +1,11 @@
-#include "PelorixFanControlHelper/fake-smc/FakeSMC.h"
+#include "shared/smc/fake/FakeSMC.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "PelorixFanControlHelper/AppleSMCFailure.h"
+#include "shared/smc/AppleSMCFailure.h"
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 namespace {
 
 class FakeSMCTransport final : public SMCTransport {
@@ -102,4 +102,4 @@ SMCOpener fakeSMCOpener(std::shared_ptr<FakeSMC> smc) {
     };
 }
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 
 // The 80-byte record exchanged with the SMC, in the machine's native byte order. The layout is
 // fixed by the SMC interface, so every offset is pinned below.
@@ -93,4 +93,4 @@ std::array<std::uint8_t, 2> fpe2Bytes(std::uint16_t value);
 // type or too few bytes; extra bytes are ignored.
 std::optional<double> decodeSMCValue(std::span<const std::uint8_t> bytes, std::string_view type);
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "PelorixFanControlHelper/SMCKeyData.h"
+#include "shared/smc/SMCKeyData.h"
 
-namespace pelorix::helper {
+namespace pelorix::smc {
 
 // One open SMC user client: each exchange sends a request record and fills a reply record.
 // Destroying the object closes the client.
@@ -23,4 +23,4 @@ public:
 // smcConnectionUnavailable when it cannot be opened.
 using SMCOpener = std::function<std::unique_ptr<SMCTransport>()>;
 
-}  // namespace pelorix::helper
+}  // namespace pelorix::smc
