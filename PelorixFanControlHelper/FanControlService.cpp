@@ -25,7 +25,13 @@ bool FanControlService::acceptConnection(std::shared_ptr<ClientConnection> conne
     std::lock_guard guard(lock_);
     if (connection_) return false;
     connection_ = std::move(connection);
+    lastRequestAt_ = environment_.clock.now();
     return true;
+}
+
+void FanControlService::noteRequest() {
+    std::lock_guard guard(lock_);
+    lastRequestAt_ = environment_.clock.now();
 }
 
 std::int64_t FanControlService::pendingOperations() const {
@@ -54,6 +60,7 @@ FanCurveLeaseController& FanControlService::leases() {
 
 void FanControlService::version(shared::FanControlReplyHandler reply) {
     // Answered at once, never queued or counted: it touches no hardware.
+    noteRequest();
     reply({shared::fanControlProtocolVersion, shared::helperBuildNumber()});
 }
 
@@ -100,6 +107,7 @@ void FanControlService::releaseAll(shared::FanControlReplyHandler reply) {
 }
 
 void FanControlService::submit(Operation operation) {
+    noteRequest();
     if (operation.scope != Scope::releaseOfAllFans && !FanCurveLeaseController::isValidFanID(operation.fanID)) {
         operation.reply(statusReply(FanControlXPCStatus::failedAndReleased));
         return;
@@ -206,6 +214,7 @@ void FanControlService::handleExpiryTick() {
     }
     try {
         controller.expireStaleLeases();
+        closeIdleClient(controller);
         return;
     } catch (const std::exception&) {
     }
@@ -218,6 +227,22 @@ void FanControlService::handleExpiryTick() {
     if (connection) connection->invalidate();
     controller.beginShuttingDown();
     releaseAllAndExit();
+}
+
+void FanControlService::closeIdleClient(const FanCurveLeaseController& controller) {
+    if (!controller.leases().empty() || controller.releaseUnconfirmed()) return;
+    std::shared_ptr<ClientConnection> idle;
+    {
+        std::lock_guard guard(lock_);
+        if (!connection_ || closedIdleClient_ || pendingOperations_ > 0) return;
+        if (environment_.clock.now() - lastRequestAt_ < idleLimit_) return;
+        closedIdleClient_ = true;
+        idle = connection_;
+    }
+    // The client's thread sees the connection end and shuts the helper down as for any client
+    // that leaves; the application reconnects when it next needs the fans.
+    syslog(LOG_NOTICE, "closing a client that controls no fan and sent nothing for the idle limit");
+    idle->invalidate();
 }
 
 void FanControlService::connectionInvalidated() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,8 +39,13 @@ struct FanControlServiceEnvironment {
 class FanControlService final : public shared::FanControlXPC {
 public:
     static constexpr std::int64_t maximumPendingOperations = 16;
+    // A served client that controls no fan and asks nothing for this long is closed, so that a
+    // client holding the helper's one connection cannot lock the application out.
+    static constexpr std::chrono::seconds defaultIdleLimit{60};
 
-    explicit FanControlService(FanControlServiceEnvironment environment) : environment_(std::move(environment)) {}
+    explicit FanControlService(FanControlServiceEnvironment environment,
+                               std::chrono::nanoseconds idleLimit = defaultIdleLimit)
+        : environment_(std::move(environment)), idleLimit_(idleLimit) {}
 
     // True for the first connection only; the helper exits after its one client.
     bool acceptConnection(std::shared_ptr<ClientConnection> connection);
@@ -83,6 +89,10 @@ private:
     shared::FanControlReply carryOut(const Operation& operation);
     void finish(const Operation& operation);
     void shutDownAndExit();
+    // Cuts off a client without curve leases, pending operations or unconfirmed releases once
+    // it has been silent for the idle limit. Work queue only.
+    void closeIdleClient(const FanCurveLeaseController& controller);
+    void noteRequest();
     // Releases every fan in the shutting-down state and exits when that succeeds.
     void releaseAllAndExit();
 
@@ -90,6 +100,7 @@ private:
     FanCurveLeaseController& leases();
 
     FanControlServiceEnvironment environment_;
+    const std::chrono::nanoseconds idleLimit_;
 
     mutable std::mutex lock_;
     std::shared_ptr<ClientConnection> connection_;
@@ -97,6 +108,8 @@ private:
     std::set<std::int64_t> pendingReleases_;
     std::int64_t releaseGeneration_ = 0;
     std::map<std::int64_t, std::int64_t> fanReleaseGenerations_;
+    std::chrono::nanoseconds lastRequestAt_{0};
+    bool closedIdleClient_ = false;
 
     // Work queue only.
     std::optional<AppleSMCFanControl> fans_;

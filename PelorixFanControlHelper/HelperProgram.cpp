@@ -26,11 +26,11 @@ void serve(const HelperFlavour& flavour) {
     FanControlService* service = nullptr;
     HelperEventLoop loop(
         expiryTickInterval, [&service] { service->handleExpiryTick(); }, [&service] { service->handleTermination(); });
-    FanControlService fanControl({loop, clock, flavour.openSMC, [&loop] { loop.stop(); }});
+    FanControlService fanControl({loop, clock, flavour.openSMC, [&loop] { loop.stop(); }}, flavour.idleLimit);
     service = &fanControl;
 
     const int listeningFD = acquireListeningSocket(shared::helperSocketPath());
-    ClientConnectionServer server(listeningFD, fanControl, flavour.requiredClientExecutable);
+    ClientConnectionServer server(listeningFD, fanControl, {flavour.requiredClientExecutable, flavour.sessions}, clock);
     server.start();
     loop.run();
     server.stop();

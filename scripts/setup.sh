@@ -8,6 +8,7 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev libssl-dev libicu-dev nlohmann-json3-dev libblkid-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core dbus
+  libsystemd-dev systemd
 )
 
 missing=()

@@ -1,6 +1,9 @@
 #include "shared/PeerCredentials.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 
 #include <sys/socket.h>
 
@@ -16,6 +19,12 @@ const char* describe(PeerVerdict verdict) {
         case PeerVerdict::executableNotRootOwned: return "required executable not owned by root";
         case PeerVerdict::executableWritableByOthers: return "required executable writable by group or others";
         case PeerVerdict::notPrivileged: return "peer does not run as root";
+        case PeerVerdict::noActiveLocalSession: return "peer's user has no active local session";
+        case PeerVerdict::requiredExecutableNotRegular: return "required executable is not a plain file";
+        case PeerVerdict::installFolderNotRootOwned:
+            return "a folder above the required executable is not owned by root";
+        case PeerVerdict::installFolderWritableByOthers:
+            return "a folder above the required executable is writable by group or others";
     }
     return "unknown";
 }
@@ -34,6 +43,44 @@ PeerVerdict judgeExecutable(const struct stat& running, const struct stat& requi
     if (required.st_uid != 0) return PeerVerdict::executableNotRootOwned;
     if ((required.st_mode & (S_IWGRP | S_IWOTH)) != 0) return PeerVerdict::executableWritableByOthers;
     return PeerVerdict::accepted;
+}
+
+PeerVerdict judgeInstallFolder(const struct stat& folder) {
+    if (folder.st_uid != 0) return PeerVerdict::installFolderNotRootOwned;
+    if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) return PeerVerdict::installFolderWritableByOthers;
+    return PeerVerdict::accepted;
+}
+
+namespace {
+
+// Checks path and every folder above it, up to the root folder.
+PeerCheckResult checkFoldersFrom(std::filesystem::path folder) {
+    for (;;) {
+        struct stat status {};
+        if (stat(folder.c_str(), &status) != 0) return {PeerVerdict::requiredExecutableUnreadable, errno, {}};
+        if (const PeerVerdict verdict = judgeInstallFolder(status); verdict != PeerVerdict::accepted) {
+            return {verdict, 0, {}};
+        }
+        if (folder == folder.parent_path()) return {};
+        folder = folder.parent_path();
+    }
+}
+
+}  // namespace
+
+PeerCheckResult checkInstalledExecutable(const std::string& path) {
+    const std::filesystem::path installed(path);
+    if (!installed.is_absolute()) return {PeerVerdict::requiredExecutableUnreadable, EINVAL, {}};
+    struct stat file {};
+    if (lstat(path.c_str(), &file) != 0) return {PeerVerdict::requiredExecutableUnreadable, errno, {}};
+    if (!S_ISREG(file.st_mode)) return {PeerVerdict::requiredExecutableNotRegular, 0, {}};
+
+    const std::filesystem::path folder = installed.lexically_normal().parent_path();
+    if (PeerCheckResult literal = checkFoldersFrom(folder); !literal.accepted()) return literal;
+    // A linked folder on the way may lead into folders the literal path never passes.
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved) == nullptr) return {PeerVerdict::requiredExecutableUnreadable, errno, {}};
+    return checkFoldersFrom(resolved);
 }
 
 PeerCheckResult checkProcessExecutable(pid_t pid, const std::string& requiredExecutable, const std::string& procRoot) {
@@ -58,9 +105,19 @@ PeerCheckResult checkProcessExecutable(pid_t pid, const std::string& requiredExe
     return result;
 }
 
-PeerCheckResult checkApplicationPeer(int socketFD, const std::string& requiredExecutable, const std::string& procRoot) {
-    const PeerCheckResult credentials = readPeerCredentials(socketFD);
+PeerCheckResult checkApplicationPeer(int socketFD, const std::string& requiredExecutable,
+                                     const ActiveSessionCheck& ownsActiveLocalSession, const std::string& procRoot) {
+    PeerCheckResult credentials = readPeerCredentials(socketFD);
     if (!credentials.accepted()) return credentials;
+    // Cheapest first: a flood of refused connections should cost the helper little.
+    if (credentials.peer.uid != 0 && !ownsActiveLocalSession(credentials.peer)) {
+        credentials.verdict = PeerVerdict::noActiveLocalSession;
+        return credentials;
+    }
+    if (PeerCheckResult installed = checkInstalledExecutable(requiredExecutable); !installed.accepted()) {
+        installed.peer = credentials.peer;
+        return installed;
+    }
     PeerCheckResult result = checkProcessExecutable(credentials.peer.pid, requiredExecutable, procRoot);
     result.peer = credentials.peer;
     return result;

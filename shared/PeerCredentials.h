@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -16,13 +17,17 @@ struct PeerCredentials {
 
 enum class PeerVerdict {
     accepted,
-    credentialsUnavailable,        // SO_PEERCRED failed
-    executableUnreadable,          // the peer's /proc/<pid>/exe could not be examined
-    requiredExecutableUnreadable,  // the installed program the peer must be is missing
-    wrongExecutable,               // the peer runs some other program
-    executableNotRootOwned,        // the installed program could be replaced by its owner
-    executableWritableByOthers,    // ... or by a group or everyone
-    notPrivileged,                 // the peer does not run as root
+    credentialsUnavailable,         // SO_PEERCRED failed
+    executableUnreadable,           // the peer's /proc/<pid>/exe could not be examined
+    requiredExecutableUnreadable,   // the installed program the peer must be is missing
+    wrongExecutable,                // the peer runs some other program
+    executableNotRootOwned,         // the installed program could be replaced by its owner
+    executableWritableByOthers,     // ... or by a group or everyone
+    notPrivileged,                  // the peer does not run as root
+    noActiveLocalSession,           // the peer's user is not root and has no active local session
+    requiredExecutableNotRegular,   // the installed path is a symbolic link or not a plain file
+    installFolderNotRootOwned,      // a folder above the installed program belongs to another user
+    installFolderWritableByOthers,  // ... or a group or everyone may write to it
 };
 
 struct PeerCheckResult {
@@ -49,9 +54,22 @@ PeerVerdict judgeExecutable(const struct stat& running, const struct stat& requi
 PeerCheckResult checkProcessExecutable(pid_t pid, const std::string& requiredExecutable,
                                        const std::string& procRoot = "/proc");
 
-// The helper's check of a client: its executable must be the installed application. The
-// client's user does not matter: the application runs as the desktop user.
+// Whether a folder above the installed program keeps it from being replaced: owned by root and
+// writable by nobody else.
+PeerVerdict judgeInstallFolder(const struct stat& folder);
+
+// The installed program itself must be a plain file (a symbolic link could be pointed elsewhere
+// by whoever owns it) and every folder above it, along the path as given and along the path with
+// links resolved, must pass judgeInstallFolder.
+PeerCheckResult checkInstalledExecutable(const std::string& path);
+
+// Whether the peer's user owns an active local session; the caller asks the login manager.
+using ActiveSessionCheck = std::function<bool(const PeerCredentials& peer)>;
+
+// The helper's check of a client: its user is root or owns an active local session, and its
+// executable is the installed application, which nobody but root can replace.
 PeerCheckResult checkApplicationPeer(int socketFD, const std::string& requiredExecutable,
+                                     const ActiveSessionCheck& ownsActiveLocalSession,
                                      const std::string& procRoot = "/proc");
 
 // The application's check of the helper: the peer must run as root.

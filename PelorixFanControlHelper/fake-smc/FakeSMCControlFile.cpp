@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PelorixFanControlHelper/FanControlService.h"
+
 namespace pelorix::helper {
 namespace {
 
@@ -44,7 +46,12 @@ FakeSMCControlFile FakeSMCControlFile::load(const std::string& path) {
     if (!control.is_object() || !control.contains("requiredClient") || !control.contains("writeLog")) {
         throw std::runtime_error("the fake SMC control file " + path + " needs requiredClient and writeLog");
     }
-    return {path, control["requiredClient"].get<std::string>(), control["writeLog"].get<std::string>()};
+    const auto users = control.value("activeSessionUsers", std::vector<uid_t>{});
+    const std::chrono::milliseconds idleLimit(control.value(
+        "idleLimitMilliseconds",
+        std::chrono::duration_cast<std::chrono::milliseconds>(FanControlService::defaultIdleLimit).count()));
+    return {path, control["requiredClient"].get<std::string>(), control["writeLog"].get<std::string>(),
+            std::set<uid_t>(users.begin(), users.end()), idleLimit};
 }
 
 void FakeSMCControlFile::connect(smc::FakeSMC& smc) const {
@@ -71,7 +78,8 @@ HelperFlavour fakeSMCFlavourFromEnvironment() {
     const FakeSMCControlFile control = FakeSMCControlFile::load(path);
     std::shared_ptr<smc::FakeSMC> smc = smc::FakeSMC::withFans(2);
     control.connect(*smc);
-    return {smc::fakeSMCOpener(smc), control.requiredClient};
+    return {smc::fakeSMCOpener(smc), control.requiredClient,
+            std::make_shared<InMemoryLoginSessions>(control.activeSessionUsers), control.idleLimit};
 }
 
 }  // namespace pelorix::helper

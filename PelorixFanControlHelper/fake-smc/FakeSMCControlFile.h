@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "PelorixFanControlHelper/HelperProgram.h"
@@ -18,11 +20,17 @@ inline constexpr const char* fakeSMCControlVariable = "PELORIX_FAKE_SMC_CONTROL"
 //                         with "refused " when the SMC refused it (read once)
 //   "refuseWrites"        bool, re-read before every opening and exchange
 //   "serviceUnavailable"  bool, re-read likewise
+//   "activeSessionUsers"  the uids that count as having an active local session (read once;
+//                         none when absent)
+//   "idleLimitMilliseconds"  how long a served client may stay silent (read once; the installed
+//                         helper's limit when absent)
 // The fake machine has two fans with "flt " targets, both in manual mode.
 struct FakeSMCControlFile {
     std::string path;
     std::string requiredClient;
     std::string writeLog;
+    std::set<uid_t> activeSessionUsers;
+    std::chrono::milliseconds idleLimit;
 
     // Throws std::runtime_error when the file cannot be read or lacks a field.
     static FakeSMCControlFile load(const std::string& path);

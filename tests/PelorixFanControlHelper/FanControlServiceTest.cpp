@@ -224,5 +224,38 @@ TEST_F(FanControlServiceTest, FailedSweepDropsTheClientAndShutsDown) {
     EXPECT_EQ(exits, 1);
 }
 
+TEST_F(FanControlServiceTest, SilentClientThatControlsNoFanIsClosedAfterTheIdleLimit) {
+    FanControlService idleService{{queue, clock, smc::fakeSMCOpener(smc), [this] { ++exits; }}, 5s};
+    const auto connection = std::make_shared<RecordingConnection>();
+    ASSERT_TRUE(idleService.acceptConnection(connection));
+
+    clock.advance(4s);
+    idleService.version(replyTo(1));  // any message counts as activity
+    clock.advance(4999ms);
+    idleService.handleExpiryTick();
+    EXPECT_EQ(connection->invalidations, 0);
+
+    // A curve lease keeps the client, however silent.
+    idleService.beginCurve(0, replyTo(2));
+    queue.runAll();
+    clock.advance(10s);
+    idleService.handleExpiryTick();
+    EXPECT_EQ(connection->invalidations, 0);
+
+    // So does an operation still waiting on the queue.
+    clock.advance(5s);  // the lease runs out and is swept on this tick
+    idleService.releaseFan(1, replyTo(3));
+    clock.advance(5s);
+    idleService.handleExpiryTick();
+    EXPECT_EQ(connection->invalidations, 0);
+
+    queue.runAll();
+    idleService.handleExpiryTick();
+    EXPECT_EQ(connection->invalidations, 1);
+    idleService.handleExpiryTick();
+    EXPECT_EQ(connection->invalidations, 1) << "closed once; the client's thread takes it from there";
+    EXPECT_EQ(exits, 0);
+}
+
 }  // namespace
 }  // namespace pelorix::helper

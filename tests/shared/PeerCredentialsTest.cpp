@@ -96,6 +96,71 @@ TEST_F(RunningCopyTest, ReplacingTheInstalledFileDoesNotMakeTheOldProcessPass) {
     EXPECT_EQ(checkProcessExecutable(child_, copy_).verdict, PeerVerdict::wrongExecutable);
 }
 
+TEST(PeerCredentialsTest, JudgesTheFoldersAboveTheInstalledProgram) {
+    struct Case {
+        uid_t owner;
+        mode_t mode;
+        PeerVerdict verdict;
+    };
+    for (const Case& folder : {
+             Case{0, 0755, PeerVerdict::accepted}, Case{0, 0700, PeerVerdict::accepted},
+             Case{1000, 0755, PeerVerdict::installFolderNotRootOwned},
+             Case{0, 0775, PeerVerdict::installFolderWritableByOthers},
+             Case{0, 0757, PeerVerdict::installFolderWritableByOthers},
+             Case{0, 01777, PeerVerdict::installFolderWritableByOthers},  // the sticky bit keeps files, not names
+         }) {
+        struct stat status {};
+        status.st_uid = folder.owner;
+        status.st_mode = S_IFDIR | folder.mode;
+        EXPECT_EQ(judgeInstallFolder(status), folder.verdict) << folder.owner << " " << std::oct << folder.mode;
+    }
+}
+
+TEST(PeerCredentialsTest, InstalledProgramMustBeAPlainFileInFoldersOnlyRootCanChange) {
+    EXPECT_TRUE(checkInstalledExecutable("/usr/bin/env").accepted());
+
+    // The shared temporary folder is writable by everyone, so nothing below it passes.
+    const pelorix::testing::TemporaryDirectory directory;
+    const fs::path program = directory / "pelorix";
+    pelorix::testing::writeText(program, "#!/bin/sh\n");
+    fs::create_symlink("/usr/bin/env", directory / "link");
+    const fs::path relative = fs::relative(program, fs::current_path());
+
+    struct Case {
+        std::string path;
+        PeerVerdict verdict;
+        int errnoCode;
+    };
+    for (const Case& installed : {
+             Case{program,
+                  geteuid() == 0 ? PeerVerdict::installFolderWritableByOthers : PeerVerdict::installFolderNotRootOwned,
+                  0},
+             Case{directory / "link", PeerVerdict::requiredExecutableNotRegular, 0},
+             Case{directory.path(), PeerVerdict::requiredExecutableNotRegular, 0},
+             Case{directory / "missing", PeerVerdict::requiredExecutableUnreadable, ENOENT},
+             Case{relative, PeerVerdict::requiredExecutableUnreadable, EINVAL},
+         }) {
+        const auto result = checkInstalledExecutable(installed.path);
+        EXPECT_EQ(result.verdict, installed.verdict) << installed.path;
+        EXPECT_EQ(result.errnoCode, installed.errnoCode) << installed.path;
+    }
+}
+
+TEST(PeerCredentialsTest, LinkedFolderIsCheckedWhereItLeads) {
+    // Needs a root-owned folder outside the shared temporary one to hold the link.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to create folders in /run";
+    std::string pattern = "/run/pelorix-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path safe = pattern;
+    const pelorix::testing::TemporaryDirectory target;  // root-owned, 0700, inside world-writable /tmp
+    pelorix::testing::writeText(target / "pelorix", "#!/bin/sh\n");
+    fs::create_symlink(target.path(), safe / "linked");
+    const fs::path throughLink = safe / "linked" / "pelorix";
+
+    EXPECT_EQ(checkInstalledExecutable(throughLink).verdict, PeerVerdict::installFolderWritableByOthers);
+    fs::remove_all(safe);
+}
+
 TEST(PeerCredentialsTest, MissingFilesAndProcessesAreRefusedWithTheirErrno) {
     const auto missingRequired = checkProcessExecutable(getpid(), "/nonexistent/pelorix");
     EXPECT_EQ(missingRequired.verdict, PeerVerdict::requiredExecutableUnreadable);
@@ -112,11 +177,24 @@ TEST(PeerCredentialsTest, SocketChecksReadTheKernelsCredentials) {
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
 
-    const auto wrong = checkApplicationPeer(pair[0], "/bin/sh");
+    int sessionQuestions = 0;
+    const ActiveSessionCheck noSession = [&](const PeerCredentials&) {
+        ++sessionQuestions;
+        return false;
+    };
+    const auto wrong = checkApplicationPeer(pair[0], "/usr/bin/env", noSession);
     EXPECT_EQ(wrong.peer.pid, getpid());
-    EXPECT_EQ(wrong.verdict, PeerVerdict::wrongExecutable);
+    if (getuid() == 0) {
+        // Root needs no session; everyone else is refused before any file is looked at.
+        EXPECT_EQ(wrong.verdict, PeerVerdict::wrongExecutable);
+        EXPECT_EQ(sessionQuestions, 0);
+    } else {
+        EXPECT_EQ(wrong.verdict, PeerVerdict::noActiveLocalSession);
+        EXPECT_EQ(sessionQuestions, 1);
+    }
 
-    const auto self = checkApplicationPeer(pair[0], fs::read_symlink("/proc/self/exe"));
+    const auto self =
+        checkApplicationPeer(pair[0], fs::read_symlink("/proc/self/exe"), [](const PeerCredentials&) { return true; });
     EXPECT_NE(self.verdict, PeerVerdict::wrongExecutable);
 
     EXPECT_EQ(checkHelperPeer(pair[0]).accepted(), getuid() == 0);

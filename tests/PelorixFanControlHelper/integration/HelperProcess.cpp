@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -79,19 +80,25 @@ ProgramRun runProgram(const std::vector<std::string>& argvStrings) {
     return run;
 }
 
-HelperProcess::HelperProcess(const std::string& requiredClient, FakeSMCSwitches switches)
-    : requiredClient_(requiredClient) {
+HelperProcess::HelperProcess(const std::string& requiredClient, FakeSMCSwitches switches, HelperOptions options)
+    : requiredClient_(requiredClient), options_(std::move(options)) {
     socketPath_ = directory_ / "helper.sock";
     controlPath_ = directory_ / "control.json";
     logPath_ = directory_ / "writes.log";
     writeControl(switches);
 
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Open to every user, like the installed socket; the helper's check decides who is served.
+    fs::permissions(directory_.path(), fs::perms(0755));
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_un address = addressOf(socketPath_);
-    if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listener, 8) != 0) {
+    if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(socketPath_.c_str(), 0666) != 0 || listen(listener_, 64) != 0) {
         throw std::runtime_error("cannot listen on " + socketPath_);
     }
+    if (!options_.deferStart) start();
+}
 
+void HelperProcess::start() {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "LISTEN_", 7) != 0) environment.emplace_back(*entry);
@@ -109,18 +116,20 @@ HelperProcess::HelperProcess(const std::string& requiredClient, FakeSMCSwitches 
     pid_ = fork();
     if (pid_ == 0) {
         writeDecimal(listenPID + std::strlen(listenPID), getpid());
-        if (listener == 3) {
+        if (listener_ == 3) {
             fcntl(3, F_SETFD, 0);
-        } else if (dup2(listener, 3) != 3) {
+        } else if (dup2(listener_, 3) != 3) {
             _exit(126);
         }
         execve(program, argv, envp.data());
         _exit(127);
     }
-    ::close(listener);
+    ::close(listener_);
+    listener_ = -1;
 }
 
 HelperProcess::~HelperProcess() {
+    if (listener_ >= 0) ::close(listener_);
     if (isRunning()) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -128,10 +137,12 @@ HelperProcess::~HelperProcess() {
 }
 
 void HelperProcess::writeControl(FakeSMCSwitches switches) {
-    const nlohmann::json control{{"requiredClient", requiredClient_},
-                                 {"writeLog", logPath_},
-                                 {"refuseWrites", switches.refuseWrites},
-                                 {"serviceUnavailable", switches.serviceUnavailable}};
+    nlohmann::json control{{"requiredClient", requiredClient_},
+                           {"writeLog", logPath_},
+                           {"refuseWrites", switches.refuseWrites},
+                           {"serviceUnavailable", switches.serviceUnavailable},
+                           {"activeSessionUsers", options_.activeSessionUsers}};
+    if (options_.idleLimit) control["idleLimitMilliseconds"] = options_.idleLimit->count();
     // Renamed into place, so the helper never reads half a file.
     const std::string temporary = controlPath_ + ".new";
     std::ofstream(temporary) << control.dump();
@@ -225,6 +236,30 @@ std::optional<shared::FanControlReply> TestClient::call(shared::FanControlMethod
     if (!reply) return std::nullopt;
     EXPECT_EQ(reply->requestID, id);
     return reply->reply;
+}
+
+std::size_t TestClient::sendUnread(std::size_t count) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(count * shared::requestFrameSize);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto frame = shared::encodeRequest(shared::makeRequest(i + 1, shared::FanControlMethod::version, {}));
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd poller{fd_, POLLOUT, 0};
+            if (poll(&poller, 1, 2000) == 1) continue;
+        }
+        break;
+    }
+    return sent / shared::requestFrameSize;
 }
 
 bool TestClient::closedByHelper(std::chrono::seconds bound) {

@@ -165,6 +165,39 @@ TEST_F(HelperProcessTest, StaysUpAfterSigtermUntilTheSMCAcceptsAgain) {
     EXPECT_EQ(countLines(helper.writeLog(), "F0Md 00"), 1u);
 }
 
+TEST_F(HelperProcessTest, ClientThatNeverReadsCannotHoldUpTermination) {
+    HelperProcess helper(self);
+    TestClient client(helper.socketPath());
+    EXPECT_EQ(client.call(FanControlMethod::version), (FanControlReply{2, 202611080733}));
+    client.sendUnread(200'000);
+    helper.terminate();
+    // Replies never block the helper, so it ends at once; before, it waited for the client.
+    EXPECT_EQ(helper.waitForExit(10s), 0);
+}
+
+TEST_F(HelperProcessTest, ClientThatNeverReadsCannotStopTheReleaseRetries) {
+    HelperProcess helper(self, {.refuseWrites = true});
+    TestClient client(helper.socketPath());
+    EXPECT_EQ(client.call(FanControlMethod::releaseAll), releaseFailed);
+    const std::size_t refusedBefore = countLines(helper.writeLog(), "refused F0Md 00");
+    client.sendUnread(200'000);
+    helper.terminate();
+
+    // Two more full rounds of attempts on the first mode key: the 250 ms retries go on.
+    ASSERT_TRUE(waitUntil([&] { return countLines(helper.writeLog(), "refused F0Md 00") >= refusedBefore + 16; }, 60s));
+    EXPECT_TRUE(helper.isRunning());
+    helper.setSwitches({.refuseWrites = false});
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+}
+
+TEST_F(HelperProcessTest, SilentClientIsClosedAfterTheIdleLimit) {
+    HelperProcess helper(self, {}, {.activeSessionUsers = {}, .idleLimit = 300ms, .deferStart = false});
+    TestClient client(helper.socketPath());
+    EXPECT_EQ(client.call(FanControlMethod::version), (FanControlReply{2, 202611080733}));
+    EXPECT_TRUE(client.closedByHelper(30s));
+    EXPECT_EQ(helper.waitForExit(30s), 0);
+}
+
 TEST_F(HelperProcessTest, RefusesAClientThatIsNotTheInstalledApplication) {
     HelperProcess helper("/bin/true");
     TestClient client(helper.socketPath());
