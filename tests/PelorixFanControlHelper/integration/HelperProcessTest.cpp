@@ -5,13 +5,13 @@
 #include <map>
 
 #include <grp.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "shared/FanControlIdentity.h"
 #include "shared/FanControlProtocol.h"
+#include "shared/PeerCredentials.h"
 #include "tests/PelorixFanControlHelper/integration/HelperProcess.h"
 
 namespace pelorix::helper::testing {
@@ -41,16 +41,15 @@ std::size_t countLines(const std::vector<std::string>& lines, const std::string&
 }
 
 // The daemon runs only as root, and serves this test binary only when the binary could pass as
-// an installed program: owned by root and writable by nobody else.
+// an installed program: a root-owned file in folders only root can change.
 class HelperProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "the helper daemon runs only as root";
         self = std::filesystem::read_symlink("/proc/self/exe");
-        struct stat status {};
-        ASSERT_EQ(stat(self.c_str(), &status), 0);
-        if (status.st_uid != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-            GTEST_SKIP() << "the test binary must be root-owned and not group/other-writable to pass the peer check";
+        if (const auto installed = shared::checkInstalledExecutable(self); !installed.accepted()) {
+            GTEST_SKIP() << "the test binary must pass the helper's install check to be served: "
+                         << shared::describe(installed.verdict);
         }
     }
 
