@@ -13,6 +13,7 @@
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
 #include "Pelorix/modules/views/AmbrelContainerView.h"
+#include "Pelorix/sensors/views/SensorsModule.h"
 #include "Pelorix/settings/views/PlainSettingsWindow.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
@@ -92,7 +93,8 @@ int main(int argc, char* argv[]) {
                         .updateUserDriver = updateAlert,
                         // Each monitor module registers its factory here as it is built.
                         .monitorModules = {{ModuleIdentity::cpu, views::makeCPUModule},
-                                           {ModuleIdentity::gpu, views::makeGPUModule}},
+                                           {ModuleIdentity::gpu, views::makeGPUModule},
+                                           {ModuleIdentity::sensors, views::makeSensorsModule}},
                         .releaseAllFans = {},
                     });
                 AppController* built = controller.get();

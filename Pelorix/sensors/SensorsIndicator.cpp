@@ -65,7 +65,7 @@ std::shared_ptr<HardwareSensorReader> SensorsIndicator::makeHardwareSensorReader
                                                   monotonicMilliseconds);
 }
 
-std::unique_ptr<ModuleSampling<SensorsState>> SensorsIndicator::makeSampling(platform::MainQueue& mainQueue,
+std::unique_ptr<ModuleSampling<SensorsState>> SensorsIndicator::makeSamplingEngine(platform::MainQueue& mainQueue,
                                                                              platform::WorkerThreads& workers,
                                                                              const std::string& sysRoot) {
     TemperatureSensorSampler temperatureSampler;

@@ -71,7 +71,7 @@ struct SensorsIndicator {
     // Samplings over the machine's sources: hardware-monitoring chips and thermal zones, the
     // shared counter readers and the drives, all below sysRoot.
     static std::shared_ptr<HardwareSensorReader> makeHardwareSensorReader(const std::string& sysRoot = "/sys");
-    static std::unique_ptr<ModuleSampling<SensorsState>> makeSampling(platform::MainQueue& mainQueue,
+    static std::unique_ptr<ModuleSampling<SensorsState>> makeSamplingEngine(platform::MainQueue& mainQueue,
                                                                       platform::WorkerThreads& workers,
                                                                       const std::string& sysRoot = "/sys");
 

@@ -1,6 +1,7 @@
 #include "Pelorix/sensors/TemperatureTrend.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include "Pelorix/sensors/SensorNumberText.h"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "Pelorix/app/AppController.h"
+#include "Pelorix/modules/Module.h"
+
+namespace pelorix::views {
+
+// The sensors module as the application controller builds it: the merged sampling of the
+// machine's sensors, the catalog view model and the module controller over both.
+std::unique_ptr<Module> makeSensorsModule(const MonitorModuleContext& context);
+
+}  // namespace pelorix::views

@@ -1,0 +1,500 @@
+#include "Pelorix/sensors/views/SensorsPopoverView.h"
+
+#include <algorithm>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "Pelorix/modules/views/ModuleSymbolView.h"
+#include "Pelorix/modules/views/PaletteColors.h"
+#include "Pelorix/sensors/SensorsMenuBarReading.h"
+#include "Pelorix/sensors/SensorsPopoverPresentation.h"
+#include "Pelorix/sensors/views/SensorHistoryChartView.h"
+#include "Pelorix/sensors/views/TemperatureTrendStageView.h"
+
+namespace pelorix::views {
+
+namespace {
+
+using Presentation = SensorsPopoverPresentation;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* label(const QString& text, const QFont& font, bool secondary, QWidget* parent = nullptr) {
+    auto* view = new QLabel(text, parent);
+    view->setFont(font);
+    if (secondary) view->setForegroundRole(QPalette::PlaceholderText);
+    return view;
+}
+
+QLabel* headline(const QString& text, const QFont& base) {
+    auto* view = label(text, sized(base, 13, QFont::Bold), false);
+    view->setAccessibleDescription(QStringLiteral("header"));
+    return view;
+}
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+// A flat button whose children draw its label and let its clicks through.
+QPushButton* flatButton(QWidget* content) {
+    auto* button = new QPushButton;
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    auto* layout = new QVBoxLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (auto* child : content->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(content);
+    button->setMinimumHeight(content->sizeHint().height());
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 0; }"));
+    return button;
+}
+
+QColor inkColor(const QWidget& widget) { return resolvedColor(ModulePalette::moduleInk(), isDarkAppearance(widget)); }
+
+}  // namespace
+
+SensorsPopoverView::SensorsPopoverView(SensorsViewModeling& viewModel, std::function<void()> dismiss,
+                                       QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel), dismiss_(std::move(dismiss)) {
+    setFixedWidth(320);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 10, 16, 10);
+    back_ = new QPushButton(QStringLiteral("\u2039 Back"), header);
+    back_->setFlat(true);
+    back_->setObjectName(QStringLiteral("sensors.back"));
+    back_->setAccessibleName(QStringLiteral("Back"));
+    back_->setCursor(Qt::PointingHandCursor);
+    QPalette backPalette = back_->palette();
+    backPalette.setColor(QPalette::ButtonText, inkColor(*this));
+    back_->setPalette(backPalette);
+    connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
+    headerTitle_ = new QLabel(header);
+    headerTitle_->setAccessibleDescription(QStringLiteral("header"));
+    headerRow->addWidget(back_);
+    // The overview's title sits on the left, other pages' on the right of the Back button.
+    headerSpacer_ = new QWidget(header);
+    headerRow->addWidget(headerSpacer_, 1);
+    headerRow->addWidget(headerTitle_);
+    headerRow->addStretch(0);
+    header->setFixedHeight(44);
+    root->addWidget(header);
+    divider_ = divider();
+    auto* dividerRow = new QWidget(this);
+    auto* dividerLayout = new QHBoxLayout(dividerRow);
+    dividerLayout->setContentsMargins(16, 0, 16, 0);
+    dividerLayout->addWidget(divider_);
+    root->addWidget(dividerRow);
+
+    pageArea_ = new QScrollArea(this);
+    pageArea_->setObjectName(QStringLiteral("sensors.page"));
+    pageArea_->setWidgetResizable(true);
+    pageArea_->setFrameShape(QFrame::NoFrame);
+    pageArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    root->addWidget(pageArea_, 1);
+
+    changes_ = viewModel_.subscribeChanges([this] {
+        // Announced from inside click handlers too: redraw once the click has finished.
+        if (refreshScheduled_) return;
+        refreshScheduled_ = true;
+        QTimer::singleShot(0, this, [this] { refresh(); });
+    });
+    refresh();
+}
+
+void SensorsPopoverView::setInputs(SensorsPresentationInputs inputs) {
+    inputs_ = std::move(inputs);
+    if (stage_) stage_->setInputs(inputs_);
+}
+
+std::vector<SensorMeasurement> SensorsPopoverView::catalogRows(const std::vector<SensorMeasurement>& measurements,
+                                                               const std::string& search) {
+    const QString needle = qt(search);
+    std::vector<SensorMeasurement> rows;
+    for (const auto& row : measurements) {
+        if (row.isSummary) continue;
+        bool matches = needle.isEmpty() || qt(row.name).contains(needle, Qt::CaseInsensitive);
+        for (std::size_t i = 0; !matches && i < row.sourceIDs.size(); ++i) {
+            matches = qt(row.sourceIDs[i]).contains(needle, Qt::CaseInsensitive);
+        }
+        if (matches) rows.push_back(row);
+    }
+    return rows;
+}
+
+void SensorsPopoverView::refresh() {
+    refreshScheduled_ = false;
+    const auto& pageID = viewModel_.selectedSensorDetailID();
+    const bool samePage = builtPage_ && *builtPage_ == pageID;
+    headerTitle_->setText(qt(Presentation::headerTitle(pageID)));
+    headerTitle_->setFont(pageID ? sized(font(), 13, QFont::DemiBold) : sized(font(), 13, QFont::Bold));
+    back_->setVisible(pageID.has_value());
+    headerSpacer_->setVisible(pageID.has_value());
+    static_cast<QHBoxLayout*>(headerTitle_->parentWidget()->layout())->setStretchFactor(headerTitle_, pageID ? 0 : 1);
+    divider_->parentWidget()->setVisible(pageID.has_value());
+
+    const int scroll = samePage ? pageArea_->verticalScrollBar()->value() : 0;
+    const bool searchHadFocus = search_ && search_->hasFocus();
+    if (!samePage) {
+        delete stage_.data();
+        delete search_.data();
+    } else {
+        // Keep the pieces with state of their own out of the page that is about to go.
+        if (stage_) stage_->setParent(nullptr);
+        if (search_) search_->setParent(nullptr);
+    }
+    builtPage_ = pageID;
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 8, 16, 16);
+    layout->setSpacing(16);
+    buildPage(*layout);
+    layout->addStretch(1);
+    page_ = page;
+    pageArea_->setWidget(page);  // deletes the previous page
+    if (samePage) pageArea_->verticalScrollBar()->setValue(scroll);
+    if (searchHadFocus && search_) search_->setFocus();
+}
+
+void SensorsPopoverView::buildPage(QVBoxLayout& layout) {
+    const auto& pageID = viewModel_.selectedSensorDetailID();
+    const auto& measurements = viewModel_.sensorMeasurements();
+    switch (Presentation::page(pageID, measurements)) {
+        case Presentation::Page::overview: buildOverview(layout); return;
+        case Presentation::Page::catalog: layout.setSpacing(12); buildCatalog(layout); return;
+        case Presentation::Page::fans: layout.setSpacing(10); buildFans(layout, true); return;
+        case Presentation::Page::detail:
+            layout.setSpacing(14);
+            buildDetail(layout, *findMeasurement(measurements, *pageID));
+            return;
+        case Presentation::Page::hottestFallback: {
+            addTrendStage(layout, true, true);
+            auto* explanation = label(QStringLiteral("Highest current readable temperature across the raw temperature catalog."),
+                                      sized(font(), 12), true);
+            explanation->setWordWrap(true);
+            layout.addWidget(explanation);
+            return;
+        }
+        case Presentation::Page::missing:
+            layout.addWidget(label(QStringLiteral("This reading is currently unavailable."), font(), true));
+            return;
+    }
+}
+
+void SensorsPopoverView::addTrendStage(QVBoxLayout& layout, bool active, bool isDetail) {
+    if (!stage_) {
+        stage_ = new TemperatureTrendStageView(viewModel_.hottestTemperatureSummary(), active, isDetail);
+        stage_->setInputs(inputs_);
+        if (!isDetail) {
+            stage_->setObjectName(QStringLiteral("sensors.openTemperatureTrend"));
+            stage_->setAccessibleDescription(QStringLiteral("Show Hottest Temperature detail and sources"));
+            connect(stage_, &TemperatureTrendStageView::clicked, this,
+                    [this] { open(std::string(sensor_ids::hottestTemperature)); });
+        }
+    } else {
+        stage_->setTrend(viewModel_.hottestTemperatureSummary());
+        stage_->setActive(active);
+    }
+    layout.addWidget(stage_);
+}
+
+void SensorsPopoverView::buildOverview(QVBoxLayout& layout) {
+    const auto& measurements = viewModel_.sensorMeasurements();
+    auto* hero = new QWidget;
+    auto* heroLayout = new QVBoxLayout(hero);
+    heroLayout->setContentsMargins(0, 0, 0, 0);
+    heroLayout->setSpacing(12);
+    addTrendStage(*heroLayout, true, false);
+    const auto tiles = Presentation::overviewTiles(measurements);
+    if (!tiles.empty()) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(12);
+        for (const auto& tile : tiles) rowLayout->addWidget(summaryTile(tile), 1, Qt::AlignTop);
+        heroLayout->addWidget(row);
+    } else if (auto text = Presentation::overviewStateText(measurements, viewModel_.state().kind())) {
+        heroLayout->addWidget(label(qt(*text), sized(font(), 12), true));
+    }
+    heroLayout->addWidget(divider());
+    layout.addWidget(hero);
+
+    for (auto section : allSensorSections) {
+        if (section == SensorSection::fans) {
+            if (!viewModel_.observedFans().empty()) buildFans(layout, false);
+            continue;
+        }
+        const auto rows = Presentation::sectionRows(measurements, section);
+        if (rows.empty()) continue;
+        auto* block = new QWidget;
+        auto* blockLayout = new QVBoxLayout(block);
+        blockLayout->setContentsMargins(0, 0, 0, 0);
+        blockLayout->setSpacing(6);
+        blockLayout->addWidget(headline(qt(std::string(sensorSectionTitle(section))), font()));
+        for (const auto& row : rows) blockLayout->addWidget(measurementRow(row));
+        layout.addWidget(block);
+    }
+
+    if (!measurements.empty()) {
+        layout.addWidget(divider());
+        auto* content = new QWidget;
+        auto* row = new QHBoxLayout(content);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* text = label(QStringLiteral("\u2630  All Sensors"), sized(font(), 12), false);
+        QPalette ink = text->palette();
+        ink.setColor(QPalette::WindowText, inkColor(*this));
+        text->setPalette(ink);
+        row->addWidget(text);
+        row->addStretch(1);
+        auto* chevron = label(QStringLiteral("\u203A"), sized(font(), 12), false);
+        chevron->setPalette(ink);
+        row->addWidget(chevron);
+        auto* button = flatButton(content);
+        button->setObjectName(QStringLiteral("sensors.allSensors"));
+        button->setAccessibleName(QStringLiteral("All Sensors"));
+        button->setAccessibleDescription(QStringLiteral("Search original sensor names and identifiers"));
+        connect(button, &QPushButton::clicked, this, [this] { open(std::string(SensorsViewModeling::catalogPage)); });
+        layout.addWidget(button);
+    }
+}
+
+void SensorsPopoverView::buildCatalog(QVBoxLayout& layout) {
+    if (!search_) {
+        search_ = new QLineEdit;
+        search_->setPlaceholderText(QStringLiteral("Search name or ID"));
+        search_->setAccessibleName(QStringLiteral("Search sensor names and identifiers"));
+        search_->setClearButtonEnabled(true);
+        search_->setText(qt(viewModel_.sensorSearch()));
+        connect(search_, &QLineEdit::textEdited, this,
+                [this](const QString& text) { viewModel_.setSensorSearch(text.toStdString()); });
+    } else if (search_->text() != qt(viewModel_.sensorSearch())) {
+        search_->setText(qt(viewModel_.sensorSearch()));
+    }
+    layout.addWidget(search_);
+    const auto rows = catalogRows(viewModel_.sensorMeasurements(), viewModel_.sensorSearch());
+    layout.addWidget(label(QString::number(rows.size()) + QStringLiteral(" sensors"), captionFont(font()), true));
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(2);
+    for (const auto& row : rows) listLayout->addWidget(measurementRow(row));
+    layout.addWidget(list);
+    if (rows.empty()) layout.addWidget(label(QStringLiteral("No matching sensors"), sized(font(), 12), true));
+}
+
+void SensorsPopoverView::buildFans(QVBoxLayout& layout, bool includesCoolingControls) {
+    auto* block = new QWidget;
+    auto* blockLayout = new QVBoxLayout(block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(10);
+    blockLayout->addWidget(headline(QStringLiteral("Fans"), font()));
+    const QFont small = withMonospacedDigits(sized(font(), 11));
+    for (const auto& fan : viewModel_.observedFans()) {
+        auto* row = new QWidget;
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(4);
+        if (const auto* measurement = findMeasurement(viewModel_.sensorMeasurements(), fan.id)) {
+            rowLayout->addWidget(measurementRow(*measurement));
+        }
+        auto* line = new QWidget;
+        auto* lineLayout = new QHBoxLayout(line);
+        lineLayout->setContentsMargins(0, 0, 0, 0);
+        lineLayout->addWidget(label(qt(FanRowPresentation(fan).rangeText), small, true));
+        lineLayout->addStretch(1);
+        lineLayout->addWidget(label(qt("Target: " + viewModel_.fanControlStateText(fan.id)), small, true));
+        rowLayout->addWidget(line);
+        if (auto speed = viewModel_.fanSpeedText(fan.id)) rowLayout->addWidget(label(qt(*speed), small, true));
+        blockLayout->addWidget(row);
+    }
+    if (includesCoolingControls && !viewModel_.observedFans().empty() && viewModel_.hasFanControlFailure()) {
+        auto* controls = new QWidget;
+        controls->setObjectName(QStringLiteral("sensors.coolingControls"));
+        auto* controlsLayout = new QVBoxLayout(controls);
+        controlsLayout->setContentsMargins(0, 0, 0, 0);
+        controlsLayout->setSpacing(8);
+        for (const auto& fan : viewModel_.observedFans()) {
+            if (auto notice = viewModel_.fanControlNotice(fan)) {
+                controlsLayout->addWidget(label(qt(fan.name + ": " + *notice), captionFont(font()), true));
+            }
+        }
+        blockLayout->addWidget(controls);
+    }
+    layout.addWidget(block);
+}
+
+void SensorsPopoverView::buildDetail(QVBoxLayout& layout, const SensorMeasurement& m) {
+    auto* title = headline(qt(m.name), font());
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout.addWidget(title);
+    if (m.id == sensor_ids::hottestTemperature) {
+        addTrendStage(layout, viewModel_.selectedSensorDetailID() == m.id, true);
+    } else {
+        QFont big = withMonospacedDigits(sized(font(), 28, QFont::DemiBold));
+        auto* value = label(qt(m.formattedValue()), big, !m.value.has_value());
+        if (m.value) {
+            QPalette ink = value->palette();
+            ink.setColor(QPalette::WindowText, inkColor(*this));
+            value->setPalette(ink);
+        }
+        layout.addWidget(value);
+        layout.addWidget(new SensorHistoryChartView(
+            SensorHistoryChart{viewModel_.sensorHistories().points(m.id), std::string(sensorSectionUnit(m.section))}));
+    }
+    const QFont caption = captionFont(font());
+    if (auto coverage = Presentation::detailCoverageLine(m)) layout.addWidget(label(qt(*coverage), caption, true));
+    auto* explanation = label(qt(m.explanation), sized(font(), 12), true);
+    explanation->setWordWrap(true);
+    layout.addWidget(explanation);
+    if (m.section == SensorSection::fans) {
+        const auto& fans = viewModel_.observedFans();
+        auto fan = std::find_if(fans.begin(), fans.end(), [&](const Fan& f) { return f.id == m.id; });
+        if (fan != fans.end()) {
+            const FanRowPresentation row(*fan);
+            auto* limits = label(qt(row.rangeText), caption, true);
+            limits->setAccessibleName(qt(row.accessibilityLabel));
+            layout.addWidget(limits);
+            if (!fan->maximumRPM) layout.addWidget(label(QStringLiteral("Maximum speed unavailable"), caption, true));
+        }
+    }
+    if (auto interval = Presentation::detailIntervalLine(m)) layout.addWidget(label(qt(*interval), caption, true));
+    if (Presentation::showsMenuBarButton(m)) {
+        auto* button = new QPushButton(QStringLiteral("Set as Menu Bar Sensor"));
+        const std::string id = m.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { viewModel_.setMenuBarSensor(id); });
+        layout.addWidget(button, 0, Qt::AlignLeft);
+    }
+    layout.addWidget(divider());
+    layout.addWidget(headline(QStringLiteral("Sources"), font()));
+    for (const auto& source : Presentation::sourceLines(m, viewModel_.sensorMeasurements())) {
+        if (source.row) {
+            layout.addWidget(measurementRow(*source.row));
+        } else {
+            QFont mono = caption;
+            mono.setFamily(QStringLiteral("monospace"));
+            mono.setStyleHint(QFont::Monospace);
+            auto* text = label(qt(source.id), mono, false);
+            text->setWordWrap(true);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            layout.addWidget(text);
+        }
+    }
+}
+
+QWidget* SensorsPopoverView::measurementRow(const SensorMeasurement& m) {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(8);
+    const QFont callout = sized(font(), 12);
+    auto* name = label(QString(), callout, false);
+    name->setText(QFontMetrics(callout).elidedText(qt(m.name), Qt::ElideMiddle, 190));
+    row->addWidget(name);
+    row->addStretch(1);
+    if (m.coverage && m.coverage->isPartial()) {
+        auto* partial = label(QStringLiteral("\u25D0"), sized(font(), 11), true);
+        partial->setObjectName(QStringLiteral("sensors.partial"));
+        row->addWidget(partial);
+    }
+    row->addWidget(label(qt(m.formattedValue()), withMonospacedDigits(callout), !m.value.has_value()));
+    auto* button = flatButton(content);
+    button->setAccessibleName(qt(m.spokenDescription()));
+    button->setAccessibleDescription(QStringLiteral("Show measurement detail"));
+    button->setToolTip(qt(Presentation::rowTooltip(m)));
+    const std::string id = m.id;
+    connect(button, &QPushButton::clicked, this, [this, id] { open(id); });
+    return button;
+}
+
+QWidget* SensorsPopoverView::summaryTile(const SensorMeasurement& tile) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* heading = new QWidget;
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->setSpacing(4);
+    auto* symbol = new ModuleSymbolView(14, false);
+    symbol->setSymbolName(Presentation::tileSymbol(tile));
+    symbol->setFixedSize(20, 20);
+    headingRow->addWidget(symbol);
+    headingRow->addWidget(label(qt(Presentation::tileHeading(tile)), captionFont(sized(font(), 12, QFont::Medium)), true));
+    headingRow->addStretch(1);
+    column->addWidget(heading);
+    const auto [number, unit] = Presentation::splitValueText(tile.formattedValue());
+    auto* value = new QWidget;
+    auto* valueRow = new QHBoxLayout(value);
+    valueRow->setContentsMargins(0, 0, 0, 0);
+    valueRow->setSpacing(3);
+    valueRow->addWidget(label(qt(number), withMonospacedDigits(sized(font(), 20, QFont::Medium)), !tile.value), 0,
+                        Qt::AlignBaseline);
+    if (unit) valueRow->addWidget(label(qt(*unit), sized(font(), 11), true), 0, Qt::AlignBaseline);
+    valueRow->addStretch(1);
+    column->addWidget(value);
+    const QFont small = withMonospacedDigits(sized(font(), 11));
+    auto* subtitle = new QWidget;
+    subtitle->setFixedHeight(28);
+    auto* subtitleColumn = new QVBoxLayout(subtitle);
+    subtitleColumn->setContentsMargins(0, 0, 0, 0);
+    subtitleColumn->setSpacing(2);
+    subtitleColumn->addWidget(label(qt(Presentation::tileSubtitle(tile, viewModel_.sensorMeasurements(),
+                                                                     viewModel_.observedFans().size())),
+                                    small, true));
+    if (tile.coverage && tile.coverage->isPartial()) subtitleColumn->addWidget(label(QStringLiteral("Partial"), small, true));
+    subtitleColumn->addStretch(1);
+    column->addWidget(subtitle);
+    auto* button = flatButton(content);
+    button->setAccessibleName(qt(tile.spokenDescription()));
+    button->setAccessibleDescription(QStringLiteral("Show measurement detail"));
+    const std::string id = tile.id;
+    connect(button, &QPushButton::clicked, this, [this, id] { open(id); });
+    return button;
+}
+
+void SensorsPopoverView::open(const std::string& pageID) { viewModel_.showSensorDetail(pageID); }
+
+void SensorsPopoverView::goBack() { viewModel_.navigateBack(); }
+
+void SensorsPopoverView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (viewModel_.selectedSensorDetailID()) {
+        goBack();
+    } else if (dismiss_) {
+        dismiss_();
+    }
+}
+
+}  // namespace pelorix::views

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Pelorix/sensors/SensorsPresentationInputs.h"
+#include "Pelorix/sensors/SensorsViewModeling.h"
+#include "Pelorix/sensors/views/TemperatureTrendStageView.h"
+#include "platform/Subscription.h"
+
+class QLabel;
+
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace pelorix::views {
+
+// The sensors popover: a header with the page title (and Back below the overview) over one
+// scrolled page: the overview (trend, summary tiles, sections, fans, "All Sensors"), the
+// searchable catalog, the Fans page or one measurement's detail. The view model decides the
+// page and keeps the way back; every change it announces redraws the page in place. Escape
+// goes back, and on the overview closes the popover.
+class SensorsPopoverView final : public QWidget {
+    Q_OBJECT
+public:
+    SensorsPopoverView(SensorsViewModeling& viewModel, std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    void setInputs(SensorsPresentationInputs inputs);
+
+    // The rows the catalog lists for a search: no summaries; with a search, those whose name or
+    // a source identifier contains it, ignoring case.
+    static std::vector<SensorMeasurement> catalogRows(const std::vector<SensorMeasurement>& measurements,
+                                                      const std::string& search);
+
+    QLabel* headerTitle() const { return headerTitle_; }
+    QPushButton* backButton() const { return back_; }
+    QScrollArea* pageArea() const { return pageArea_; }
+    QWidget* page() const { return page_; }
+    QLineEdit* searchField() const { return search_; }
+    TemperatureTrendStageView* trendStage() const { return stage_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refresh();
+    void buildPage(QVBoxLayout& layout);
+    void buildOverview(QVBoxLayout& layout);
+    void buildCatalog(QVBoxLayout& layout);
+    void buildFans(QVBoxLayout& layout, bool includesCoolingControls);
+    void buildDetail(QVBoxLayout& layout, const SensorMeasurement& measurement);
+    void addTrendStage(QVBoxLayout& layout, bool active, bool isDetail);
+    QWidget* measurementRow(const SensorMeasurement& measurement);
+    QWidget* summaryTile(const SensorMeasurement& tile);
+    void open(const std::string& pageID);
+    void goBack();
+
+    SensorsViewModeling& viewModel_;
+    std::function<void()> dismiss_;
+    SensorsPresentationInputs inputs_;
+    QLabel* headerTitle_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QWidget* headerSpacer_ = nullptr;
+    QWidget* divider_ = nullptr;
+    QScrollArea* pageArea_ = nullptr;
+    QWidget* page_ = nullptr;
+    // Kept across redraws of one page, so the trend keeps its landing and the search its focus.
+    QPointer<TemperatureTrendStageView> stage_;
+    QPointer<QLineEdit> search_;
+    std::optional<std::optional<std::string>> builtPage_;
+    bool refreshScheduled_ = false;
+    platform::Subscription changes_;
+};
+
+}  // namespace pelorix::views

@@ -1,0 +1,96 @@
+#include "Pelorix/sensors/views/SensorsSettingsPageView.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/app/FeatureSettingActions.h"
+#include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "Pelorix/sensors/SensorsSettingsPicker.h"
+
+namespace pelorix::views {
+
+namespace {
+
+// Items carry their tag; the hottest (no tag) and section headings are told apart by a role.
+constexpr int tagRole = Qt::UserRole;
+constexpr int hasTagRole = Qt::UserRole + 1;
+
+}  // namespace
+
+SensorsSettingsPageView::SensorsSettingsPageView(AppPreferences& preferences, SensorsViewModeling& viewModel,
+                                                 ModuleLayoutActions layout,
+                                                 std::shared_ptr<FeatureSettingActions> actions, QWidget* parent)
+    : QWidget(parent), preferences_(preferences), viewModel_(viewModel), actions_(std::move(actions)) {
+    auto* column = new QVBoxLayout(this);
+    auto* section = new QGroupBox(QStringLiteral("Menu Bar"), this);
+    auto* form = new QFormLayout(section);
+    placementRow_ = new ModulePlacementRow(ModuleIdentity::sensors, layout, section);
+    placementRow_->setAccessibleName(QStringLiteral("Show Sensors"));
+    form->addRow(placementRow_);
+    picker_ = new QComboBox(section);
+    picker_->setAccessibleName(QStringLiteral("Menu Bar Sensor"));
+    form->addRow(QStringLiteral("Menu Bar Sensor"), picker_);
+    auto* footer = new QLabel(QStringLiteral("Choosing a sensor does not change cooling. Hiding Sensors stops Fan Control."),
+                              section);
+    footer->setWordWrap(true);
+    footer->setFont(captionFont(footer->font()));
+    footer->setForegroundRole(QPalette::PlaceholderText);
+    form->addRow(footer);
+    column->addWidget(section);
+    column->addStretch(1);
+
+    connect(picker_, qOverload<int>(&QComboBox::activated), this, &SensorsSettingsPageView::choose);
+    // The preferences tell before they store; read them back once the change has landed.
+    placements_ = preferences_.modulePlacements.subscribe([this](const auto&) { scheduleRefresh(); });
+    selection_ = preferences_.selectedTemperatureSensorID.subscribe([this](const auto&) { scheduleRefresh(); });
+    changes_ = viewModel_.subscribeChanges([this] { scheduleRefresh(); });
+    refresh();
+}
+
+void SensorsSettingsPageView::scheduleRefresh() {
+    if (refreshScheduled_) return;
+    refreshScheduled_ = true;
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
+void SensorsSettingsPageView::refresh() {
+    refreshScheduled_ = false;
+    const auto selection = preferences_.selectedTemperatureSensorID.value();
+    const auto items = SensorsSettingsPicker::items(selection, viewModel_.sensorMeasurements(), viewModel_.state());
+    picker_->clear();
+    auto* model = qobject_cast<QStandardItemModel*>(picker_->model());
+    int selected = -1;
+    std::optional<std::string> group;
+    for (const auto& item : items) {
+        if (item.group && item.group != group) {
+            // A disabled heading stands for the category's section of the menu.
+            picker_->addItem(QString::fromStdString(*item.group));
+            if (model) model->item(picker_->count() - 1)->setEnabled(false);
+        }
+        group = item.group;
+        picker_->addItem(QString::fromStdString(item.group ? "    " + item.text : item.text));
+        const int index = picker_->count() - 1;
+        picker_->setItemData(index, QString::fromStdString(item.tag.value_or("")), tagRole);
+        picker_->setItemData(index, item.tag.has_value(), hasTagRole);
+        if (item.tag == selection && selected < 0) selected = index;
+    }
+    picker_->setCurrentIndex(selected);
+    picker_->setEnabled(SensorsSettingsPicker::isEnabled(preferences_.placement(ModuleIdentity::sensors)));
+}
+
+void SensorsSettingsPageView::choose(int index) {
+    if (index < 0 || !picker_->itemData(index, hasTagRole).isValid()) return;
+    std::optional<std::string> tag;
+    if (picker_->itemData(index, hasTagRole).toBool()) tag = picker_->itemData(index, tagRole).toString().toStdString();
+    if (actions_) actions_->setSelectedTemperatureSensorID(tag);
+    scheduleRefresh();
+}
+
+}  // namespace pelorix::views

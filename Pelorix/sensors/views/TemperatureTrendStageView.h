@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QWidget>
+#include <chrono>
+#include <functional>
+
+#include "Pelorix/cpu-gpu/views/FrameTicker.h"
+#include "Pelorix/sensors/SensorsPresentationInputs.h"
+#include "Pelorix/sensors/TemperatureTrend.h"
+
+class QPainter;
+
+namespace pelorix::views {
+
+class SensorsVisibilityTracker;
+
+// The hottest-temperature chart of the sensors popover: the live value and title over a fixed
+// 0–120 °C plot with its scale, the legend and, on the detail page, a caption. While it is live
+// (its page current, really visible, motion allowed and a live reading) each new reading lands
+// over three seconds; otherwise every change is drawn at once. One accessibility element.
+class TemperatureTrendStageView final : public QWidget {
+    Q_OBJECT
+public:
+    using Now = std::function<std::chrono::system_clock::time_point()>;
+
+    static constexpr int chartHeight = 118;
+
+    TemperatureTrendStageView(TemperatureTrend trend, bool active, bool isDetail, QWidget* parent = nullptr,
+                              Now now = [] { return std::chrono::system_clock::now(); });
+
+    void setTrend(TemperatureTrend trend);
+    void setActive(bool active);
+    void setInputs(SensorsPresentationInputs inputs);
+    // Reported by the visibility tracker; tests set it directly.
+    void setPresentationVisible(bool visible);
+
+    const TemperatureTrend& trend() const { return trend_; }
+    const TemperatureTrendCadence& cadence() const { return cadence_; }
+    bool isLive() const;
+    bool isAnimating() const { return ticker_.isActive(); }
+    // The legend and header texts drawn now, for tests and accessibility checks.
+    QString titleText() const;
+    QStringList legendTexts() const;
+    // The canvas rectangle inside the widget.
+    QRectF canvasRect() const;
+    // One frame of the chart into a canvas of the given size (origin at the canvas's top left).
+    void drawCanvas(QPainter& painter, QSizeF size, const std::optional<TemperatureTrendScene::Standing>& standing) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+signals:
+    void clicked();
+
+private:
+    std::chrono::system_clock::time_point now() const;
+    void liveMayHaveChanged(bool wasLive);
+    bool showsPartial() const;
+    bool showsOffScale() const;
+    bool isMoving() const;
+    void paintHeader(QPainter& painter, const QRectF& chart);
+    void paintLegend(QPainter& painter, const QRectF& row);
+
+    Now now_;
+    TemperatureTrend trend_;
+    bool active_;
+    bool isDetail_;
+    bool visible_ = false;
+    SensorsPresentationInputs inputs_;
+    TemperatureTrendCadence cadence_;
+    SensorsVisibilityTracker* tracker_ = nullptr;
+    FrameTicker ticker_{*this, [this] { return isMoving(); }};
+};
+
+}  // namespace pelorix::views

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+// Before Qt, which defines "signals" as a keyword.
+#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+
+#include <QPainter>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/app/FeatureSettingActions.h"
+#include "Pelorix/sensors/SensorsCatalogViewModel.h"
+#include "Pelorix/sensors/views/SensorHistoryChartView.h"
+#include "Pelorix/sensors/views/SensorsPopoverView.h"
+#include "Pelorix/sensors/views/SensorsSettingsPageView.h"
+#include "Pelorix/sensors/views/TemperatureTrendStageView.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/WidgetInk.h"
+
+namespace pelorix {
+namespace {
+
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
+
+// Typing through the line edit's own key handling, as a user would.
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+TemperatureSensorSnapshot machine() {
+    TemperatureSensorSnapshot snapshot;
+    snapshot.sensors = {{"hwmon:coretemp@platform/coretemp.0:temp1", "CPU Die", TemperatureSensorCategory::cpu, 61,
+                         SensorComponent::cpu, std::nullopt},
+                        {"hwmon:nct@platform/nct:temp1", "SYSTIN", TemperatureSensorCategory::system, 38, std::nullopt,
+                         std::nullopt},
+                        {"thermal:x86_pkg_temp", "x86_pkg_temp", TemperatureSensorCategory::cpu, 125, std::nullopt,
+                         std::nullopt}};
+    snapshot.fans = {{"smc:F0", "Fan 1", 1180, 600, 2400}};
+    snapshot.capture = FanControlSampleCapture{1, 1000};
+    return snapshot;
+}
+
+std::vector<QString> labelTexts(const QWidget& root) {
+    std::vector<QString> texts;
+    for (auto* label : root.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&root)) texts.push_back(label->text());
+    }
+    return texts;
+}
+
+bool showsText(const QWidget& root, const QString& text) {
+    const auto texts = labelTexts(root);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+QPushButton* buttonNamed(const QWidget& root, const QString& accessibleNameStart) {
+    for (auto* button : root.findChildren<QPushButton*>()) {
+        if (button->accessibleName().startsWith(accessibleNameStart)) return button;
+    }
+    return nullptr;
+}
+
+TEST(SensorsPopover, UnsupportedOverviewSaysSo) {
+    SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+    model.publish(SensorsState::unsupported());
+    views::SensorsPopoverView view(model, [] {});
+    view.resize(320, 132);
+    settle();
+    EXPECT_EQ(view.headerTitle()->text(), "Sensors");
+    EXPECT_FALSE(view.backButton()->isVisibleTo(&view));
+    EXPECT_TRUE(showsText(*view.page(), "Sensors require Apple silicon."));
+    EXPECT_EQ(buttonNamed(*view.page(), "All Sensors"), nullptr);
+    ASSERT_NE(view.trendStage(), nullptr);
+    EXPECT_EQ(view.trendStage()->titleText(), "Hottest Temperature · Unavailable");
+}
+
+TEST(SensorsPopover, NavigatesSearchesAndGoesBack) {
+    SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+    model.publish(SensorsState::known(machine()));
+    bool dismissed = false;
+    views::SensorsPopoverView view(model, [&] { dismissed = true; });
+    view.resize(320, 500);
+    view.show();
+    settle();
+    EXPECT_TRUE(showsText(*view.page(), "Temperature"));
+    EXPECT_FALSE(showsText(*view.page(), "SYSTIN")) << "raw readings only in the catalog";
+
+    auto* all = buttonNamed(*view.page(), "All Sensors");
+    ASSERT_NE(all, nullptr);
+    all->click();
+    settle();
+    EXPECT_EQ(model.selectedSensorDetailID(), "catalog");
+    EXPECT_EQ(view.headerTitle()->text(), "All Sensors");
+    EXPECT_TRUE(showsText(*view.page(), "4 sensors"));
+
+    typeText(view.searchField(), "cpu");
+    settle();
+    EXPECT_TRUE(showsText(*view.page(), "1 sensors")) << "CPU Die by name";
+    typeText(view.searchField(), "x");
+    settle();
+    EXPECT_TRUE(showsText(*view.page(), "No matching sensors"));
+
+    model.setSensorSearch("");
+    settle();
+    auto* row = buttonNamed(*view.page(), "SYSTIN");
+    ASSERT_NE(row, nullptr);
+    row->click();
+    settle();
+    EXPECT_EQ(view.headerTitle()->text(), "Sensor Detail");
+    EXPECT_TRUE(showsText(*view.page(), "hwmon:nct@platform/nct:temp1")) << "its own source is text";
+    ASSERT_NE(view.page()->findChild<views::SensorHistoryChartView*>(), nullptr);
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&view, &escape);
+    settle();
+    EXPECT_EQ(model.selectedSensorDetailID(), "catalog");
+    EXPECT_EQ(view.searchField()->text(), "");
+    view.backButton()->click();
+    settle();
+    EXPECT_EQ(model.selectedSensorDetailID(), std::nullopt);
+    QApplication::sendEvent(&view, &escape);
+    EXPECT_TRUE(dismissed);
+}
+
+TEST(SensorsPopover, CatalogFilterRules) {
+    const auto rows = SensorMeasurement::catalog(machine(), 0);
+    auto ids = [](const std::vector<SensorMeasurement>& list) {
+        std::vector<std::string> result;
+        for (const auto& m : list) result.push_back(m.id);
+        return result;
+    };
+    EXPECT_EQ(views::SensorsPopoverView::catalogRows(rows, "").size(), 4u) << "summaries never listed";
+    EXPECT_EQ(ids(views::SensorsPopoverView::catalogRows(rows, "CORETEMP")),
+              (std::vector<std::string>{"hwmon:coretemp@platform/coretemp.0:temp1"}));
+    EXPECT_TRUE(views::SensorsPopoverView::catalogRows(rows, " cpu").empty()) << "the search is used as typed";
+    EXPECT_TRUE(views::SensorsPopoverView::catalogRows(rows, "Hottest").empty());
+}
+
+TEST(TemperatureTrendStage, PaintsRibbonMarkerAndLegend) {
+    const TemperatureTrend trend{{{1000, 60, SensorCoverage{1, 2}}, {4000, 125, std::nullopt}}, std::nullopt, false};
+    views::TemperatureTrendStageView stage(trend, true, false);
+    stage.resize(300, stage.height());
+    EXPECT_EQ(stage.legendTexts(), (QStringList{"Peak", "125.0 °C", "Partial", "Off scale", "3 minutes"}));
+    EXPECT_EQ(stage.titleText(), "Hottest Temperature · Unavailable");
+    EXPECT_TRUE(stage.accessibleName().endsWith("Triangles mark readings above the display range."));
+
+    QImage canvas(200, 118, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        stage.drawCanvas(painter, canvas.size(), std::nullopt);
+    }
+    EXPECT_TRUE(testing::hasInk(canvas, QRect(192, 0, 8, 8))) << "the off-scale triangle at the top right";
+    EXPECT_TRUE(testing::hasInk(canvas, QRect(0, 116, 200, 2))) << "the partial bar at the bottom";
+    EXPECT_TRUE(testing::hasInk(canvas, QRect(0, 113, 200, 2))) << "the floor line";
+
+    views::TemperatureTrendStageView empty(TemperatureTrend{}, true, true);
+    QImage blank(200, 118, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    {
+        QPainter painter(&blank);
+        empty.drawCanvas(painter, blank.size(), std::nullopt);
+    }
+    EXPECT_FALSE(testing::hasInk(blank, QRect(0, 0, 200, 110))) << "only the floor line";
+    EXPECT_EQ(empty.titleText(), "Unavailable");
+    EXPECT_EQ(empty.legendTexts(), (QStringList{"Peak", "\u2014", "3 minutes"}));
+}
+
+TEST(TemperatureTrendStage, LandsOnlyWhileLive) {
+    SensorMeasurement hottest;
+    hottest.id = "summary:temperature:hottest";
+    hottest.value = 40;
+    hottest.capturedAt = 3000;
+    TemperatureTrend first{{{3000, 40, std::nullopt}}, hottest, false};
+    auto second = first;
+    second.points.push_back({6000, 45, std::nullopt});
+    second.measurement->capturedAt = 6000;
+    second.measurement->value = 45;
+    auto now = std::chrono::system_clock::time_point(std::chrono::seconds(100));
+    views::TemperatureTrendStageView stage(first, true, false, nullptr, [&] { return now; });
+    stage.setPresentationVisible(true);
+    EXPECT_TRUE(stage.isLive());
+    stage.setTrend(second);
+    EXPECT_TRUE(stage.cadence().landing.previousStanding.has_value());
+    stage.setInputs({std::nullopt, true, std::nullopt});
+    EXPECT_FALSE(stage.isLive()) << "reduced motion";
+    EXPECT_FALSE(stage.cadence().landing.previousStanding.has_value()) << "no animation across the switch";
+}
+
+TEST(SensorHistoryChartViewTest, PlotsAndSaysWhenEmpty) {
+    views::SensorHistoryChartView chart(SensorHistoryChart{{{0, 40, std::nullopt}, {90000, 50, std::nullopt}}, "W"});
+    chart.resize(280, chart.height());
+    const auto image = testing::renderedInk(chart);
+    const QRectF plot = chart.plotRect();
+    EXPECT_TRUE(testing::hasInk(image, QRect(static_cast<int>(plot.right()) - 6, static_cast<int>(plot.top()),
+                                             6, 10)))
+        << "the newest, highest reading at the top right";
+    EXPECT_EQ(chart.accessibleName(),
+              "Last three minutes, 2 readable samples. Minimum 40.0 W. Maximum 50.0 W. 0 unavailable samples. 0 "
+              "partial samples.");
+}
+
+TEST(SensorsSettingsPage, PickerItemsAndChoice) {
+    testing::PreferencesFixture fixture;
+    AppPreferences* preferences = &fixture.preferences();
+    testing::RecordingProductTelemetry telemetry;
+    SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+    model.publish(SensorsState::known(machine()));
+    auto actions = std::make_shared<FeatureSettingActions>(*preferences, nullptr, telemetry);
+    views::SensorsSettingsPageView page(*preferences, model, ModuleLayoutActions(*preferences, telemetry), actions);
+    settle();
+    QStringList items;
+    for (int i = 0; i < page.picker()->count(); ++i) items << page.picker()->itemText(i).trimmed();
+    EXPECT_EQ(items, (QStringList{"Hottest Temperature", "CPU Temperature", "GPU Temperature", "CPU", "CPU Die",
+                                  "x86_pkg_temp", "System", "SYSTIN"}));
+    EXPECT_EQ(page.picker()->currentIndex(), 0);
+
+    page.picker()->setCurrentIndex(4);
+    emit page.picker()->activated(4);
+    settle();
+    EXPECT_EQ(preferences->selectedTemperatureSensorID.value(), "hwmon:coretemp@platform/coretemp.0:temp1");
+
+    preferences->selectedTemperatureSensorID.set(std::string("gone"));
+    settle();
+    EXPECT_EQ(page.picker()->currentText(), "Selected Sensor (Currently Unavailable)");
+
+    preferences->setPlacement(ModulePlacement::hidden, ModuleIdentity::sensors);
+    settle();
+    EXPECT_FALSE(page.picker()->isEnabled());
+}
+
+}  // namespace
+}  // namespace pelorix
