@@ -122,10 +122,12 @@ MenuBarDateController& AppController::menuBarDateController() {
 
 SettingsWindowController& AppController::settingsWindowController() {
     if (!settingsWindowController_) {
-        std::vector<SettingsModulePage> pages;
-        for (Module* module : modules()) pages.push_back({module->identity(), module->settingsAvailability()});
+        // Each module's page is read once, here, and kept for the rest of the run.
+        std::vector<ModuleSettingsPage> pages;
+        for (Module* module : modules()) pages.push_back(ModuleSettingsPage::of(*module));
         settingsWindowController_ = std::make_unique<SettingsWindowController>(
-            environment_.mainQueue, std::move(pages), std::make_shared<SettingsNavigationModel>(), environment_.makeSettingsWindow);
+            *appPreferences_, softwareUpdater_.get(), std::move(pages), *productTelemetry_, environment_.mainQueue,
+            environment_.makeSettingsWindow);
     }
     return *settingsWindowController_;
 }
@@ -215,8 +217,8 @@ void AppController::toggleAmbrelPlacement(ModuleIdentity identity, bool toAmbrel
 
 void AppController::openSensorsSettings() {
     auto& settings = settingsWindowController();
-    const auto visible = settings.visibleModuleSettingsPages(settings.moduleSettingsPages());
-    const bool hasSensorsPage = std::any_of(visible.begin(), visible.end(), [](const SettingsModulePage& page) {
+    const auto visible = SettingsWindowController::visibleModuleSettingsPages(settings.moduleSettingsPages());
+    const bool hasSensorsPage = std::any_of(visible.begin(), visible.end(), [](const ModuleSettingsPage& page) {
         return page.id == ModuleIdentity::sensors;
     });
     if (!hasSensorsPage) return;

@@ -66,7 +66,8 @@ struct AppControllerEnvironment {
     platform::SleepNotifier& sleepNotifier;
     std::function<std::unique_ptr<MenuBarDateDisplaying>()> makeDateView;
     AmbrelController::ContainerFactory makeAmbrelContainer;
-    std::function<std::unique_ptr<SettingsWindowPresenting>()> makeSettingsWindow;
+    // Builds the settings window over its controller; none: the window is never shown.
+    std::function<std::unique_ptr<SettingsWindowPresenting>(SettingsWindowController&)> makeSettingsWindow;
     // The software updater's feed (none: updates are unavailable), the running version and
     // what shows a check's outcome.
     std::optional<std::string> updateFeedURL;

@@ -199,6 +199,8 @@ void AppPreferences::setCalendar(const std::string& calendarID, bool visible) {
 
 // Launch at login.
 
+void AppPreferences::refreshLaunchAtLoginState() { launchAtLoginEnabled.set(launchAtLoginManager_->isEnabled()); }
+
 void AppPreferences::setLaunchAtLogin(bool enabled) {
     auto failure = launchAtLoginManager_->setEnabled(enabled);
     // The system's state is shown whatever happened, so the switch never claims a state it lacks.

@@ -92,6 +92,8 @@ public:
     // Never fails to the caller: the outcome is in launchAtLoginEnabled and
     // launchAtLoginErrorMessage.
     void setLaunchAtLogin(bool enabled);
+    // Reads the login item's state again: the user may have changed it outside the program.
+    void refreshLaunchAtLoginState();
 
     // The stored record, the empty record when none is stored yet.
     FanControlRecordLoadResult loadFanControlRecord();

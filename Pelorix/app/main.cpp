@@ -14,7 +14,8 @@
 #include "Pelorix/date/views/MenuBarDateView.h"
 #include "Pelorix/modules/views/AmbrelContainerView.h"
 #include "Pelorix/sensors/views/SensorsModule.h"
-#include "Pelorix/settings/views/PlainSettingsWindow.h"
+#include "Pelorix/app/views/DesktopUrlOpener.h"
+#include "Pelorix/settings/views/SettingsWindow.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
 #include "platform/Logger.h"
@@ -82,12 +83,15 @@ int main(int argc, char* argv[]) {
                         .sleepNotifier = sleepNotifier,
                         .makeDateView = [] { return std::make_unique<views::MenuBarDateView>(); },
                         .makeAmbrelContainer = &views::QtAmbrelContainer::make,
-                        .makeSettingsWindow =
-                            [commandsForMenu] {
-                                return std::make_unique<views::PlainSettingsWindowPresenter>(
-                                    [] { return new views::AboutView(views::AboutView::Sources{}); },
-                                    *commandsForMenu);
+                        .makeSettingsWindow = views::SettingsWindowPresenter::factory(
+                            [] {
+                                return views::SettingsSidebarView::PageSources{
+                                    .general = {.urlOpener = std::make_shared<views::DesktopUrlOpener>(),
+                                                .telemetryRegion = propertyText("PelorixTelemetryRegion")},
+                                    .makeAbout = [] { return new views::AboutView(views::AboutView::Sources{}); },
+                                };
                             },
+                            [commandsForMenu] { return (*commandsForMenu)(); }),
                         .updateFeedURL = propertyText("PelorixSoftwareUpdateFeedURL"),
                         .currentVersion = {about.marketingVersion, about.buildNumber},
                         .updateUserDriver = updateAlert,

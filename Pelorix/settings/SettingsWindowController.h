@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModuleSettingsAvailability.h"
+#include "Pelorix/modules/ModuleSettingsPage.h"
+#include "Pelorix/settings/SettingsNavigationModel.h"
 #include "Pelorix/telemetry/UsageSignalWords.h"
-#include "platform/Published.h"
+#include "platform/Task.h"
 #include "platform/TaskHandle.h"
 
 namespace pelorix::platform {
@@ -17,71 +17,77 @@ class MainQueue;
 
 namespace pelorix {
 
-// The page the settings window shows.
-struct SettingsPage {
-    enum class Kind { general, about, module };
-    Kind kind = Kind::general;
-    ModuleIdentity module = ModuleIdentity::date;  // for Kind::module
+class AppPreferences;
+class ProductTelemetry;
+class SoftwareUpdating;
 
-    static SettingsPage general() { return {}; }
-    static SettingsPage about() { return {Kind::about, ModuleIdentity::date}; }
-    static SettingsPage modulePage(ModuleIdentity identity) { return {Kind::module, identity}; }
-    friend bool operator==(const SettingsPage&, const SettingsPage&) = default;
-};
-
-class SettingsNavigationModel {
-public:
-    platform::Published<SettingsPage> selectedPage{SettingsPage::general()};
-};
-
-// One module's entry in the window, with the module's own word on whether its page is usable
-// on this machine (none: always usable).
-struct SettingsModulePage {
-    ModuleIdentity id = ModuleIdentity::date;
-    std::shared_ptr<ModuleSettingsAvailability> availability;
-
-    bool isEnabled() const { return !availability || availability->isEnabled(); }
-};
-
-// The window itself, supplied by the views layer.
+// The settings window as the controller sees it; the views layer builds it.
 class SettingsWindowPresenting {
 public:
     virtual ~SettingsWindowPresenting() = default;
-    virtual void present(const std::vector<SettingsModulePage>& pages, SettingsNavigationModel& navigation) = 0;
+    virtual bool isVisible() const = 0;
+    // Shows the window, raises it above the program's other windows and gives it the keyboard.
+    virtual void bringToFront() = 0;
 };
 
-// Shows the settings window: General, About and one page per module, a page unusable on this
-// machine shown as unavailable. The full window (privacy choices, update controls, each
-// module's page) comes with the settings window's own work; this controller keeps its interface.
+// Owns the settings window: builds it when it is wanted, drops it when the user closes it, and
+// keeps the navigation (the selected page) across both. Before the first window shows, every
+// module page's one-time availability check has answered and the preferences know which
+// modules this machine lacks. Created once per run; main thread only.
 class SettingsWindowController {
 public:
-    using WindowFactory = std::function<std::unique_ptr<SettingsWindowPresenting>()>;
+    // Builds a new window over this controller's pages, preferences and navigation. The window
+    // calls windowWillClose() when the user closes it, and must survive being released from
+    // inside that call (a widget window deletes itself later).
+    using WindowFactory = std::function<std::unique_ptr<SettingsWindowPresenting>(SettingsWindowController&)>;
 
-    // The queue runs the pages' one-time availability checks.
-    SettingsWindowController(platform::MainQueue& mainQueue, std::vector<SettingsModulePage> moduleSettingsPages,
-                             std::shared_ptr<SettingsNavigationModel> navigation, WindowFactory makeWindow);
+    // One page per module in module order; a page without an availability of its own gets one
+    // that is always enabled. The updater may be null (a build without updates).
+    SettingsWindowController(AppPreferences& appPreferences, SoftwareUpdating* softwareUpdater,
+                             std::vector<ModuleSettingsPage> moduleSettingsPages, ProductTelemetry& productTelemetry,
+                             platform::MainQueue& mainQueue, WindowFactory makeWindow);
     ~SettingsWindowController();
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
 
-    // Shows the window, creating it when needed, and starts each page's one-time availability
-    // check before the page is first shown; a page follows its availability as the check
-    // answers. Nothing happens while the window is being prepared.
+    // Shows the window, building it when there is none. An entry point says how the user asked
+    // (none: the program opened it itself, which reports nothing). While a first show waits for
+    // module availability, further requests are dropped, their entry points with them.
     void showWindow(std::optional<SettingsPageEntryPoint> entryPoint);
-    // The pages without the battery's while its page is unavailable.
-    std::vector<SettingsModulePage> visibleModuleSettingsPages(const std::vector<SettingsModulePage>& pages) const;
+    // The window the user closed is dropped; the next show builds a new one.
+    void windowWillClose();
 
-    const std::vector<SettingsModulePage>& moduleSettingsPages() const { return pages_; }
-    SettingsNavigationModel& navigation() { return *navigation_; }
+    // The module pages the sidebar lists: all but the battery's while its module is unavailable.
+    static std::vector<ModuleSettingsPage> visibleModuleSettingsPages(const std::vector<ModuleSettingsPage>& pages);
+
+    AppPreferences& appPreferences() const { return appPreferences_; }
+    SoftwareUpdating* softwareUpdater() const { return softwareUpdater_; }
+    const std::vector<ModuleSettingsPage>& moduleSettingsPages() const { return moduleSettingsPages_; }
+    ProductTelemetry& productTelemetry() const { return productTelemetry_; }
+    SettingsNavigationModel& navigation() { return navigation_; }
+    SettingsWindowPresenting* window() const { return window_.get(); }
+    bool isPreparingWindow() const { return isPreparingWindow_; }
 
 private:
+    static platform::Task<void> prepareThenPresent(std::weak_ptr<bool> alive, SettingsWindowController* self,
+                                                   std::optional<SettingsPageEntryPoint> entryPoint);
+    void present(std::optional<SettingsPageEntryPoint> entryPoint);
+    void syncUnavailableModules();
+    void syncUnavailable(const ModuleSettingsPage& page);
+    void syncModulesWithoutPages();
+    bool needsAvailabilityFirst() const;
+
+    AppPreferences& appPreferences_;
+    SoftwareUpdating* softwareUpdater_;
+    std::vector<ModuleSettingsPage> moduleSettingsPages_;
+    ProductTelemetry& productTelemetry_;
     platform::MainQueue& mainQueue_;
-    std::vector<SettingsModulePage> pages_;
-    std::vector<platform::TaskHandle> availabilityChecks_;
-    std::shared_ptr<SettingsNavigationModel> navigation_;
     WindowFactory makeWindow_;
-    std::unique_ptr<SettingsWindowPresenting> window_;
+    SettingsNavigationModel navigation_;
     bool isPreparingWindow_ = false;
+    std::unique_ptr<SettingsWindowPresenting> window_;
+    platform::TaskHandle preparation_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace pelorix

@@ -5,6 +5,10 @@
 #include "Pelorix/telemetry/EngagementEntryPoint.h"
 #include "Pelorix/telemetry/ProductUsageSignal.h"
 
+namespace pelorix::platform {
+class NotificationCenter;
+}
+
 namespace pelorix {
 
 // Posted on the application's notification center, with the telemetry as its object, after a
@@ -33,6 +37,10 @@ public:
     virtual void recordEngagement(EngagementEntryPoint entryPoint) = 0;
     // Called after the interaction the signal describes has taken effect.
     virtual void record(const ProductUsageSignal& signal) = 0;
+
+    // The application's notification center, on which this telemetry posts
+    // productTelemetryPreferenceDidChangeNotification; none for a telemetry that never posts.
+    virtual platform::NotificationCenter* preferenceNotificationCenter() const { return nullptr; }
 };
 
 // The telemetry of a build without telemetry configuration: every flag false, every call ignored.

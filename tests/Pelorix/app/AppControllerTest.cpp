@@ -31,7 +31,8 @@ public:
 class CountingSettingsWindow final : public SettingsWindowPresenting {
 public:
     explicit CountingSettingsWindow(std::shared_ptr<int> presented) : presented_(std::move(presented)) {}
-    void present(const std::vector<SettingsModulePage>&, SettingsNavigationModel&) override { ++*presented_; }
+    bool isVisible() const override { return false; }
+    void bringToFront() override { ++*presented_; }
 
 private:
     std::shared_ptr<int> presented_;
@@ -71,7 +72,7 @@ protected:
                 .sleepNotifier = sleepNotifier,
                 .makeDateView = [] { return std::make_unique<FakeDateView>(); },
                 .makeAmbrelContainer = {},
-                .makeSettingsWindow = [presented = settingsPresented] {
+                .makeSettingsWindow = [presented = settingsPresented](SettingsWindowController&) {
                     return std::make_unique<CountingSettingsWindow>(presented);
                 },
                 .updateFeedURL = std::nullopt,
@@ -265,12 +266,12 @@ TEST_F(AppControllerTest, SettingsPagesCarryTheModulesAvailability) {
     ASSERT_EQ(pages.size(), 2U);
     EXPECT_EQ(pages[0].id, ModuleIdentity::date);
     ASSERT_NE(pages[0].availability, nullptr) << "the date page has an availability of its own";
-    EXPECT_TRUE(pages[0].isEnabled());
+    EXPECT_TRUE(pages[0].availability->isEnabled());
     EXPECT_EQ(pages[0].availability, controller->menuBarDateController().settingsAvailability());
     EXPECT_EQ(pages[1].availability, availability);
 
     availability->setEnabled(false);
-    EXPECT_FALSE(controller->settingsWindowController().moduleSettingsPages()[1].isEnabled());
+    EXPECT_FALSE(controller->settingsWindowController().moduleSettingsPages()[1].availability->isEnabled());
 }
 
 TEST_F(AppControllerTest, WithoutAFeedTheSoftwareUpdaterIsUnavailable) {

@@ -1,0 +1,15 @@
+#include "Pelorix/settings/views/SettingsSectionHeader.h"
+
+#include "Pelorix/settings/views/SettingsAppearance.h"
+
+namespace pelorix::views {
+
+SettingsSectionHeader::SettingsSectionHeader(const QString& title, QWidget* parent) : QLabel(title, parent) {
+    setTextFormat(Qt::PlainText);
+    setFont(settingsFont(font(), SettingsTextStyle::subheadline, QFont::DemiBold));
+    setForegroundRole(QPalette::WindowText);
+    setAccessibleName(title);
+    setObjectName(QStringLiteral("SettingsSectionHeader"));
+}
+
+}  // namespace pelorix::views
