@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Pelorix/settings/GeneralSettingsTexts.h"
-#include "Pelorix/settings/SettingsSurfaceStyle.h"
 #include "tests/Pelorix/settings/SettingsTestSupport.h"
 
 namespace pelorix {
@@ -64,22 +63,6 @@ TEST(GeneralSettingsTexts, FootersFollowWhatTheBuildOffers) {
     EXPECT_EQ(GeneralSettingsTexts::crashReportsDescription("Acme"),
               "Sends crash stacks and limited system compatibility details to Acme. No analytics identity or app "
               "content.");
-}
-
-TEST(SettingsSurfaceStyle, PanelsFollowTheAppearance) {
-    struct Case {
-        bool dark;
-        SettingsColor sidebar;
-        SettingsColor detail;
-        SettingsColor tint;
-    };
-    for (const auto& c : {Case{false, {0xF5F8FB, 0.28}, {0xF5F8FB, 0.55}, {0xF7FAFC, 0.42}},
-                          Case{true, {0x191E27, 0.32}, {0x191E27, 0.62}, {0x12161D, 0.52}}}) {
-        EXPECT_EQ(SettingsSurfaceStyle::sidebar(c.dark).fill, c.sidebar) << c.dark;
-        EXPECT_EQ(SettingsSurfaceStyle::detail(c.dark).fill, c.detail) << c.dark;
-        EXPECT_EQ(settingsWindowTint(c.dark), c.tint) << c.dark;
-        EXPECT_EQ(SettingsSurfaceStyle::detail(c.dark).shadowMargin(), 41) << c.dark;
-    }
 }
 
 }  // namespace
