@@ -67,7 +67,9 @@ void ModuleUnavailableOverlay::paintEvent(QPaintEvent*) {
 }
 
 ModuleSettingsDetail::ModuleSettingsDetail(const ModuleSettingsPage& settingsPage, QWidget* parent)
-    : QWidget(parent), moduleContent_(ModuleWidgetContent::widgetOf(settingsPage.content.get())) {
+    : QWidget(parent),
+      owner_(settingsPage.content),
+      moduleContent_(ModuleWidgetContent::widgetOf(settingsPage.content.get())) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     if (moduleContent_) {
@@ -87,7 +89,7 @@ ModuleSettingsDetail::ModuleSettingsDetail(const ModuleSettingsPage& settingsPag
 }
 
 ModuleSettingsDetail::~ModuleSettingsDetail() {
-    if (moduleContent_ && moduleContent_->parent() == this) {
+    if (moduleContent_ && moduleContent_->parent() == this && !owner_.expired()) {
         moduleContent_->hide();
         moduleContent_->setGraphicsEffect(nullptr);
         moduleContent_->setEnabled(true);

@@ -31,7 +31,8 @@ private:
 
 // A module's own settings page inside the window: usable while the module is available, dimmed
 // and disabled under the overlay while it is not. The module's page lives for the whole run
-// while windows come and go, so it is handed back, unparented, when this view ends.
+// while windows come and go, so it is handed back, unparented, when this view ends (and goes
+// with this view when its module's content is already gone).
 class ModuleSettingsDetail final : public QWidget {
     Q_OBJECT
 
@@ -52,6 +53,8 @@ protected:
 private:
     void showAvailability(bool isEnabled);
 
+    // The module's content object, which owns the page again once it is handed back.
+    std::weak_ptr<ModuleViewContent> owner_;
     QPointer<QWidget> moduleContent_;
     ModuleUnavailableOverlay* overlay_ = nullptr;
     platform::Subscription availability_;
