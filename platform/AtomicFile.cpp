@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -87,6 +88,21 @@ std::optional<FileError> fillTemporaryFile(int fd, std::string_view bytes, mode_
     return std::nullopt;
 }
 
+// mkostemp replaces these six characters with letters and digits.
+constexpr std::string_view uniqueTemplate = "XXXXXX";
+
+// The temporary files of an atomic write: hidden, named for the file they replace.
+std::string temporaryPrefix(const std::filesystem::path& file) {
+    return "." + file.filename().string() + ".";
+}
+
+bool isUniqueSuffix(std::string_view text) {
+    if (text.size() != uniqueTemplate.size()) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 }  // namespace
 
 std::string FileError::description() const {
@@ -109,7 +125,7 @@ std::string FileError::description() const {
 std::optional<FileError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                                              mode_t mode) {
     auto folder = folderOf(file);
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (folder / temporaryPrefix(file)).string() + std::string(uniqueTemplate);
     std::vector<char> temporaryName(pattern.begin(), pattern.end());
     temporaryName.push_back('\0');
 
@@ -175,6 +191,43 @@ std::optional<FileError> removeFileIfPresent(const std::filesystem::path& file) 
 std::optional<FileError> renameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
     return failure(FileError::Operation::rename, to);
+}
+
+std::variant<std::filesystem::path, FileError> moveAsideUniquely(const std::filesystem::path& file,
+                                                                 std::string_view suffix) {
+    std::string pattern = file.string() + std::string(suffix) + std::string(uniqueTemplate);
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // The placeholder reserves the name; the rename then replaces it atomically.
+    {
+        FileDescriptor fd{::mkostemp(name.data(), O_CLOEXEC)};
+        if (!fd.isOpen()) return failure(FileError::Operation::open, pattern);
+    }
+    std::filesystem::path aside{name.data()};
+    if (::rename(file.c_str(), aside.c_str()) != 0) {
+        auto error = failure(FileError::Operation::rename, aside);
+        ::unlink(aside.c_str());
+        return error;
+    }
+    return aside;
+}
+
+int removeAtomicWriteLeftovers(const std::filesystem::path& file) {
+    const std::string prefix = temporaryPrefix(file);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folderOf(file), error);
+    if (error) return 0;
+    int removed = 0;
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const auto& entry = *entries;
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || !isUniqueSuffix(std::string_view(name).substr(prefix.size()))) continue;
+        // Only plain files of ours go: never a link, never a folder that happens to have the name.
+        std::error_code kindError;
+        if (entry.is_symlink(kindError) || !entry.is_regular_file(kindError)) continue;
+        if (::unlink(entry.path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace pelorix::platform

@@ -46,4 +46,15 @@ std::optional<FileError> removeFileIfPresent(const std::filesystem::path& file);
 // Renames within one file system (atomically replacing `to`).
 std::optional<FileError> renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Moves the file beside itself under a name no other file has: its own name, `suffix` and six
+// random characters ("defaults.json.corrupt-h3Xk9q"), so that every copy kept aside survives the
+// next one. Answers the new path; a file that is gone fails with ENOENT.
+std::variant<std::filesystem::path, FileError> moveAsideUniquely(const std::filesystem::path& file,
+                                                                 std::string_view suffix);
+
+// Removes the temporary files that writeFileAtomically left beside `file` when the process was
+// killed between creating one and renaming it into place. Only names of exactly that form go;
+// answers how many were removed. Call it while no other writer of the file runs.
+int removeAtomicWriteLeftovers(const std::filesystem::path& file);
+
 }  // namespace pelorix::platform

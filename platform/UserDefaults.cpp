@@ -112,7 +112,139 @@ Json jsonFromValue(const UserDefaultsValue& value) {
         value);
 }
 
+// Reads the settings file's top-level object one event at a time, so that neither a damaged end
+// nor a hostile depth costs the entries that are fine: every top-level entry that is complete
+// when the text breaks off is kept, and a value nested deeper than the limit is skipped without
+// being built (nothing recursive ever walks it).
+class TopLevelEntriesReader final : public nlohmann::json_sax<Json> {
+public:
+    explicit TopLevelEntriesReader(std::size_t maximumDepth) : maximumDepth_(maximumDepth) {}
+
+    std::vector<std::pair<std::string, Json>> entries;
+    std::vector<std::string> tooDeepKeys;
+    bool isObject = false;
+    bool isDamaged = false;
+
+    bool null() override { return add(Json()); }
+    bool boolean(bool value) override { return add(Json(value)); }
+    bool number_integer(number_integer_t value) override { return add(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return add(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return add(Json(value)); }
+    bool string(string_t& value) override { return add(Json(std::move(value))); }
+    bool binary(binary_t& value) override { return add(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
+    bool key(string_t& key) override {
+        if (depth_ == 1) {
+            entryKey_ = std::move(key);
+            entryTooDeep_ = false;
+        } else if (!entryTooDeep_) {
+            memberKeys_.back() = std::move(key);
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        isDamaged = true;
+        return false;
+    }
+
+private:
+    bool open(Json container) {
+        ++depth_;
+        if (depth_ == 1) {
+            // The document itself: only an object holds settings.
+            isObject = container.is_object();
+            return isObject;
+        }
+        if (depth_ > maximumDepth_) entryTooDeep_ = true;
+        if (entryTooDeep_) return true;
+        Json* placed = place(std::move(container));
+        open_.push_back(placed);
+        memberKeys_.emplace_back();
+        return true;
+    }
+
+    bool close() {
+        --depth_;
+        if (depth_ == 0) return true;
+        if (!entryTooDeep_) {
+            open_.pop_back();
+            memberKeys_.pop_back();
+        }
+        if (depth_ == 1) finishEntry();
+        return true;
+    }
+
+    bool add(Json value) {
+        if (depth_ == 0) return false;  // a bare value is no settings file
+        if (entryTooDeep_) return true;
+        place(std::move(value));
+        if (depth_ == 1) finishEntry();
+        return true;
+    }
+
+    // Puts the value where it belongs in the entry being read and answers where it now is.
+    Json* place(Json value) {
+        if (open_.empty()) {
+            entryValue_ = std::move(value);
+            return &entryValue_;
+        }
+        Json& container = *open_.back();
+        if (container.is_array()) {
+            container.push_back(std::move(value));
+            return &container.back();
+        }
+        Json& member = container[memberKeys_.back()];
+        member = std::move(value);
+        return &member;
+    }
+
+    void finishEntry() {
+        if (entryTooDeep_) {
+            tooDeepKeys.push_back(std::move(entryKey_));
+        } else {
+            entries.emplace_back(std::move(entryKey_), std::move(entryValue_));
+        }
+        entryValue_ = Json();
+        entryTooDeep_ = false;
+        open_.clear();
+        memberKeys_.clear();
+    }
+
+    std::size_t maximumDepth_;
+    std::size_t depth_ = 0;
+    std::string entryKey_;
+    Json entryValue_;
+    bool entryTooDeep_ = false;
+    std::vector<Json*> open_;
+    std::vector<std::string> memberKeys_;
+};
+
+// Every key and text must be UTF-8 to be written as JSON; the check is the writer's own.
+std::optional<UserDefaultsError> unstorable(std::string_view key, const UserDefaultsValue& value) {
+    try {
+        (void)Json::object({{std::string(key), jsonFromValue(value)}}).dump();
+        return std::nullopt;
+    } catch (const Json::exception&) {
+        UserDefaultsError error;
+        error.kind = UserDefaultsError::Kind::notUTF8;
+        // The key may be the bad text: it is reported with every invalid byte replaced.
+        error.key = Json(std::string(key)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (error.key.size() >= 2) error.key = error.key.substr(1, error.key.size() - 2);
+        return error;
+    }
+}
+
 }  // namespace
+
+std::string UserDefaultsError::description() const {
+    if (kind == Kind::notUTF8) return "settings not saved: the key or value of \"" + key + "\" is not UTF-8 text";
+    return "settings not saved: " + file.description();
+}
 
 std::optional<UserDefaultsValue> UserDefaults::value(std::string_view key) const {
     if (auto stored = values_.find(key); stored != values_.end()) return stored->second;
@@ -131,12 +263,16 @@ void UserDefaults::registerDefaults(const UserDefaultsValues& defaults) {
 }
 
 std::optional<UserDefaultsError> UserDefaults::set(std::string_view key, UserDefaultsValue value) {
+    if (auto error = unstorable(key, value)) return error;
     forget(key);
     values_.insert_or_assign(std::string(key), std::move(value));
     return persist(values_);
 }
 
 std::optional<UserDefaultsError> UserDefaults::set(UserDefaultsValues values) {
+    for (const auto& [key, value] : values) {
+        if (auto error = unstorable(key, value)) return error;
+    }
     for (auto& [key, value] : values) {
         forget(key);
         values_.insert_or_assign(key, std::move(value));
@@ -176,12 +312,6 @@ std::filesystem::path FileUserDefaults::defaultFile(const std::filesystem::path&
     return configHome / "me.velkarin.Quarvel" / "defaults.json";
 }
 
-std::filesystem::path FileUserDefaults::setAsideFile() const {
-    auto aside = file_;
-    aside += ".corrupt";
-    return aside;
-}
-
 FileUserDefaults::Loaded FileUserDefaults::load(const std::filesystem::path& file) {
     Loaded loaded;
     auto read = readFileIfPresent(file);
@@ -194,18 +324,35 @@ FileUserDefaults::Loaded FileUserDefaults::load(const std::filesystem::path& fil
     const auto& bytes = std::get<std::optional<std::string>>(read);
     if (!bytes) return loaded;
 
-    Json document = Json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
-    if (!document.is_object()) {
+    TopLevelEntriesReader reader(maximumDepth);
+    Json::sax_parse(*bytes, &reader, nlohmann::detail::input_format_t::json, /*strict=*/true);
+    if (!reader.isObject) {
         loaded.problems.push_back({UserDefaultsLoadProblem::Kind::unparseableFile, {},
                                    "settings file " + file.string() +
                                        " is not a JSON object; defaults in use, the file is kept aside"});
         loaded.mustSetAsideOldFile = true;
         return loaded;
     }
-    for (const auto& [key, json] : document.items()) {
+    if (reader.isDamaged) {
+        loaded.problems.push_back({UserDefaultsLoadProblem::Kind::unparseableFile,
+                                   {},
+                                   "settings file " + file.string() + " is damaged; the " +
+                                       std::to_string(reader.entries.size()) +
+                                       " settings before the damage are kept, the file is kept aside"});
+        loaded.mustSetAsideOldFile = true;
+    }
+    for (auto& key : reader.tooDeepKeys) {
+        loaded.problems.push_back(
+            {UserDefaultsLoadProblem::Kind::tooDeepValue, key,
+             "settings key \"" + key + "\" nests too deep to be a setting; its default is in use"});
+        loaded.mustSetAsideOldFile = true;
+    }
+    for (const auto& [key, json] : reader.entries) {
         if (auto value = valueFromJson(json)) {
             loaded.values.insert_or_assign(key, std::move(*value));
+            loaded.unusableEntries.erase(key);
         } else {
+            loaded.values.erase(key);
             loaded.unusableEntries.insert_or_assign(key, json.dump());
             loaded.problems.push_back({UserDefaultsLoadProblem::Kind::unusableValue, key,
                                        "settings key \"" + key + "\" holds an unusable value; its default is in use"});
@@ -226,15 +373,18 @@ std::optional<UserDefaultsError> FileUserDefaults::persist(const UserDefaultsVal
     for (const auto& [key, value] : values) document[key] = jsonFromValue(value);
 
     auto failed = [this](FileError error) {
-        UserDefaultsError failure{std::move(error)};
+        UserDefaultsError failure{.kind = UserDefaultsError::Kind::writeFailed, .file = std::move(error), .key = {}};
         report(failure.description());
         return failure;
     };
     if (auto error = createDirectories(file_.parent_path(), 0700)) return failed(*error);
     if (mustSetAsideOldFile_) {
         // The user's damaged file may still hold settings worth recovering by hand.
-        if (auto error = renameFile(file_, setAsideFile()); error && error->errorNumber != ENOENT) {
-            return failed(*error);
+        auto moved = moveAsideUniquely(file_, ".corrupt-");
+        if (auto* aside = std::get_if<std::filesystem::path>(&moved)) {
+            setAsideFile_ = *aside;
+        } else if (auto& error = std::get<FileError>(moved); error.errorNumber != ENOENT) {
+            return failed(error);
         }
         mustSetAsideOldFile_ = false;
     }

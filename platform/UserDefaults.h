@@ -25,10 +25,14 @@ using UserDefaultsValue =
 
 using UserDefaultsValues = std::map<std::string, UserDefaultsValue, std::less<>>;
 
-// A settings value could not be saved; it stays in memory and is saved with the next change.
+// A settings change could not be saved. A failed write keeps the value in memory for the next
+// save; a text that is not UTF-8 (in a key or a value) is refused and nothing changes.
 struct UserDefaultsError {
-    FileError file;
-    std::string description() const { return "settings not saved: " + file.description(); }
+    enum class Kind { writeFailed, notUTF8 };
+    Kind kind = Kind::writeFailed;
+    FileError file{};  // for writeFailed
+    std::string key;   // for notUTF8
+    std::string description() const;
 };
 
 // A typed key-value domain of settings. Every typed read answers none when the key is missing or
@@ -101,6 +105,7 @@ struct UserDefaultsLoadProblem {
         unreadableFile,   // the file exists but could not be read
         unparseableFile,  // not a JSON object; it is set aside before the first save
         unusableValue,    // one key's value has no known kind; kept in the file, read as missing
+        tooDeepValue,     // one key's value nests deeper than any setting; dropped, the file kept aside
     };
     Kind kind;
     std::string key;  // for unusableValue
@@ -110,12 +115,17 @@ struct UserDefaultsLoadProblem {
 // The domain persisted as one JSON file, replaced atomically on every change. Each value keeps
 // its kind: Booleans, integers, doubles, texts and text arrays as their JSON forms, bytes as
 // {"$data": "<base64>"}. A hand-edited or damaged file never stops the program: good keys load,
-// bad ones read as missing and are written back untouched, and a file that cannot be parsed at
-// all is kept beside the original name (".corrupt") before the first save replaces it.
+// bad ones read as missing and are written back untouched. A file that cannot be parsed to its
+// end keeps every complete top-level entry before the damage, and the damaged file itself is kept
+// beside the original under a name of its own (".corrupt-" and six characters) before the first
+// save replaces it; so is a file with a value nested deeper than `maximumDepth`, which is dropped.
 class FileUserDefaults final : public UserDefaults {
 public:
     // `reporter` hears each load problem and each failed save; it may be empty.
     using Reporter = std::function<void(std::string_view message)>;
+
+    // Containers in containers, the file's own object included; settings need three at most.
+    static constexpr std::size_t maximumDepth = 32;
 
     explicit FileUserDefaults(std::filesystem::path file, Reporter reporter = {});
     ~FileUserDefaults() override;
@@ -125,8 +135,8 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
     const std::vector<UserDefaultsLoadProblem>& loadProblems() const { return loadProblems_; }
-    // Where an unparseable file is kept before it is replaced.
-    std::filesystem::path setAsideFile() const;
+    // Where the damaged file was kept when the first save replaced it; empty while none was.
+    const std::filesystem::path& setAsideFile() const { return setAsideFile_; }
 
 protected:
     std::optional<UserDefaultsError> persist(const UserDefaultsValues& values) override;
@@ -144,6 +154,7 @@ private:
     // Keys whose stored JSON had no known kind, as their JSON text, written back unchanged.
     std::map<std::string, std::string, std::less<>> unusableEntries_;
     bool mustSetAsideOldFile_ = false;
+    std::filesystem::path setAsideFile_;
 };
 
 }  // namespace pelorix::platform

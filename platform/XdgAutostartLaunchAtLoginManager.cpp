@@ -139,15 +139,16 @@ std::optional<std::string> XdgAutostartLaunchAtLoginManager::programOfExecValue(
 }
 
 LoginItemStatus XdgAutostartLaunchAtLoginManager::status() const {
-    auto executable = executablePath_();
-    if (!executable) return LoginItemStatus::notFound;
+    // The entry at our file name is ours whatever it runs: an older install may have written
+    // another path, and switching off must still remove it.
     auto read = readFileIfPresent(entryFile());
     const auto* contents = std::get_if<std::optional<std::string>>(&read);
-    if (!contents || !*contents) return LoginItemStatus::notRegistered;
-    auto keys = readEntryKeys(**contents);
-    if (keys.hidden || !keys.exec) return LoginItemStatus::notRegistered;
-    auto program = programOfExecValue(*keys.exec);
-    return program && *program == executable->string() ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+    if (contents && *contents) {
+        auto keys = readEntryKeys(**contents);
+        if (!keys.hidden && keys.exec && programOfExecValue(*keys.exec)) return LoginItemStatus::enabled;
+    }
+    if (!executablePath_()) return LoginItemStatus::notFound;
+    return LoginItemStatus::notRegistered;
 }
 
 std::optional<LoginItemError> XdgAutostartLaunchAtLoginManager::registerItem() {

@@ -11,9 +11,10 @@
 namespace pelorix::platform {
 
 // The login item as an XDG autostart entry, "me.velkarin.Quarvel.desktop" in the user's autostart
-// folder, which desktop sessions start at login. Enabled: the entry exists, runs this executable
-// and is not Hidden=true. Not registered: no entry (or someone else's). Not found: the running
-// executable's path cannot be read. Never requires approval.
+// folder, which desktop sessions start at login. Enabled: the entry exists, names a program and
+// is not Hidden=true; the file name is ours, so the entry is ours even when it runs the path of an
+// older install. Not registered: no such entry. Not found: no entry, and the running executable's
+// path cannot be read. Never requires approval.
 class XdgAutostartLaunchAtLoginManager final : public LoginItemService {
 public:
     // The running executable's absolute path, none when it cannot be read.

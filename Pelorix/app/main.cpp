@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
 
 #include "Pelorix/app/AppController.h"
 #include "Pelorix/app/AppDelegate.h"
@@ -19,6 +20,7 @@
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
 #include "platform/Logger.h"
+#include "platform/SingleInstanceLock.h"
 #include "platform/WorkerThreads.h"
 #include "platform/XdgPaths.h"
 #include "platform/qt/LogindSleepNotifier.h"
@@ -50,6 +52,17 @@ std::shared_ptr<AppPreferences> makeSystemPreferences() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // One run per user: a second one would overwrite the first one's settings with its own copy.
+    const platform::SingleInstanceLock instanceLock(
+        platform::SingleInstanceLock::defaultFile(platform::XdgPaths::fromProcessEnvironment().configHome));
+    if (instanceLock.status() == platform::SingleInstanceLock::Status::heldByAnotherRun) {
+        std::fputs("Pelorix is already running.\n", stderr);
+        return 0;
+    }
+    if (const auto& error = instanceLock.error()) {
+        // Without the lock the program still runs: a lone run is by far the common case.
+        platform::SyslogLogger("me.velkarin.Quarvel", "Settings").error("no single-run lock: " + error->description());
+    }
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/AppIcon.svg")));

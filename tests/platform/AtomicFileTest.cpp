@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -59,6 +60,56 @@ TEST(AtomicFile, CreatesMissingFoldersPrivately) {
     auto error = createDirectories(folder / "file" / "below", 0700);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorNumber, ENOTDIR);
+}
+
+TEST(AtomicFile, LeftoversOfKilledWritesGoAndNothingElse) {
+    TemporaryDirectory folder;
+    auto file = folder / "defaults.json";
+    writeText(file, "{}");
+    struct Entry {
+        const char* name;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".defaults.json.a8Fk2Q", true},         {".defaults.json.000000", true},
+        {".defaults.json.a8Fk2", false},  // not the six characters of a temporary name
+        {".defaults.json.a8Fk2Q7", false},       {".defaults.json.a8-k2Q", false},
+        {"defaults.json.corrupt-a8Fk2Q", false},  // a damaged copy kept for the user
+        {".other.json.a8Fk2Q", false},
+    };
+    for (const auto& entry : entries) writeText(folder / entry.name, "partial");
+    std::filesystem::create_directory(folder / ".defaults.json.Folder");
+    std::filesystem::create_symlink(file, folder / ".defaults.json.Linked");
+
+    EXPECT_EQ(removeAtomicWriteLeftovers(file), 2);
+    for (const auto& entry : entries)
+        EXPECT_EQ(!std::filesystem::exists(folder / entry.name), entry.removed) << entry.name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".defaults.json.Folder"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".defaults.json.Linked"));
+    EXPECT_EQ(readText(file), "{}");
+    EXPECT_EQ(removeAtomicWriteLeftovers(folder / "missing" / "defaults.json"), 0);
+}
+
+TEST(AtomicFile, EveryCopyMovedAsideKeepsANameOfItsOwn) {
+    TemporaryDirectory folder;
+    auto file = folder / "defaults.json";
+    std::vector<std::filesystem::path> copies;
+    for (const char* text : {"first damage", "second damage"}) {
+        writeText(file, text);
+        auto moved = moveAsideUniquely(file, ".corrupt-");
+        ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(moved));
+        copies.push_back(std::get<std::filesystem::path>(moved));
+        EXPECT_TRUE(copies.back().filename().string().starts_with("defaults.json.corrupt-"));
+        EXPECT_EQ(readText(copies.back()), text);
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    EXPECT_NE(copies[0], copies[1]);
+
+    // Nothing to move: ENOENT, and no placeholder stays behind.
+    auto gone = moveAsideUniquely(file, ".corrupt-");
+    ASSERT_TRUE(std::holds_alternative<FileError>(gone));
+    EXPECT_EQ(std::get<FileError>(gone).errorNumber, ENOENT);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
 }  // namespace

@@ -137,6 +137,107 @@ TEST(FileUserDefaults, AnUnparseableFileIsKeptAsideBeforeTheFirstSave) {
     EXPECT_EQ(FileUserDefaults(file).boolValue("wifiDetailsEnabled"), true);
 }
 
+TEST(FileUserDefaults, ADamagedFileKeepsTheEntriesBeforeTheDamageAndEveryDamagedCopy) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> kept;  // keys whose values survive, each set to true
+    };
+    const Case cases[] = {
+        {"one character missing at the end", R"({"a": true, "b": true, "c": true)", {"a", "b", "c"}},
+        {"cut inside the last value", R"({"a": true, "b": ["x", "y)", {"a"}},
+        {"garbage after a complete entry", R"({"a": true, "b": true ]})", {"a", "b"}},
+        {"damage before any entry", R"({ oops "a": true})", {}},
+        {"trailing text after the object", R"({"a": true} trailing)", {"a"}},
+    };
+    TemporaryDirectory folder;
+    auto file = folder / "defaults.json";
+    std::vector<std::filesystem::path> copies;
+    for (const auto& testCase : cases) {
+        writeText(file, testCase.text);
+        FileUserDefaults defaults(file);
+        ASSERT_EQ(defaults.loadProblems().size(), 1u) << testCase.name;
+        EXPECT_EQ(defaults.loadProblems()[0].kind, UserDefaultsLoadProblem::Kind::unparseableFile) << testCase.name;
+        std::vector<std::string> kept;
+        for (const auto& [key, value] : defaults.storedValues()) kept.push_back(key);
+        EXPECT_EQ(kept, testCase.kept) << testCase.name;
+
+        ASSERT_FALSE(defaults.set("z", true)) << testCase.name;
+        EXPECT_EQ(readText(defaults.setAsideFile()), testCase.text) << testCase.name;
+        copies.push_back(defaults.setAsideFile());
+        FileUserDefaults reloaded(file);
+        EXPECT_TRUE(reloaded.loadProblems().empty()) << testCase.name;
+        for (const auto& key : testCase.kept) EXPECT_EQ(reloaded.boolValue(key), true) << testCase.name << key;
+    }
+    // No copy replaced an earlier one.
+    for (std::size_t index = 0; index < copies.size(); ++index) {
+        EXPECT_EQ(readText(copies[index]), cases[index].text);
+    }
+}
+
+TEST(FileUserDefaults, AValueNestedDeeperThanAnySettingIsDroppedAndNeverWritten) {
+    TemporaryDirectory folder;
+    auto file = folder / "defaults.json";
+    // 200 KB of one array in another, as a damaged or hostile file may hold.
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string text =
+        R"({"before": "kept", "deep": )" + deep + R"(, "odd": {"nested": [1, {"two": 2}]}, "after": true})";
+    writeText(file, text);
+    std::vector<std::string> reports;
+    FileUserDefaults defaults(file, [&](std::string_view message) { reports.emplace_back(message); });
+
+    EXPECT_EQ(defaults.stringValue("before"), "kept");
+    EXPECT_EQ(defaults.boolValue("after"), true);
+    EXPECT_FALSE(defaults.contains("deep"));
+    ASSERT_EQ(defaults.loadProblems().size(), 2u);
+    EXPECT_EQ(defaults.loadProblems()[0].kind, UserDefaultsLoadProblem::Kind::tooDeepValue);
+    EXPECT_EQ(defaults.loadProblems()[0].key, "deep");
+    EXPECT_EQ(defaults.loadProblems()[1].key, "odd");  // unusable but shallow: written back as it was
+    EXPECT_EQ(reports.size(), 2u);
+
+    ASSERT_FALSE(defaults.set("after", false));
+    EXPECT_EQ(readText(defaults.setAsideFile()), text);
+    auto saved = nlohmann::json::parse(readText(file));
+    EXPECT_FALSE(saved.contains("deep"));
+    EXPECT_EQ(saved["odd"], nlohmann::json::parse(R"({"nested": [1, {"two": 2}]})"));
+    EXPECT_EQ(saved["before"], "kept");
+    EXPECT_EQ(saved["after"], false);
+}
+
+TEST(FileUserDefaults, TextThatIsNotUTF8IsRefusedAndChangesNothing) {
+    TemporaryDirectory folder;
+    auto file = folder / "defaults.json";
+    FileUserDefaults defaults(file);
+    ASSERT_FALSE(defaults.set("word", std::string("fine")));
+    const std::string before = readText(file);
+
+    struct Case {
+        const char* name;
+        std::string key;
+        UserDefaultsValue value;
+    };
+    const Case cases[] = {
+        {"value", "word", std::string("bad \xC3\x28 byte")},
+        {"array element", "words", std::vector<std::string>{"ok", "\xFF"}},
+        {"key", "bad\xE2\x82key", true},
+    };
+    for (const auto& testCase : cases) {
+        auto error = defaults.set(testCase.key, testCase.value);
+        ASSERT_TRUE(error) << testCase.name;
+        EXPECT_EQ(error->kind, UserDefaultsError::Kind::notUTF8) << testCase.name;
+        EXPECT_NE(error->description().find("not UTF-8"), std::string::npos) << testCase.name;
+        auto together = defaults.set(UserDefaultsValues{{"other", true}, {testCase.key, testCase.value}});
+        ASSERT_TRUE(together) << testCase.name;
+    }
+    EXPECT_EQ(defaults.stringValue("word"), "fine");
+    EXPECT_FALSE(defaults.contains("other"));
+    EXPECT_EQ(readText(file), before);
+    // Binary data is stored as bytes, so any byte is fine there.
+    EXPECT_FALSE(defaults.setData("bytes", "\xFF\xFE"));
+    EXPECT_FALSE(defaults.set("word", std::string("still saved")));
+    EXPECT_EQ(FileUserDefaults(file).stringValue("word"), "still saved");
+}
+
 TEST(FileUserDefaults, AnUnwritableFolderFailsWithErrnoAndLosesNothingInMemory) {
     TemporaryDirectory folder;
     writeText(folder / "occupied", "a file where the folder should be");

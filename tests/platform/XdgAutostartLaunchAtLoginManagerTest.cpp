@@ -36,7 +36,7 @@ TEST(XdgAutostart, RegisterWritesAnEntryThatRunsThisProgramAndUnregisterDeletesI
     EXPECT_FALSE(manager.unregisterItem());  // already gone
 }
 
-TEST(XdgAutostart, OnlyAnActiveEntryForThisProgramCountsAsEnabled) {
+TEST(XdgAutostart, AnActiveEntryAtOurFileNameCountsAsEnabled) {
     TemporaryDirectory folder;
     auto manager = managerFor(folder, "/usr/bin/pelorix");
     struct Case {
@@ -48,7 +48,8 @@ TEST(XdgAutostart, OnlyAnActiveEntryForThisProgramCountsAsEnabled) {
         {"ours", "[Desktop Entry]\nExec=\"/usr/bin/pelorix\"\n", LoginItemStatus::enabled},
         {"ours unquoted", "[Desktop Entry]\nExec=/usr/bin/pelorix\n", LoginItemStatus::enabled},
         {"hidden", "[Desktop Entry]\nExec=/usr/bin/pelorix\nHidden=true\n", LoginItemStatus::notRegistered},
-        {"another program", "[Desktop Entry]\nExec=/usr/bin/other\n", LoginItemStatus::notRegistered},
+        {"an older install's path", "[Desktop Entry]\nExec=\"/opt/old/pelorix\"\n", LoginItemStatus::enabled},
+        {"no Exec", "[Desktop Entry]\nName=Pelorix\n", LoginItemStatus::notRegistered},
         {"exec in another group", "[Desktop Action x]\nExec=/usr/bin/pelorix\n", LoginItemStatus::notRegistered},
         {"unterminated quote", "[Desktop Entry]\nExec=\"/usr/bin/pelorix\n", LoginItemStatus::notRegistered},
     };

@@ -200,5 +200,38 @@ TEST(PreferencesServices, TheApplicationsFilesLiveInTheXdgFolders) {
     EXPECT_TRUE(reopened.store->wifiDetailsEnabled());
 }
 
+TEST(PreferencesServices, LaunchAtLoginOwnsAnEntryAnOlderInstallWrote) {
+    testing::TemporaryDirectory folder;
+    platform::XdgPaths paths{folder / "config", folder / "data"};
+    const auto entry = folder / "config" / "autostart" / "me.velkarin.Quarvel.desktop";
+    testing::writeText(entry, "[Desktop Entry]\nExec=\"/home/me/old build/pelorix\"\n");
+    auto services = PreferencesServices::make(paths, std::make_shared<platform::RecordingLogger>());
+    ASSERT_TRUE(services.launchAtLoginManager->isEnabled());
+
+    ASSERT_FALSE(services.launchAtLoginManager->setEnabled(false));
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_FALSE(services.launchAtLoginManager->isEnabled());
+    // Switching on again names the program that runs now.
+    ASSERT_FALSE(services.launchAtLoginManager->setEnabled(true));
+    EXPECT_EQ(testing::readText(entry).find("old build"), std::string::npos);
+}
+
+TEST(PreferencesServices, StartingClearsWhatKilledSavesLeftBehind) {
+    testing::TemporaryDirectory folder;
+    platform::XdgPaths paths{folder / "config", folder / "data"};
+    const std::filesystem::path leftovers[] = {
+        folder / "config" / "me.velkarin.Quarvel" / ".defaults.json.Ab12Cd",
+        folder / "data" / "Pelorix" / ".FanControlState.json.x9Y8z7",
+        folder / "config" / "autostart" / ".me.velkarin.Quarvel.desktop.QQQQQQ",
+    };
+    for (const auto& file : leftovers) testing::writeText(file, "half a save");
+    const auto damagedCopy = folder / "config" / "me.velkarin.Quarvel" / "defaults.json.corrupt-Ab12Cd";
+    testing::writeText(damagedCopy, "kept for the user");
+
+    auto services = PreferencesServices::make(paths, std::make_shared<platform::RecordingLogger>());
+    for (const auto& file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(testing::readText(damagedCopy), "kept for the user");
+}
+
 }  // namespace
 }  // namespace pelorix
