@@ -72,10 +72,18 @@ public:
     };
 
     ModuleIndicatorController(ModuleControllerServices services, Parts parts)
-        : services_(std::move(services)), parts_(std::move(parts)), alive_(std::make_shared<bool>(true)) {}
+        : services_(std::move(services)), parts_(std::move(parts)), alive_(std::make_shared<bool>(true)) {
+        // A coordinator whose presentation changes on its own (network details, fan control)
+        // asks for a redraw through this; the others never call it.
+        std::weak_ptr<bool> alive = alive_;
+        parts_.coordinator->setDidChange([this, alive] {
+            if (!alive.expired()) refreshPresentation();
+        });
+    }
 
     ~ModuleIndicatorController() override {
         *alive_ = false;
+        parts_.coordinator->setDidChange(nullptr);
         // The Ambrel outlives its segments' modules.
         if (segmentView_ && services_.ambrelHost) services_.ambrelHost->removeSegment(Indicator::identity);
     }

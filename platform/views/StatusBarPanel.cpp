@@ -15,6 +15,8 @@ StatusBarPanel::StatusBarPanel(double thickness) : QWidget(nullptr), thickness_(
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_X11NetWmWindowTypeDock);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The panel is never the active window, and Qt shows tooltips only in the active one unless told.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(QStringLiteral("Pelorix"));
     setObjectName(QStringLiteral("StatusBarPanel"));
     resize(800, static_cast<int>(thickness_));

@@ -1,10 +1,12 @@
 #include "platform/views/StatusItemWidget.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 #include "platform/views/QtMenuBuilder.h"
 #include "platform/views/StatusBarPanel.h"
@@ -144,15 +146,40 @@ void StatusItemWidget::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, -2), 4, 4);
 }
 
-void StatusItemWidget::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void StatusItemWidget::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->buttons() == event->button()) pressedButton_ = event->button();
+}
 
 void StatusItemWidget::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+    const bool pressedHere = std::exchange(pressedButton_, Qt::NoButton) == event->button();
+    if (!pressedHere) return;
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
     if (!rect().contains(event->position().toPoint())) return;
-    // Delivered from the event loop rather than inside this event handler: a handler may well
+    deliverClick(clickFrom(event->button(), event->modifiers(), event->position()));
+}
+
+StatusItemWidget* StatusItemWidget::at(QPoint globalPosition) {
+    for (QWidget* widget = QApplication::widgetAt(globalPosition); widget; widget = widget->parentWidget()) {
+        if (auto* item = qobject_cast<StatusItemWidget*>(widget)) return item;
+        if (widget->isWindow()) break;
+    }
+    return nullptr;
+}
+
+void StatusItemWidget::clickThroughPopup(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                         QPoint globalPosition) {
+    pressedButton_ = Qt::NoButton;
+    if (button != Qt::LeftButton && button != Qt::RightButton) return;
+    const QPointF position = mapFromGlobal(QPointF(globalPosition));
+    if (!rect().contains(position.toPoint())) return;
+    deliverClick(clickFrom(button, modifiers, position));
+}
+
+void StatusItemWidget::deliverClick(const StatusItemClick& click) {
+    // Delivered from the event loop rather than inside an event handler: a handler may well
     // destroy this very item (a module moving into The Ambrel).
-    const StatusItemClick click = clickFrom(event->button(), event->modifiers(), event->position());
     QMetaObject::invokeMethod(
         this,
         [this, click] {

@@ -48,6 +48,12 @@ public:
 
     static StatusItemClick clickFrom(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF position);
 
+    // The status item at this point of the screen, if any.
+    static StatusItemWidget* at(QPoint globalPosition);
+    // A press that closed a popup over the bar was meant for this item: it counts as a whole
+    // click, since the popup took the press and the release that follows is dropped.
+    void clickThroughPopup(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint globalPosition);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -56,6 +62,7 @@ protected:
 
 private:
     void fitContent();
+    void deliverClick(const StatusItemClick& click);
 
     QPointer<StatusBarPanel> panel_;
     std::string autosaveName_;
@@ -64,6 +71,8 @@ private:
     bool highlighted_ = false;
     std::function<void(const StatusItemClick&)> clickHandler_;
     QPointer<QMenu> openMenu_;
+    // The button pressed on this item; a release counts as a click only after a press here.
+    Qt::MouseButton pressedButton_ = Qt::NoButton;
 };
 
 }  // namespace pelorix::platform::views

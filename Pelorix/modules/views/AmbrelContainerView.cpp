@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include "platform/views/WidgetContent.h"
 
@@ -117,9 +118,31 @@ bool AmbrelContainerView::eventFilter(QObject* watched, QEvent* event) {
             hoverAt(mapFrom(watchedParent_.data(), move->position().toPoint()));
         } else if (event->type() == QEvent::Leave) {
             hoverAt(std::nullopt);
+        } else if (event->type() == QEvent::ToolTip && watchedParent_ == parentWidget()) {
+            showSegmentToolTip(static_cast<QHelpEvent&>(*event));
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The segment views ignore the mouse so that clicks reach the item, which leaves the item to
+// show the tooltip of the segment under the pointer, for as long as the pointer stays on it.
+void AmbrelContainerView::showSegmentToolTip(QHelpEvent& help) {
+    const QPoint position = mapFromGlobal(help.globalPos());
+    const auto segment = rect().contains(position) ? composition_.segmentAt(position.x()) : std::nullopt;
+    QWidget* view = nullptr;
+    for (const auto& [widget, placed] : placedViews_) {
+        if (segment && widget && placed.identity == segment->identity) view = widget.data();
+    }
+    if (!view || view->toolTip().isEmpty()) {
+        QToolTip::hideText();
+        help.ignore();
+        return;
+    }
+    const QRect zone = QRectF(segment->minX, 0, segment->width, height()).toAlignedRect();
+    QToolTip::showText(help.globalPos(), view->toolTip(), watchedParent_.data(),
+                       QRect(watchedParent_->mapFromGlobal(mapToGlobal(zone.topLeft())), zone.size()));
 }
 
 QtAmbrelContainer::QtAmbrelContainer() : view_(new AmbrelContainerView) {}

@@ -8,11 +8,13 @@
 
 #include "Pelorix/modules/AmbrelController.h"
 
+class QHelpEvent;
+
 namespace pelorix::views {
 
-// The content of The Ambrel's status item: hosts the segment views side by side and softly
-// highlights the segment under the pointer. It takes no clicks: they reach the status item,
-// which routes them by zone.
+// The content of The Ambrel's status item: hosts the segment views side by side, softly
+// highlights the segment under the pointer and shows that segment's tooltip. It takes no clicks:
+// they reach the status item, which routes them by zone.
 class AmbrelContainerView final : public QWidget {
     Q_OBJECT
 
@@ -36,6 +38,7 @@ private:
     void placeViews();
     void updateHoverFromPointer();
     void watchParent();
+    void showSegmentToolTip(QHelpEvent& help);
     std::optional<QRectF> segmentFrame(double x) const;
 
     AmbrelComposition composition_;

@@ -4,10 +4,14 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "platform/views/StatusItemWidget.h"
+
 namespace pelorix::views {
 
 PopoverWindow::PopoverWindow(QWidget* content, Callbacks callbacks)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), content_(content), callbacks_(std::move(callbacks)) {
+    // The press that closes the popover is passed on below, the same way on every platform.
+    setAttribute(Qt::WA_NoMouseReplay);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -32,8 +36,16 @@ void PopoverWindow::hideQuietly() {
 
 void PopoverWindow::mousePressEvent(QMouseEvent* event) {
     if (!rect().contains(event->position().toPoint())) {
-        // The popup's own handling closes it on a press outside.
+        // The popup's own handling closes it on a press outside. A press on a status item was
+        // meant for that item, as on a desktop whose menu-bar popovers close and let the click
+        // through: another item opens its popover or its menu, this one's item closes it.
+        const QPoint global = event->globalPosition().toPoint();
+        const Qt::MouseButton button = event->button();
+        const Qt::KeyboardModifiers modifiers = event->modifiers();
         QWidget::mousePressEvent(event);
+        if (isVisible()) return;  // it did not close
+        if (auto* item = platform::views::StatusItemWidget::at(global))
+            item->clickThroughPopup(button, modifiers, global);
         return;
     }
     if (event->button() == Qt::LeftButton) {

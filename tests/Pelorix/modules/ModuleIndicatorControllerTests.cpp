@@ -209,6 +209,26 @@ TEST(ModuleIndicatorController, StartShowsTheStandaloneItemWithItsAutosaveNameAn
     EXPECT_EQ(h.ambrelItem(), nullptr);
 }
 
+TEST(ModuleIndicatorController, ACoordinatorChangingOnItsOwnRedrawsItemAndSegment) {
+    Harness h;
+    h.controller->start();
+    ASSERT_TRUE(h.coordinator->didChange());
+    h.coordinator->tooltip = "Fake usage: 12%";
+    h.coordinator->didChange()();
+    EXPECT_EQ(h.item()->toolTip(), "Fake usage: 12%");
+    EXPECT_EQ(h.views.back()->presentation->tooltip, "Fake usage: 12%");
+
+    h.place(ModulePlacement::inAmbrel);
+    h.coordinator->tooltip = "Fake usage: 80%";
+    h.coordinator->didChange()();
+    EXPECT_EQ(h.views.back()->toolTip, "Fake usage: 80%");
+    EXPECT_EQ(h.views.back()->accessibilityLabel, "label Fake usage: 80%");
+
+    // Once the controller is gone the coordinator's calls reach nothing.
+    h.controller.reset();
+    EXPECT_FALSE(h.coordinator->didChange());
+}
+
 TEST(ModuleIndicatorController, MovesBetweenItsOwnItemAndTheAmbrel) {
     Harness h;
     h.controller->start();

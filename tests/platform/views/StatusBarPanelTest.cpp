@@ -21,9 +21,11 @@ std::vector<std::string> namesOf(const StatusBarPanel& panel) {
     return names;
 }
 
-void release(QWidget& target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF at = {5, 5}) {
-    QMouseEvent event(QEvent::MouseButtonRelease, at, target.mapToGlobal(at), button, Qt::NoButton, modifiers);
-    QApplication::sendEvent(&target, &event);
+void click(QWidget& target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPointF at = {5, 5}) {
+    QMouseEvent down(QEvent::MouseButtonPress, at, target.mapToGlobal(at), button, button, modifiers);
+    QApplication::sendEvent(&target, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, target.mapToGlobal(at), button, Qt::NoButton, modifiers);
+    QApplication::sendEvent(&target, &up);
     QCoreApplication::sendPostedEvents();
 }
 
@@ -67,11 +69,17 @@ TEST_F(StatusBarPanelTest, ReportsClicksWithButtonModifiersAndLocation) {
     item->setClickHandler([&](const StatusItemClick& click) { clicks.push_back(click); });
     auto& widget = *static_cast<StatusItemWidget*>(item.get());
 
-    release(widget, Qt::LeftButton, Qt::NoModifier, {7, 9});
-    release(widget, Qt::RightButton, Qt::NoModifier);
-    release(widget, Qt::LeftButton, Qt::ControlModifier);
-    release(widget, Qt::LeftButton, Qt::MetaModifier);
-    release(widget, Qt::MiddleButton, Qt::NoModifier);
+    click(widget, Qt::LeftButton, Qt::NoModifier, {7, 9});
+    click(widget, Qt::RightButton, Qt::NoModifier);
+    click(widget, Qt::LeftButton, Qt::ControlModifier);
+    click(widget, Qt::LeftButton, Qt::MetaModifier);
+    click(widget, Qt::MiddleButton, Qt::NoModifier);
+
+    // A release without a press on the item (the press closed a popup elsewhere) is no click.
+    QMouseEvent stray(QEvent::MouseButtonRelease, QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &stray);
+    QCoreApplication::sendPostedEvents();
 
     ASSERT_EQ(clicks.size(), 4U);
     EXPECT_FALSE(clicks[0].isSecondary());
@@ -89,7 +97,7 @@ TEST_F(StatusBarPanelTest, ClickHandlerMayRemoveItsOwnItem) {
         ++clicks;
         item.reset();
     });
-    release(*static_cast<StatusItemWidget*>(item.get()), Qt::LeftButton, Qt::NoModifier);
+    click(*static_cast<StatusItemWidget*>(item.get()), Qt::LeftButton, Qt::NoModifier);
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(panel.items().empty());
 }
