@@ -1,6 +1,7 @@
 #include "Pelorix/app/views/AboutView.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,7 +113,10 @@ AboutView::AboutView(Sources sources, std::optional<AboutInfo> info, std::option
     copyright->setFont(scaledFont(font(), 0.8));
     copyright->setWordWrap(true);
     copyright->setAlignment(Qt::AlignHCenter);
-    copyright->setMaximumWidth(320);
+    // A wrapped label's height depends on its width, which layouts of a centred item never ask
+    // about: at a fixed width its height is known and every line of the notice shows.
+    copyright->setFixedWidth(copyrightWidth);
+    copyright->setMinimumHeight(std::max(0, copyright->heightForWidth(copyrightWidth)));
     stack->addWidget(copyright, 0, Qt::AlignHCenter);
     stack->addStretch(1);
 }

@@ -39,6 +39,7 @@ public:
     void sendFeedback();
 
     static constexpr int iconSide = 112;
+    static constexpr int copyrightWidth = 320;
 
 private:
     QWidget* makeLinksRow();

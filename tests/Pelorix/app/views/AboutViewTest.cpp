@@ -49,6 +49,23 @@ TEST(AboutView, ShowsThePropertyListWithFallbacks) {
               QStringLiteral("Send feedback by email"));
 }
 
+TEST(AboutView, ALongCopyrightNoticeShowsEveryLine) {
+    const std::string notice =
+        "Copyright \u00A9 2024\u20132026 The Pelorix Authors. All rights reserved. Portions of this program "
+        "come from other projects under their own licences, listed in the documentation that comes with it.";
+    const PropertyList list = {{"NSHumanReadableCopyright", notice}};
+    AboutView view(testSources(&list, std::make_shared<RecordingOpener>()));
+    view.show();  // the window takes the size its layout asks for, as the settings window does
+    QApplication::processEvents();
+    const auto* label = view.findChild<QLabel*>(QStringLiteral("copyrightLine"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->text(), QString::fromStdString(notice));
+    const int lineHeight = label->fontMetrics().lineSpacing();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GE(label->height(), 2 * lineHeight);
+    EXPECT_LE(label->geometry().bottom(), view.height());
+}
+
 TEST(AboutView, IconFallsBackToTheApplicationIcon) {
     QPixmap red(16, 16);
     red.fill(Qt::red);
