@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <array>
 
+#include <unicode/unistr.h>
+
 #include "Pelorix/readers/UTF8Text.h"
 
 namespace pelorix {
 
 namespace {
 
-std::string lowerCased(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+// Full Unicode case folding, so that "Ärger" and "ärger" tie as "Alpha" and "alpha" do; the
+// folded texts are then compared as plain bytes, which orders them by code point.
+std::string caseFolded(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+        .foldCase()
+        .toUTF8String(out);
     return out;
 }
 
@@ -69,7 +73,7 @@ TopProcessesState rankTopProcesses(std::vector<TopProcessCandidate> candidates) 
     std::vector<Ranked> ranked;
     ranked.reserve(candidates.size());
     for (auto& candidate : candidates) {
-        auto lower = lowerCased(candidate.process.name);
+        auto lower = caseFolded(candidate.process.name);
         ranked.push_back({std::move(candidate), std::move(lower)});
     }
     auto before = [](const Ranked& a, const Ranked& b) {

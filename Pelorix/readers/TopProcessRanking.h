@@ -20,8 +20,9 @@ struct TopProcessCandidate {
     std::variant<std::uint64_t, double> key;
 };
 
-// The one ranking rule of every Top Processes list: key larger first, then the lower-cased name,
-// then the process id, then the start time; the first five.
+// The one ranking rule of every Top Processes list: key larger first, then the case-folded name
+// (full Unicode folding, compared by code point), then the process id, then the start time; the
+// first five.
 TopProcessesState rankTopProcesses(std::vector<TopProcessCandidate> candidates);
 
 // Process names with leading and trailing white space and line breaks removed (the Unicode

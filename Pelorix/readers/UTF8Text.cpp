@@ -81,4 +81,41 @@ std::string_view trimmedOf(std::string_view text, std::span<const std::string_vi
     return text;
 }
 
+std::string withVisibleControlCharacters(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        } else if (byte == 0xC2 && index + 1 < text.size() && static_cast<unsigned char>(text[index + 1]) <= 0x9F &&
+                   static_cast<unsigned char>(text[index + 1]) >= 0x80) {
+            // U+0080 to U+009F, the C1 controls.
+            const auto low = static_cast<unsigned char>(text[index + 1]);
+            out += "\\u00";
+            out += hex[low >> 4];
+            out += hex[low & 0xF];
+            ++index;
+        } else if (byte == 0xE2 && text.substr(index, 3) == "\xE2\x80\xA8") {
+            out += "\\u2028";
+            index += 2;
+        } else if (byte == 0xE2 && text.substr(index, 3) == "\xE2\x80\xA9") {
+            out += "\\u2029";
+            index += 2;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
 }  // namespace pelorix

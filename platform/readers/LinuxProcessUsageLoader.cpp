@@ -25,7 +25,8 @@ std::optional<ProcessStatFields> LinuxProcessUsageLoader::parseStat(std::string_
     const auto close = text.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     ProcessStatFields fields;
-    fields.name = repairedUTF8(text.substr(open + 1, close - open - 1));
+    fields.commBytes = std::string(text.substr(open + 1, close - open - 1));
+    fields.name = repairedUTF8(fields.commBytes);
 
     // Fields after comm, counted from the state (field 3): utime 14, stime 15, starttime 22, rss 24.
     const auto rest = splitFields(text.substr(close + 1));
@@ -44,6 +45,32 @@ std::optional<ProcessStatFields> LinuxProcessUsageLoader::parseStat(std::string_
     fields.startTicks = *start;
     fields.residentPages = *rss;
     return fields;
+}
+
+namespace {
+
+std::string_view fileNameOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string LinuxProcessUsageLoader::fullName(std::string_view comm, std::string_view cmdline,
+                                              const std::optional<std::string>& executable) {
+    if (comm.size() != commLength) return std::string(comm);
+    auto extends = [comm](std::string_view candidate) {
+        return candidate.size() > comm.size() && candidate.starts_with(comm);
+    };
+    const auto program = fileNameOf(cmdline.substr(0, cmdline.find('\0')));
+    if (extends(program)) return std::string(program);
+    if (executable) {
+        std::string_view target = fileNameOf(*executable);
+        // The link of a program replaced since it started ends in " (deleted)".
+        if (target.ends_with(" (deleted)")) target.remove_suffix(std::string_view(" (deleted)").size());
+        if (extends(target)) return std::string(target);
+    }
+    return std::string(comm);
 }
 
 std::optional<ProcessIOFields> LinuxProcessUsageLoader::parseIO(std::string_view text) {
@@ -74,7 +101,14 @@ std::optional<ProcessUsageCounters> LinuxProcessUsageLoader::readProcess(std::in
 
     ProcessUsageCounters counters;
     counters.identity = {pid, stat->startTicks};
-    counters.name = std::move(stat->name);
+    if (stat->commBytes.size() == commLength) {
+        // Only names the kernel may have cut cost the two extra reads.
+        const auto cmdline = readKernelFile(directory + "/cmdline");
+        counters.name = repairedUTF8(
+            fullName(stat->commBytes, cmdline.error == 0 ? cmdline.text : std::string(), readLink(directory + "/exe")));
+    } else {
+        counters.name = std::move(stat->name);
+    }
     counters.cpuTime = cpuTime;
     counters.residentMemoryBytes = stat->residentPages * static_cast<std::uint64_t>(pageSize_);
     // Refused (EACCES) for other users' processes: 0, never a reason to leave the process out.

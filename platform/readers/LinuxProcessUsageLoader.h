@@ -13,6 +13,7 @@ namespace pelorix::platform {
 // The fields of /proc/[pid]/stat a process scan needs.
 struct ProcessStatFields {
     std::string name;  // the kernel's comm, up to 15 bytes, as the process last set it
+    std::string commBytes;  // the same, as the kernel gave it (not yet repaired to UTF-8)
     std::uint64_t userTicks = 0;
     std::uint64_t systemTicks = 0;
     std::uint64_t startTicks = 0;  // clock ticks after boot
@@ -40,6 +41,14 @@ public:
     std::optional<ProcessUsageCounters> readProcess(std::int32_t pid) const;
 
     static std::optional<ProcessStatFields> parseStat(std::string_view text);
+
+    // The kernel keeps 15 bytes of a process's name. A comm of that length may be cut off: when
+    // it begins the file name of the program the process started as (argv[0] from cmdline, else
+    // the exe link's target), that longer name is the process's name, as system monitors show
+    // it. Otherwise, or when neither can be read, the comm as it is.
+    static std::string fullName(std::string_view comm, std::string_view cmdline,
+                                const std::optional<std::string>& executable);
+    static constexpr std::size_t commLength = 15;
     static std::optional<ProcessIOFields> parseIO(std::string_view text);
 
 private:

@@ -5,6 +5,7 @@
 
 #include "Pelorix/modules/ByteRateTexts.h"
 #include "Pelorix/readers/MemoryByteTexts.h"
+#include "Pelorix/readers/UTF8Text.h"
 
 namespace pelorix {
 
@@ -29,6 +30,11 @@ std::string byteRateText(double bytesPerSecond) {
     return text.value + " " + text.unit;
 }
 
+// Names keep to one line: a line feed or another control character shows as its escape.
+std::string shownName(const TopProcess& process) {
+    return withVisibleControlCharacters(process.name);
+}
+
 bool usableRates(double a, double b) {
     return std::isfinite(a) && std::isfinite(b) && a >= 0 && b >= 0 && std::isfinite(a + b);
 }
@@ -36,10 +42,11 @@ bool usableRates(double a, double b) {
 std::optional<TopProcessRowPresentation> cpuRow(const TopProcess& process, const Measurement::CPU& cpu) {
     auto percent = cpuPercentText(cpu.rate);
     if (!percent) return std::nullopt;
+    const auto name = shownName(process);
     return TopProcessRowPresentation{process.identity,
-                                     process.name,
+                                     name,
                                      {TopProcessRowValue::Single{*percent + "%"}},
-                                     process.name + ", " + *percent + " percent" + " CPU"};
+                                     name + ", " + *percent + " percent" + " CPU"};
 }
 
 TopProcessRowPresentation memoryRow(const TopProcess& process, const Measurement::Memory& memory) {
@@ -50,19 +57,18 @@ TopProcessRowPresentation memoryRow(const TopProcess& process, const Measurement
         shown = text.numberText + " " + text.unitText;
         spoken = text.numberText + " " + text.spokenUnitText;
     }
-    return {process.identity,
-            process.name,
-            {TopProcessRowValue::Single{shown}},
-            process.name + ", " + spoken + " resident memory"};
+    const auto name = shownName(process);
+    return {process.identity, name, {TopProcessRowValue::Single{shown}}, name + ", " + spoken + " resident memory"};
 }
 
 std::optional<TopProcessRowPresentation> diskRow(const TopProcess& process, const Measurement::Disk& disk) {
     if (!usableRates(disk.readBytesPerSecond, disk.writtenBytesPerSecond)) return std::nullopt;
     const auto total = byteRateText(disk.readBytesPerSecond + disk.writtenBytesPerSecond);
+    const auto name = shownName(process);
     return TopProcessRowPresentation{process.identity,
-                                     process.name,
+                                     name,
                                      {TopProcessRowValue::Single{total}},
-                                     process.name + ", disk I/O " + total + ", " + "read " +
+                                     name + ", disk I/O " + total + ", " + "read " +
                                          byteRateText(disk.readBytesPerSecond) + ", " + "write " +
                                          byteRateText(disk.writtenBytesPerSecond)};
 }
@@ -71,10 +77,11 @@ std::optional<TopProcessRowPresentation> networkRow(const TopProcess& process, c
     if (!usableRates(network.uploadBytesPerSecond, network.downloadBytesPerSecond)) return std::nullopt;
     const auto upload = byteRateText(network.uploadBytesPerSecond);
     const auto download = byteRateText(network.downloadBytesPerSecond);
+    const auto name = shownName(process);
     return TopProcessRowPresentation{process.identity,
-                                     process.name,
+                                     name,
                                      {TopProcessRowValue::ThroughputDirections{upload, download}},
-                                     process.name + ", network traffic " +
+                                     name + ", network traffic " +
                                          byteRateText(network.uploadBytesPerSecond + network.downloadBytesPerSecond) +
                                          ", " + "upload " + upload + ", download " + download};
 }

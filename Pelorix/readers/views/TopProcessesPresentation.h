@@ -28,6 +28,7 @@ struct TopProcessRowValue {
 
 struct TopProcessRowPresentation {
     ProcessIdentity id;
+    // The process name on one line: control characters as visible escapes.
     std::string name;
     TopProcessRowValue value;
     std::string accessibilityLabel;

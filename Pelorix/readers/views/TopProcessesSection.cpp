@@ -47,6 +47,8 @@ private:
 QLabel* valueLabel(const std::string& text, QWidget* parent) {
     auto* label = new QLabel(QString::fromStdString(text), parent);
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);  // never compressed below its text
+    // Figures of equal digit count line up from row to row and do not jitter as they change.
+    label->setFont(withMonospacedDigits(parent->font()));
     return label;
 }
 
@@ -136,7 +138,8 @@ void TopProcessesSection::rebuildContent() {
     content_->setFont(captionFont(font()));
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Top only: the guidance and the rows take the section's whole width.
+    layout->setAlignment(Qt::AlignTop);
     if (presentation_.guidance) {
         auto* guidance = new QLabel(QString::fromStdString(*presentation_.guidance), content_);
         guidance->setObjectName("guidance");

@@ -162,6 +162,45 @@ TEST(RankTopProcesses, OrdersByKeyThenLowerCasedNameThenIdThenStartTime) {
     EXPECT_EQ(order, (std::vector<std::pair<std::int32_t, std::uint64_t>>{{1, 1}, {3, 1}, {3, 2}, {2, 1}, {8, 1}}));
 }
 
+TEST(RankTopProcesses, EqualRatesCompareNamesWithFullCaseFolding) {
+    auto candidate = [](std::int32_t pid, std::string name) {
+        return TopProcessCandidate{TopProcess{{pid, 1}, std::move(name), {TopProcessMeasurement::CPU{0.5}}}, 0.5};
+    };
+    struct Case {
+        const char* name;
+        std::vector<TopProcessCandidate> candidates;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        // Folded alike, so the process id decides.
+        {"accented capitals", {candidate(2, "\xC3\x84rger"), candidate(1, "\xC3\xA4rger")}, {1, 2}},
+        {"sharp s and double s",
+         {candidate(2,
+                    "Stra\xC3\x9F"
+                    "e"),
+          candidate(1, "STRASSE")},
+         {1, 2}},
+        {"Greek final sigma",
+         {candidate(2, "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3"),
+          candidate(1, "\xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x82")},
+         {1, 2}},
+        // Different once folded: code point order, A before Z before any accented letter.
+        {"code point order",
+         {candidate(1,
+                    "\xC3\xA9"
+                    "clair"),
+          candidate(2, "Zebra"), candidate(3, "apple")},
+         {3, 2, 1}},
+    };
+    for (const auto& testCase : cases) {
+        auto state = rankTopProcesses(testCase.candidates);
+        ASSERT_TRUE(state.knownProcesses()) << testCase.name;
+        std::vector<std::int32_t> order;
+        for (const auto& p : *state.knownProcesses()) order.push_back(p.identity.processIdentifier);
+        EXPECT_EQ(order, testCase.expected) << testCase.name;
+    }
+}
+
 TEST(TrimmedProcessName, RemovesUnicodeWhiteSpaceAtBothEnds) {
     EXPECT_EQ(trimmedProcessName("\xC2\xA0 name with space\xE3\x80\x80\r\n"), "name with space");
     EXPECT_EQ(trimmedProcessName(" \t\xE2\x80\xA8"), "");

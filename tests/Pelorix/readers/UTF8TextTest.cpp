@@ -38,5 +38,25 @@ TEST(UTF8Text, TrimsWholeSequencesAtBothEndsOnly) {
     EXPECT_EQ(trimmedOf("  ", characters), "");
 }
 
+TEST(UTF8Text, ControlCharactersBecomeVisibleEscapesOnOneLine) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain name", "plain name"},
+        {"two\nlines", "two\\nlines"},
+        {"tab\tand\rreturn", "tab\\tand\\rreturn"},
+        {std::string("nul\0bell\a esc\x1B del\x7F", 19), "nul\\x00bell\\x07 esc\\x1B del\\x7F"},
+        {"next\xC2\x85line \xC2\x9F", "next\\u0085line \\u009F"},  // C1 controls
+        {"para\xE2\x80\xA9"
+         "graph\xE2\x80\xA8",
+         "para\\u2029graph\\u2028"},  // separators
+        {"caf\xC3\xA9 \xC2\xA0\xE2\x82\xAC\xF0\x9F\x98\x80",
+         "caf\xC3\xA9 \xC2\xA0\xE2\x82\xAC\xF0\x9F\x98\x80"},  // printable stays
+    };
+    for (const auto& c : cases) EXPECT_EQ(withVisibleControlCharacters(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace pelorix

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/Clock.h"
@@ -36,6 +37,43 @@ TEST(LinuxProcessUsageLoader, ReadsEveryReadableProcessOfAFixtureTree) {
     EXPECT_EQ(odd.diskReadBytes, 0u) << "no readable io file: 0, the process still listed";
 
     EXPECT_EQ(snapshot.processes[2].name, "web\xEF\xBF\xBDpage") << "a name that is not UTF-8 is repaired";
+}
+
+TEST(LinuxProcessUsageLoader, ANameTheKernelCutShowsInFull) {
+    LinuxProcessUsageLoader loader(std::string(PELORIX_FIXTURES) + "/proc/processes-long-names", SystemClock::shared(),
+                                   100, 4096);
+    auto result = loader.load();
+    ASSERT_TRUE(std::holds_alternative<ProcessUsageSnapshot>(result));
+    const auto& processes = std::get<ProcessUsageSnapshot>(result).processes;
+    ASSERT_EQ(processes.size(), 2u);
+    EXPECT_EQ(processes[0].name, "averyveryverylongprocessname");
+    EXPECT_EQ(processes[1].name, "kworker/u16:3-e") << "a kernel thread has no command line to complete it";
+
+    struct Case {
+        const char* name;
+        std::string comm;
+        std::string cmdline;
+        std::optional<std::string> executable;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"argv[0] completes it", "averyveryverylo", std::string("averyveryverylongprocessname\0-x\0", 32), std::nullopt,
+         "averyveryverylongprocessname"},
+        {"the exe link completes it", "averyveryverylo", "", "/opt/app/averyveryverylongprocessname",
+         "averyveryverylongprocessname"},
+        {"a replaced program's link", "averyveryverylo", "", "/opt/app/averyveryverylongprocessname (deleted)",
+         "averyveryverylongprocessname"},
+        {"a retitled command line", "averyveryverylo", "worker: idle", "/usr/bin/averyveryverylongname",
+         "averyveryverylongname"},
+        {"another program's name", "averyveryverylo", "/usr/bin/python3", "/usr/bin/python3.11", "averyveryverylo"},
+        {"a short comm is whole", "bash", "/usr/bin/bash-completion", "/usr/bin/bash5", "bash"},
+        {"nothing readable", "averyveryverylo", "", std::nullopt, "averyveryverylo"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(LinuxProcessUsageLoader::fullName(testCase.comm, testCase.cmdline, testCase.executable),
+                  testCase.expected)
+            << testCase.name;
+    }
 }
 
 TEST(LinuxProcessUsageLoader, MissingProcTreeIsAnEnumerationErrorWithErrno) {
@@ -78,7 +116,11 @@ TEST(LinuxProcessUsageLoader, FindsItsOwnProcessInTheRealProcTree) {
     auto own = std::find_if(processes.begin(), processes.end(),
                             [](const auto& p) { return p.identity.processIdentifier == getpid(); });
     ASSERT_NE(own, processes.end());
-    EXPECT_EQ(own->name, std::string(trimmed(readKernelFile("/proc/self/comm").text)));
+    // This program's name is longer than the kernel keeps: the list shows it whole.
+    const auto executable = readLink("/proc/self/exe");
+    ASSERT_TRUE(executable);
+    EXPECT_EQ(own->name, std::filesystem::path(*executable).filename().string());
+    EXPECT_TRUE(own->name.starts_with(trimmed(readKernelFile("/proc/self/comm").text)));
     EXPECT_GT(own->residentMemoryBytes, 0u);
 }
 

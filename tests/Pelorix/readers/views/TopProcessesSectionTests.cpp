@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/ModuleSymbolView.h"
 #include "Pelorix/modules/views/PaletteColors.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
@@ -36,6 +37,23 @@ TEST(TopProcessesSection, ShowsGuidanceUnderTheHeading) {
     EXPECT_EQ(guidance->text(), QString::fromUtf8("Collecting Top Processes\u2026"));
     EXPECT_GE(section.findChild<QWidget*>("content")->height(), TopProcessesSection::contentMinimumHeight);
     EXPECT_TRUE(hasInk(image, guidance->geometry().translated(guidance->parentWidget()->pos())));
+    // The whole width, so the short line never wraps.
+    EXPECT_EQ(guidance->width(), TopProcessesSection::sectionWidth);
+    EXPECT_LT(guidance->height(), 2 * guidance->fontMetrics().lineSpacing());
+}
+
+TEST(TopProcessesSection, FiguresUseMonospacedDigitsAndNamesStayOnOneLine) {
+    TopProcess broken{{3, 0}, "two\nlines", {TopProcessMeasurement::Memory{1'234'567}}};
+    TopProcessesSection section(
+        TopProcessesPresentation::make(TopProcessesState::known({broken}), TopProcessKind::memory));
+    render(section);
+    auto* value = section.findChild<QLabel*>("value");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->font(), withMonospacedDigits(value->font()));
+    auto* name = section.findChild<QWidget*>("name");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(section.presentation().rows.front().name, "two\\nlines");
+    EXPECT_LT(name->height(), 2 * name->fontMetrics().lineSpacing());
 }
 
 TEST(TopProcessesSection, NetworkRowsShowDownloadBeforeUploadInTheirColours) {
