@@ -162,6 +162,7 @@ std::unique_ptr<Module> AppController::makeMonitorModule(ModuleIdentity identity
         .mainQueue = environment_.mainQueue,
         .workers = environment_.workers,
         .sleepNotifier = environment_.sleepNotifier,
+        .reduceMotion = environment_.reduceMotion ? *environment_.reduceMotion : animationsAlwaysOn_,
     });
 }
 

@@ -19,6 +19,7 @@
 #include "Pelorix/modules/ModuleSamplingRuntime.h"
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
+#include "platform/Published.h"
 
 namespace pelorix::platform {
 class Application;
@@ -51,6 +52,9 @@ struct MonitorModuleContext {
     platform::WorkerThreads& workers;
     // The system's sleep and wake announcements, which pause the module's sampling.
     platform::SleepNotifier& sleepNotifier;
+    // Whether the desktop asks for less motion; every popover whose stages, rings or dials
+    // animate follows it (views::followingReduceMotion wraps a popover factory to do so).
+    platform::Published<bool>& reduceMotion;
 
     // The sleep announcements in the form a module's sampling runtime registers for.
     SleepEventsSubscribe sleepEvents() const;
@@ -78,6 +82,8 @@ struct AppControllerEnvironment {
     std::map<ModuleIdentity, MonitorModuleFactory> monitorModules;
     // How the fan-control engine hands the fans back at quit; none without fan control.
     SensorsViewModel::ReleaseAllFans releaseAllFans;
+    // The desktop's reduce-motion setting; none: animations always run.
+    platform::Published<bool>* reduceMotion = nullptr;
 };
 
 // The composition root: owns the telemetry, the preferences, the event provider and revealer
@@ -133,6 +139,8 @@ private:
 
     std::shared_ptr<bool> alive_;
     AppControllerEnvironment environment_;
+    // Stands in for the desktop's setting when the environment brings none; never changes.
+    platform::Published<bool> animationsAlwaysOn_{false};
     std::shared_ptr<AppPreferences> appPreferences_;
     std::shared_ptr<EventProvider> eventProvider_;
     std::shared_ptr<EventRevealing> eventRevealer_;

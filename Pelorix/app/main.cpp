@@ -24,6 +24,7 @@
 #include "platform/WorkerThreads.h"
 #include "platform/XdgPaths.h"
 #include "platform/qt/LogindSleepNotifier.h"
+#include "platform/qt/PortalReduceMotionSetting.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/TerminationSignalNotifier.h"
 #include "platform/views/StatusBarPanel.h"
@@ -72,6 +73,8 @@ int main(int argc, char* argv[]) {
     platform::WorkerThreads workers;
     // Without a system bus nothing is announced and sampling simply runs through sleep.
     platform::LogindSleepNotifier sleepNotifier;
+    // Without a session bus or a settings portal animations simply stay on.
+    platform::PortalReduceMotionSetting reduceMotion;
     platform::views::StatusBarPanel statusBar;
     statusBar.showOnPrimaryScreen();
     platform::views::QtApplicationHost host(statusBar);
@@ -113,6 +116,7 @@ int main(int argc, char* argv[]) {
                                            {ModuleIdentity::gpu, views::makeGPUModule},
                                            {ModuleIdentity::sensors, views::makeSensorsModule}},
                         .releaseAllFans = {},
+                        .reduceMotion = &reduceMotion.reduceMotion(),
                     });
                 AppController* built = controller.get();
                 *commandsForMenu = [built]() -> platform::Menu { return built->commands()->mainMenu(); };

@@ -6,6 +6,7 @@
 #include "Pelorix/modules/ModuleIndicatorController.h"
 #include "Pelorix/modules/views/DetachablePopoverHost.h"
 #include "Pelorix/modules/views/ModuleIndicatorStatusView.h"
+#include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "Pelorix/readers/ProcessUsagePopoverDemand.h"
 
 namespace pelorix::views {
@@ -48,9 +49,10 @@ std::unique_ptr<Module> makeModule(const MonitorModuleContext& context,
     parts.widthFor = [](const typename Indicator::MenuBarPresentation& choice) {
         return ModuleIndicatorStatusView::width<Indicator>(choice);
     };
-    parts.makePopoverContent = [](Coordinator& model, std::function<void()> dismiss) {
-        return Indicator::makePopoverContent(model, std::move(dismiss));
-    };
+    parts.makePopoverContent =
+        followingReduceMotion<Coordinator>(context.reduceMotion, [](Coordinator& model, std::function<void()> dismiss) {
+            return Indicator::makePopoverContent(model, std::move(dismiss));
+        });
     std::weak_ptr<Coordinator> weakCoordinator = coordinator;
     parts.makeSettingsContent = [preferences, telemetry, weakCoordinator]() -> std::unique_ptr<ModuleViewContent> {
         auto model = weakCoordinator.lock();

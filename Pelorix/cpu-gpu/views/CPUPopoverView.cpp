@@ -139,6 +139,12 @@ void CPUPopoverView::apply(const CPUUsageViewModel::PublishedState& published) {
     setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
 }
 
+void CPUPopoverView::setReduceMotion(bool reduceMotion) {
+    hero_->setReduceMotion(reduceMotion);
+    coresGrid_->setReduceMotion(reduceMotion);
+    dials_->setReduceMotion(reduceMotion);
+}
+
 void CPUPopoverView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (dismiss_) dismiss_();

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Pelorix/cpu-gpu/CPUUsageIndicator.h"
+#include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "platform/Subscription.h"
 
 class QLabel;
@@ -19,8 +20,8 @@ class UsageHeroStageView;
 
 // The processor popover: hero stage with its peak row, the top processes, the cores by cluster
 // and the load averages with the uptime, all rebuilt from every state the view model publishes.
-// Escape closes it.
-class CPUPopoverView final : public QWidget {
+// Escape closes it. Reduce motion settles the hero stage, the core rings and the load dials.
+class CPUPopoverView final : public QWidget, public ReduceMotionFollowing {
     Q_OBJECT
 public:
     CPUPopoverView(CPUUsageViewModel& viewModel, std::function<void()> dismiss, QWidget* parent = nullptr);
@@ -31,6 +32,9 @@ public:
     QLabel* coresGuidance() const { return coresGuidance_; }
     QLabel* uptimeLabel() const { return uptime_; }
     PeakRowView* peakRow() const { return peak_; }
+    CPULoadDialsView* loadDials() const { return dials_; }
+
+    void setReduceMotion(bool reduceMotion) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

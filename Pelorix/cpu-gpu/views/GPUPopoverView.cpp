@@ -29,6 +29,10 @@ GPUPopoverView::GPUPopoverView(GPUUtilizationViewModel& viewModel, std::function
     });
 }
 
+void GPUPopoverView::setReduceMotion(bool reduceMotion) {
+    hero_->setReduceMotion(reduceMotion);
+}
+
 void GPUPopoverView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (dismiss_) dismiss_();

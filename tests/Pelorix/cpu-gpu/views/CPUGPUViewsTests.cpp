@@ -25,6 +25,9 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include "Pelorix/cpu-gpu/views/PeakRowView.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "Pelorix/modules/views/ModuleWidgetContent.h"
+#include "Pelorix/modules/views/ReduceMotionFollowing.h"
+#include "platform/Published.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
@@ -90,6 +93,53 @@ TEST(GPUPopoverView, FixedSizeAndUnavailableTexts) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&view, &escape);
     EXPECT_EQ(dismissed, 1);
+}
+
+// The popovers as the program builds them: through the factory wrapped to follow the desktop's
+// setting, shown, then fed new states.
+TEST(PopoverReduceMotion, LeavesNoTimerRunningAndFollowsTheSettingBothWays) {
+    platform::Published<bool> reduceMotion{true};
+    CPUUsageViewModel cpuModel;
+    GPUUtilizationViewModel gpuModel;
+    auto cpuContent =
+        followingReduceMotion<CPUUsageViewModel>(reduceMotion, &CPUUsageIndicator::makePopoverContent)(cpuModel, [] {});
+    auto gpuContent = followingReduceMotion<GPUUtilizationViewModel>(
+        reduceMotion, &GPUUtilizationIndicator::makePopoverContent)(gpuModel, [] {});
+    auto* cpu = dynamic_cast<CPUPopoverView*>(ModuleWidgetContent::widgetOf(cpuContent.get()));
+    auto* gpu = dynamic_cast<GPUPopoverView*>(ModuleWidgetContent::widgetOf(gpuContent.get()));
+    ASSERT_TRUE(cpu && gpu);
+    cpu->show();
+    gpu->show();
+    auto anyRunning = [&] {
+        return cpu->heroStage()->isAnimating() || cpu->coresGrid()->isAnimating() || cpu->loadDials()->isAnimating() ||
+               gpu->heroStage()->isAnimating();
+    };
+    auto publish = [&](double fraction) {
+        auto state = sample(fraction, 8);
+        state.loadAverages = {fraction * 4, fraction * 2, fraction};
+        for (auto& core : state.coreUsages) core.busyFraction = fraction;
+        cpuModel.publish(CPUUsageState::known(state));
+        GPUUtilizationSample graphics;
+        graphics.utilizationFraction = fraction;
+        graphics.hardwareIdentifier = "card0";
+        gpuModel.publish(GPUUtilizationState::known(graphics));
+    };
+    publish(0.2);
+    publish(0.9);
+    EXPECT_FALSE(anyRunning());
+
+    reduceMotion.set(false);
+    publish(0.4);
+    EXPECT_TRUE(cpu->heroStage()->isAnimating());
+    EXPECT_TRUE(gpu->heroStage()->isAnimating());
+    reduceMotion.set(true);
+    EXPECT_FALSE(anyRunning());
+
+    // The popover goes; the setting may change later without reaching it.
+    cpuContent.reset();
+    gpuContent.reset();
+    reduceMotion.set(false);
+    EXPECT_EQ(reduceMotion.subscriberCount(), 0u);
 }
 
 TEST(UsageHeroStageView, AnimatesOnlyWhileShownWithoutReduceMotion) {
