@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a plain build, and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; in between, runs the built program once under a
+# virtual screen (scripts/smoke-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,6 +10,9 @@ jobs=$(nproc)
 echo "== plain build"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the program, as a user runs it"
+scripts/smoke-test.sh build/bin/pelorix
 
 echo "== sanitizer build"
 scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPELORIX_SANITIZE=ON -DPELORIX_BUILD_BENCHMARKS=OFF

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs the built program as a new user would, on a virtual screen with a temporary home: moves the
+# leftmost monitor into The Ambrel through its context menu, checks that a second start leaves
+# the running one alone, ends the program with SIGTERM and expects a clean exit with the change
+# in its settings file.   Usage: scripts/smoke-test.sh [PATH-TO-PELORIX]
+set -euo pipefail
+app=$(readlink -f "${1:-build/bin/pelorix}")
+[[ -x $app ]] || { echo "smoke test: no program at $app"; exit 1; }
+if [[ -z ${PELORIX_SMOKE_SCREEN:-} ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" env PELORIX_SMOKE_SCREEN=1 "$0" "$app"
+fi
+
+home=$(mktemp -d -t pelorix-smoke.XXXXXX)
+pid=
+cleanup() {
+  [[ -n $pid ]] && kill -9 "$pid" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+settings=$XDG_CONFIG_HOME/me.velkarin.Quarvel/defaults.json
+fail() {
+  echo "smoke test: $*"
+  sed 's/^/  program: /' "$home/program.log" 2>/dev/null || true
+  exit 1
+}
+
+"$app" >"$home/program.log" 2>&1 &
+pid=$!
+
+# The status items: the runs of columns in the top strip that differ from the strip's colour.
+items() {
+  import -window root "$home/screen.png"
+  convert "$home/screen.png" -crop 1280x16+0+4 +repage -scale 1280x1! -depth 8 txt:- 2>/dev/null |
+    awk -F'[ ,:]+' 'NR > 1 { x = $1; c = $0; sub(/.*#/, "", c); c = substr(c, 1, 6)
+        if (NR == 2) bg = c
+        if (c != bg) { if (start < 0 || x - last > 8) { if (start >= 0) print start, last; start = x }; last = x } }
+      BEGIN { start = -1 } END { if (start >= 0) print start, last }'
+}
+leftmost=
+for _ in $(seq 40); do
+  kill -0 "$pid" 2>/dev/null || fail "the program ended at start"
+  count=$(items | wc -l)
+  # The date and at least one monitor.
+  if ((count >= 2)); then leftmost=$(items | sort -n | head -1); break; fi
+  sleep 0.5
+done
+[[ -n $leftmost ]] || fail "no monitor appeared in the status bar"
+
+# Its context menu's first entry is "Move to The Ambrel".
+read -r from to <<<"$leftmost"
+xdotool mousemove $(((from + to) / 2)) 12 click 3
+sleep 1
+xdotool key Down Return
+for _ in $(seq 40); do
+  grep -q '"inAmbrel"' "$settings" 2>/dev/null && break
+  sleep 0.25
+done
+grep -q '"inAmbrel"' "$settings" 2>/dev/null || fail "moving a monitor into The Ambrel did not reach $settings"
+
+# A second start ends at once and leaves the first one running.
+timeout 20 "$app" >"$home/second.log" 2>&1 || fail "a second start did not end cleanly ($?)"
+kill -0 "$pid" 2>/dev/null || fail "a second start ended the running program"
+
+kill -TERM "$pid"
+status=0
+timeout 20 tail --pid="$pid" -f /dev/null || fail "the program did not end within 20 s of SIGTERM"
+wait "$pid" || status=$?
+pid=
+((status == 0)) || fail "the program ended with status $status after SIGTERM"
+grep -q '"inAmbrel"' "$settings" || fail "the change is gone from $settings after the end"
+echo "smoke test: passed"
