@@ -14,6 +14,7 @@
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
 #include "Pelorix/modules/views/AmbrelContainerView.h"
+#include "Pelorix/network/views/NetworkModules.h"
 #include "Pelorix/sensors/views/SensorsModule.h"
 #include "Pelorix/app/views/DesktopUrlOpener.h"
 #include "Pelorix/settings/views/SettingsWindow.h"
@@ -112,7 +113,8 @@ int main(int argc, char* argv[]) {
                         .currentVersion = {about.marketingVersion, about.buildNumber},
                         .updateUserDriver = updateAlert,
                         // Each monitor module registers its factory here as it is built.
-                        .monitorModules = {{ModuleIdentity::cpu, views::makeCPUModule},
+                        .monitorModules = {{ModuleIdentity::network, views::makeNetworkModule},
+                                           {ModuleIdentity::cpu, views::makeCPUModule},
                                            {ModuleIdentity::gpu, views::makeGPUModule},
                                            {ModuleIdentity::sensors, views::makeSensorsModule}},
                         .releaseAllFans = {},

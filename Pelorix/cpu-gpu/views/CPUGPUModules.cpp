@@ -4,7 +4,7 @@
 #include "Pelorix/cpu-gpu/CPUUsageIndicator.h"
 #include "Pelorix/cpu-gpu/GPUUtilizationIndicator.h"
 #include "Pelorix/modules/ModuleIndicatorController.h"
-#include "Pelorix/modules/views/DetachablePopoverHost.h"
+#include "Pelorix/modules/views/MonitorModuleServices.h"
 #include "Pelorix/modules/views/ModuleIndicatorStatusView.h"
 #include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "Pelorix/readers/ProcessUsagePopoverDemand.h"
@@ -12,27 +12,6 @@
 namespace pelorix::views {
 
 namespace {
-
-template <typename Indicator>
-ModuleControllerServices servicesFor(const MonitorModuleContext& context) {
-    AppPreferences* preferences = &context.preferences;
-    ModuleControllerServices services;
-    services.statusBar = &context.statusBar;
-    services.mainQueue = &context.mainQueue;
-    services.placements = [preferences](std::function<void(const ModulePlacementMap&)> callback) {
-        return preferences->modulePlacements.subscribe(std::move(callback));
-    };
-    services.sleepEvents = context.sleepEvents();
-    services.setModuleAvailable = [preferences](ModuleIdentity identity, bool available) {
-        preferences->setModule(identity, available);
-    };
-    services.makeContextMenu = context.makeContextMenu;
-    services.ambrelHost = &context.ambrel;
-    services.telemetry = &context.telemetry;
-    services.makePopoverHost = DetachablePopoverHost::factory();
-    services.makeStatusView = moduleStatusViewFactory<Indicator>();
-    return services;
-}
 
 template <typename Indicator>
 std::unique_ptr<Module> makeModule(const MonitorModuleContext& context,
@@ -59,7 +38,7 @@ std::unique_ptr<Module> makeModule(const MonitorModuleContext& context,
         if (!model) return nullptr;
         return Indicator::makeSettingsContent(*preferences, *model, *telemetry);
     };
-    return std::make_unique<Controller>(servicesFor<Indicator>(context), std::move(parts));
+    return std::make_unique<Controller>(monitorModuleServices(context, moduleStatusViewFactory<Indicator>()), std::move(parts));
 }
 
 }  // namespace

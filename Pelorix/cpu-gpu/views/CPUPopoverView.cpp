@@ -13,6 +13,7 @@
 #include "Pelorix/cpu-gpu/views/PeakRowView.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "Pelorix/modules/views/PopoverSections.h"
 #include "Pelorix/readers/views/TopProcessesPresentation.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
 
@@ -20,30 +21,12 @@ namespace pelorix::views {
 
 namespace {
 
-QFrame* popoverDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    line->setFixedHeight(1);
-    return line;
-}
-
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
     font.setPixelSize(11);
     label->setFont(font);
     label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QLabel* headingLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    label->setAccessibleDescription("heading");
     return label;
 }
 
@@ -79,7 +62,7 @@ CPUPopoverView::CPUPopoverView(CPUUsageViewModel& viewModel, std::function<void(
 
     auto* coresBlock = new QVBoxLayout;
     coresBlock->setSpacing(6);
-    coresBlock->addWidget(headingLabel("Cores", this));
+    coresBlock->addWidget(popoverHeadingLabel("Cores", this));
     coresGuidance_ = secondaryLabel(QString(), this);
     coresGuidance_->setMinimumHeight(static_cast<int>(CPUPopoverLayout::coresGuidanceMinimumHeight));
     coresGuidance_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -98,7 +81,7 @@ CPUPopoverView::CPUPopoverView(CPUUsageViewModel& viewModel, std::function<void(
     auto* loadLayout = new QVBoxLayout(loadBlock_);
     loadLayout->setContentsMargins(0, 0, 0, 0);
     loadLayout->setSpacing(6);
-    loadLayout->addWidget(headingLabel("Load Averages", loadBlock_));
+    loadLayout->addWidget(popoverHeadingLabel("Load Averages", loadBlock_));
     dials_ = new CPULoadDialsView(loadBlock_);
     loadLayout->addWidget(dials_);
     auto* uptimeRow = new QHBoxLayout;

@@ -11,25 +11,6 @@
 
 namespace pelorix::views {
 
-namespace {
-
-void paintShadowedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
-                       const QColor& shadow) {
-    // Two soft halos of the window colour keep the figure readable over the ribbon.
-    for (double radius : {3.0, 6.0}) {
-        QColor halo = shadow;
-        halo.setAlphaF(0.35);
-        painter.setPen(halo);
-        for (double dx : {-radius / 2, radius / 2}) {
-            for (double dy : {-radius / 2, radius / 2}) painter.drawText(baseline + QPointF(dx, dy), text);
-        }
-    }
-    painter.setPen(color);
-    painter.drawText(baseline, text);
-}
-
-}  // namespace
-
 UsageHeroStageView::UsageHeroStageView(UsageHeroContent content, QWidget* parent, Now now)
     : QWidget(parent), now_(std::move(now)), content_(std::move(content)),
       cadence_(UsageHeroCadence::startingAt(now_())), figure_(RollingFigure::showing(content_.valueText)) {
@@ -105,7 +86,7 @@ void UsageHeroStageView::paintFigure(QPainter& painter, const QPointF& baseline,
                                metrics.height() + 2 * halo));
     for (const auto& line : figure_.linesAt(now_())) {
         painter.setOpacity(line.opacity);
-        paintShadowedText(painter, baseline + QPointF(0, line.offset * metrics.height()),
+        paintHaloedText(painter, baseline + QPointF(0, line.offset * metrics.height()),
                           QString::fromStdString(line.text), ink, shadow);
     }
     painter.restore();
@@ -139,7 +120,7 @@ void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
         painter.setFont(unitFont);
         QColor secondary = ink;
         secondary.setAlphaF(0.6);
-        paintShadowedText(painter, QPointF(x, baseline), QString::fromStdString(content_.unitText), secondary, shadow);
+        paintHaloedText(painter, QPointF(x, baseline), QString::fromStdString(content_.unitText), secondary, shadow);
     }
 }
 

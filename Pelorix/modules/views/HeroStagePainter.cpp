@@ -43,6 +43,20 @@ QPainterPath outlinePath(const HeroGeometry::Ribbon& ribbon) {
 
 }  // namespace
 
+void paintHaloedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
+                     const QColor& halo) {
+    for (double radius : {3.0, 6.0}) {
+        QColor soft = halo;
+        soft.setAlphaF(0.35);
+        painter.setPen(soft);
+        for (double dx : {-radius / 2, radius / 2}) {
+            for (double dy : {-radius / 2, radius / 2}) painter.drawText(baseline + QPointF(dx, dy), text);
+        }
+    }
+    painter.setPen(color);
+    painter.drawText(baseline, text);
+}
+
 QColor heroSeparatorShading(const QPalette& palette) { return withOpacity(palette.color(QPalette::Mid), 0.6); }
 
 std::pair<double, double> HeroStagePainter::fillOpacities() const {

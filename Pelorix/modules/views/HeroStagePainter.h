@@ -7,6 +7,8 @@
 
 class QPainter;
 class QPalette;
+class QPointF;
+class QString;
 
 namespace pelorix::views {
 
@@ -16,6 +18,11 @@ enum class HeroColorSchemeContrast { standard, increased };
 // The separator shading every hero stage strokes its guide lines with: the palette's separator
 // (mid) colour at opacity 0.6.
 QColor heroSeparatorShading(const QPalette& palette);
+
+// A hero figure's text with two soft halos of the window colour around it, so it stays readable
+// over the ribbon.
+void paintHaloedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
+                     const QColor& halo);
 
 // Draws one ribbon of a hero stage: the dashed unmeasured span, the gradient fill, the contour,
 // the dashed peak line and, when asked, the glow and dot at the leading edge. Canvas coordinates,

@@ -1,0 +1,78 @@
+#include "Pelorix/network/NetworkSpeedViewModel.h"
+
+#include <unordered_map>
+
+namespace pelorix {
+
+namespace {
+
+// For each measured interface, the addresses of the first detail that describes the very same
+// interface (identity and type); none otherwise.
+std::vector<MeasuredInterfaceDetails> paired(const std::vector<MeasuredInterface>& measured,
+                                             const std::vector<MeasuredInterfaceDetails>& details) {
+    std::unordered_map<NetworkInterfaceID, const MeasuredInterfaceDetails*> byIdentity;
+    for (const auto& detail : details) byIdentity.emplace(detail.interface.id, &detail);
+    std::vector<MeasuredInterfaceDetails> result;
+    result.reserve(measured.size());
+    for (const auto& interface : measured) {
+        MeasuredInterfaceDetails entry{interface, {}};
+        const auto found = byIdentity.find(interface.id);
+        if (found != byIdentity.end() && found->second->interface == interface) {
+            entry.localAddresses = found->second->localAddresses;
+        }
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+}  // namespace
+
+NetworkSpeedViewModel::NetworkSpeedViewModel()
+    : featureState_(NetworkSpeedFeatureState{}), menuBarPresentation_(NetworkMenuBarPresentation::text) {}
+
+void NetworkSpeedViewModel::publish(const NetworkThroughputState& state) {
+    NetworkSpeedFeatureState next = featureState();
+    next.throughputState = state.validated();
+    next.history.append(next.throughputState);
+    const auto* sample = next.throughputState.sample();
+    if (sample && !sample->measuredInterfaces.empty()) {
+        next.interfaceDetails = paired(sample->measuredInterfaces, next.interfaceDetails);
+    } else {
+        next.interfaceDetails.clear();
+    }
+    assign(std::move(next));
+}
+
+void NetworkSpeedViewModel::setHistoryWindow(NetworkThroughputHistoryWindow window) {
+    NetworkSpeedFeatureState next = featureState();
+    next.history.window = window;
+    assign(std::move(next));
+}
+
+void NetworkSpeedViewModel::setPublicNetworkStatusState(const PublicNetworkStatusState& state) {
+    NetworkSpeedFeatureState next = featureState();
+    next.publicNetworkStatusState = state;
+    assign(std::move(next));
+}
+
+void NetworkSpeedViewModel::setWiFiDetailsState(const WiFiDetailsState& state) {
+    NetworkSpeedFeatureState next = featureState();
+    next.wifiDetailsState = state;
+    assign(std::move(next));
+}
+
+void NetworkSpeedViewModel::setInterfaceDetails(const std::vector<MeasuredInterfaceDetails>& details,
+                                                const std::vector<MeasuredInterface>& readFor) {
+    const auto* sample = featureState().throughputState.sample();
+    if (!sample || sample->measuredInterfaces != readFor) return;  // stale
+    NetworkSpeedFeatureState next = featureState();
+    next.interfaceDetails = paired(sample->measuredInterfaces, details);
+    assign(std::move(next));
+}
+
+NetworkSpeedIndicatorPresentation NetworkSpeedViewModel::indicatorPresentation() const {
+    return NetworkSpeedIndicatorPresentation::make(featureState().throughputState, featureState().history,
+                                                   menuBarPresentation());
+}
+
+}  // namespace pelorix

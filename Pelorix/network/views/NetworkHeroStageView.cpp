@@ -1,0 +1,106 @@
+#include "Pelorix/network/views/NetworkHeroStageView.h"
+
+#include <QPainter>
+
+#include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/views/HeroStagePainter.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "Pelorix/modules/views/ModuleSymbols.h"
+#include "Pelorix/modules/views/PaletteColors.h"
+
+namespace pelorix::views {
+
+NetworkHeroStageView::NetworkHeroStageView(NetworkHeroPresentation presentation, QWidget* parent, Now now)
+    : QWidget(parent), now_(std::move(now)), presentation_(std::move(presentation)),
+      cadence_(NetworkHeroCadence::startingAt(now_())) {
+    setFixedHeight(static_cast<int>(NetworkHeroMetrics::stageHeight));
+    setAccessibleName(QString::fromStdString(presentation_.accessibilityLabel));
+}
+
+void NetworkHeroStageView::setPresentation(NetworkHeroPresentation presentation) {
+    if (presentation == presentation_) return;
+    cadence_.land(presentation_, presentation, now_());
+    presentation_ = std::move(presentation);
+    setAccessibleName(QString::fromStdString(presentation_.accessibilityLabel));
+    ticker_.refresh();
+    update();
+}
+
+void NetworkHeroStageView::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    ticker_.refresh();
+    update();
+}
+
+NetworkHeroScene NetworkHeroStageView::currentScene() const {
+    std::optional<NetworkHeroMotion> motion;
+    if (!reduceMotion_) motion = NetworkHeroMotion::at(cadence_, now_());
+    return NetworkHeroScene::make(presentation_, {static_cast<double>(width()), static_cast<double>(height())}, motion);
+}
+
+void NetworkHeroStageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkAppearance(*this);
+    const NetworkHeroScene scene = currentScene();
+    HeroStagePainter stagePainter;
+    stagePainter.colorScheme = dark ? HeroColorScheme::dark : HeroColorScheme::light;
+    if (scene.download) {
+        stagePainter.paint(painter, *scene.download, DirectionPalette::downloadInk(), DirectionPalette::downloadCore(),
+                           DirectionPalette::downloadField(), true);
+    }
+    if (scene.upload) {
+        stagePainter.paint(painter, *scene.upload, DirectionPalette::uploadInk(), DirectionPalette::uploadCore(),
+                           DirectionPalette::uploadField(), true);
+    }
+    painter.setPen(QPen(heroSeparatorShading(palette()), 1));
+    painter.drawLine(QPointF(0, scene.seamY), QPointF(scene.leadingEdgeX, scene.seamY));
+    using State = NetworkHeroPresentation::State;
+    if (presentation_.state == State::noMeasuredInterface || presentation_.state == State::measured) {
+        painter.drawLine(QPointF(scene.leadingEdgeX, NetworkHeroMetrics::leadingEdgeLineInset),
+                         QPointF(scene.leadingEdgeX, height() - NetworkHeroMetrics::leadingEdgeLineInset));
+    }
+    paintRate(painter, presentation_.download, true, 0, dark);
+    paintRate(painter, presentation_.upload, false, scene.seamY, dark);
+    if (presentation_.guidance) {
+        painter.setFont(captionFont(font()));
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const QRectF below = rect().translated(0, NetworkHeroMetrics::guidanceOffset);
+        painter.drawText(below, Qt::AlignCenter, QString::fromStdString(*presentation_.guidance));
+    }
+}
+
+void NetworkHeroStageView::paintRate(QPainter& painter, const NetworkHeroPresentation::Direction& direction,
+                                     bool download, double top, bool dark) {
+    const QColor ink = resolvedColor(download ? DirectionPalette::downloadInk() : DirectionPalette::uploadInk(), dark);
+    const QColor shadow = palette().color(QPalette::Window);
+    QFont valueFont = font();
+    valueFont.setPixelSize(22);
+    valueFont.setWeight(QFont::DemiBold);
+    valueFont = withMonospacedDigits(valueFont);
+    const QFontMetricsF valueMetrics(valueFont);
+    const double baseline = top + NetworkHeroMetrics::rateTopPadding + valueMetrics.ascent();
+    double x = NetworkHeroMetrics::rateLeadingPadding;
+
+    const double symbolSize = 10;
+    paintModuleSymbol(painter, download ? "arrow.down" : "arrow.up",
+                      QRectF(x, baseline - symbolSize, symbolSize * moduleSymbolAspectRatio("arrow.up"), symbolSize),
+                      ink, true);
+    x += symbolSize + 4;
+    painter.setFont(valueFont);
+    const QString value = QString::fromStdString(direction.rateValueText);
+    paintHaloedText(painter, QPointF(x, baseline), value, ink, shadow);
+    x += valueMetrics.horizontalAdvance(value) + 4;
+    if (!direction.rateUnitText.empty()) {
+        QFont unitFont = font();
+        unitFont.setPixelSize(10);
+        unitFont.setWeight(QFont::Medium);
+        painter.setFont(unitFont);
+        QColor secondary = ink;
+        secondary.setAlphaF(0.6);
+        paintHaloedText(painter, QPointF(x, baseline), QString::fromStdString(direction.rateUnitText), secondary,
+                          shadow);
+    }
+}
+
+}  // namespace pelorix::views

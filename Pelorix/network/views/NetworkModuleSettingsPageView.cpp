@@ -1,0 +1,117 @@
+#include "Pelorix/network/views/NetworkModuleSettingsPageView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "Pelorix/network/NetworkMenuBarPresentation.h"
+#include "Pelorix/network/NetworkModuleSettingsPage.h"
+
+namespace pelorix::views {
+
+namespace {
+
+QFormLayout* section(const char* title, QVBoxLayout* page, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    page->addWidget(box);
+    return new QFormLayout(box);
+}
+
+void addFooter(QFormLayout* form, const std::string& text) {
+    auto* footer = new QLabel(QString::fromStdString(text));
+    footer->setWordWrap(true);
+    footer->setFont(captionFont(footer->font()));
+    footer->setForegroundRole(QPalette::PlaceholderText);
+    form->addRow(footer);
+}
+
+}  // namespace
+
+NetworkModuleSettingsPageView::NetworkModuleSettingsPageView(AppPreferences& preferences, ProductTelemetry& telemetry,
+                                                             std::string echoServiceAddress, QWidget* parent)
+    : QWidget(parent), preferences_(preferences), layoutActions_(preferences, telemetry),
+      // No software updater: this page changes no update setting.
+      featureActions_(std::make_unique<FeatureSettingActions>(preferences, nullptr, telemetry)) {
+    auto* page = new QVBoxLayout(this);
+
+    auto* menuBar = section("Menu Bar", page, this);
+    placementRow_ = new ModulePlacementRow(ModuleIdentity::network, layoutActions_);
+    placementRow_->setAccessibleName("Show Network Speed");
+    menuBar->addRow(placementRow_);
+    presentation_ = new QComboBox;
+    for (auto choice : allNetworkMenuBarPresentations) {
+        const auto label = optionLabel(choice);
+        presentation_->addItem(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
+    }
+    menuBar->addRow("Presentation", presentation_);
+    addFooter(menuBar, NetworkModuleSettingsPage::menuBarFooter());
+
+    auto* history = section("Recent Throughput History", page, this);
+    window_ = new QComboBox;
+    for (const char* label : {"1 minute", "5 minutes", "15 minutes"}) window_->addItem(label);
+    history->addRow("Window", window_);
+    addFooter(history, NetworkModuleSettingsPage::historyFooter());
+
+    auto* wifi = section("Wi-Fi Details", page, this);
+    wifi_ = new QCheckBox("Network name, signal strength, and band");
+    wifi->addRow(wifi_);
+    addFooter(wifi, NetworkModuleSettingsPage::wifiFooter());
+
+    auto* publicStatus = section("Public Network Status", page, this);
+    publicStatus_ = new QCheckBox("Public IP and connectivity");
+    publicStatus->addRow(publicStatus_);
+    addFooter(publicStatus, NetworkModuleSettingsPage::publicStatusFooter(echoServiceAddress));
+    page->addStretch(1);
+
+    connect(presentation_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (index < 0 || index >= static_cast<int>(allNetworkMenuBarPresentations.size())) return;
+        layoutActions_.setNetworkMenuBarPresentation(allNetworkMenuBarPresentations[static_cast<std::size_t>(index)]);
+        refresh();
+    });
+    connect(window_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (index < 0 || index >= static_cast<int>(allNetworkThroughputHistoryWindows.size())) return;
+        featureActions_->setNetworkThroughputHistoryWindow(
+            allNetworkThroughputHistoryWindows[static_cast<std::size_t>(index)]);
+        refresh();
+    });
+    connect(wifi_, &QCheckBox::clicked, this, [this](bool checked) {
+        featureActions_->setWiFiDetailsEnabled(checked);
+        refresh();
+    });
+    connect(publicStatus_, &QCheckBox::clicked, this, [this](bool checked) {
+        featureActions_->setPublicNetworkStatusEnabled(checked);
+        refresh();
+    });
+
+    // The published properties tell subscribers before they store the new value, so the page reads
+    // them back once the change has settled.
+    auto later = [this] { QTimer::singleShot(0, this, [this] { refresh(); }); };
+    subscriptions_[0] = preferences_.modulePlacements.subscribe([later](const auto&) { later(); });
+    subscriptions_[1] = preferences_.networkMenuBarPresentation.subscribe([later](const auto&) { later(); });
+    subscriptions_[2] = preferences_.networkThroughputHistoryWindow.subscribe([later](const auto&) { later(); });
+    subscriptions_[3] = preferences_.wifiDetailsEnabled.subscribe([later](const auto&) { later(); });
+    subscriptions_[4] = preferences_.publicNetworkStatusEnabled.subscribe([later](const auto&) { later(); });
+    refresh();
+}
+
+void NetworkModuleSettingsPageView::refresh() {
+    presentation_->setCurrentIndex(
+        static_cast<int>(networkMenuBarPresentationFromStoredValue(preferences_.networkMenuBarPresentation.value())));
+    presentation_->setEnabled(NetworkModuleSettingsPage::isPresentationPickerEnabled(preferences_));
+    const bool shown = NetworkModuleSettingsPage::areFeatureControlsEnabled(preferences_);
+    window_->setCurrentIndex(static_cast<int>(preferences_.networkThroughputHistoryWindow.value()));
+    window_->setEnabled(shown);
+    wifi_->setChecked(preferences_.wifiDetailsEnabled.value());
+    wifi_->setEnabled(shown);
+    publicStatus_->setChecked(preferences_.publicNetworkStatusEnabled.value());
+    publicStatus_->setEnabled(shown);
+}
+
+}  // namespace pelorix::views

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "Pelorix/network/NetworkIndicatorCoordinator.h"
+#include "Pelorix/network/NetworkThroughputSampler.h"
+#include "NetworkTestSupport.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/WorkerThreads.h"
+
+namespace pelorix {
+namespace {
+
+using testing::knownState;
+using testing::measured;
+
+class CountingDetailsReader final : public NetworkInterfaceDetailsReading {
+public:
+    std::vector<MeasuredInterfaceDetails> readDetails(const std::vector<MeasuredInterface>& interfaces) const override {
+        ++reads;
+        std::vector<MeasuredInterfaceDetails> result;
+        for (const auto& interface : interfaces) result.push_back({interface, {{LocalIPAddressFamily::ipv4, "10.0.0.7"}}});
+        return result;
+    }
+    mutable std::atomic<int> reads{0};
+};
+
+class FakeLookup final : public PublicNetworkStatusLookingUp {
+public:
+    void start(Update callback) override {
+        ++starts;
+        update = std::move(callback);
+    }
+    void stop() override {
+        ++stops;
+        update = nullptr;
+    }
+    Update update;
+    int starts = 0;
+    int stops = 0;
+};
+
+class FakeWiFiProvider final : public WiFiDetailsProviding {
+public:
+    void start(Update callback) override {
+        ++starts;
+        update = std::move(callback);
+        update(reported);
+    }
+    void stop() override { update = nullptr; }
+    void requestAccess() override { ++accessRequests; }
+    Update update;
+    WiFiDetailsState reported = WiFiDetailsState::of(WiFiDetailsState::Kind::noHardware);
+    int starts = 0;
+    int accessRequests = 0;
+};
+
+// Counts consumers the way the shared bandwidth reader does: never below zero.
+class CountingBandwidthReader final : public NetworkSnapshotReading {
+public:
+    std::vector<NetworkInterfaceSnapshot> readInterfaces() const override { return {}; }
+    NetworkProcessBandwidthReadResult readProcessBandwidth() override {
+        if (consumers == 0) return NetworkProcessBandwidthReadError::unavailable;
+        return NetworkProcessBandwidthSnapshot{};
+    }
+    void beginProcessBandwidthDemand() override { ++consumers; }
+    void endProcessBandwidthDemand() override {
+        if (consumers > 0) --consumers;
+    }
+    int consumers = 0;
+};
+
+struct CoordinatorFixture : ::testing::Test {
+    platform::ManualMainQueue queue;
+    platform::WorkerThreads workers;
+    std::shared_ptr<AppPreferences> preferences = testing::makeNetworkTestPreferences();
+    std::shared_ptr<CountingDetailsReader> reader = std::make_shared<CountingDetailsReader>();
+    std::shared_ptr<FakeLookup> lookup = std::make_shared<FakeLookup>();
+    std::shared_ptr<FakeWiFiProvider> wifi = std::make_shared<FakeWiFiProvider>();
+    std::shared_ptr<CountingBandwidthReader> bandwidth = std::make_shared<CountingBandwidthReader>();
+    int settingsOpened = 0;
+    NetworkIndicatorCoordinator coordinator{*preferences,
+                                            {reader, lookup, wifi, bandwidth, [this] { ++settingsOpened; }, &queue,
+                                             &workers}};
+
+    // Reads start on the queue, run on a worker and come back through the queue.
+    void finishReads() {
+        do {
+            queue.runUntilIdle();
+            workers.waitUntilIdle();
+        } while (queue.pendingCount() > 0);
+    }
+    const NetworkSpeedFeatureState& feature() { return coordinator.viewModel().featureState(); }
+};
+
+TEST_F(CoordinatorFixture, OneLocalAddressReadAtATime) {
+    const auto eth = measured(2, "eth0");
+    coordinator.publish(knownState(1, 1, {eth}));
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    EXPECT_EQ(reader->reads, 1);
+    ASSERT_EQ(feature().interfaceDetails.size(), 1u);
+    EXPECT_EQ(feature().interfaceDetails[0].localAddresses.size(), 1u);
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    EXPECT_EQ(reader->reads, 2);
+}
+
+TEST_F(CoordinatorFixture, OtherInterfacesQueueAndDiscardTheRunningRead) {
+    const auto eth = measured(2, "eth0");
+    const auto wlan = measured(3, "wlan0", NetworkInterfaceFunctionalType::wifiInfrastructure);
+    coordinator.publish(knownState(1, 1, {eth}));
+    coordinator.publish(knownState(1, 1, {wlan}));
+    finishReads();
+    // The first read's result was dropped and the queued list read next.
+    EXPECT_EQ(reader->reads, 2);
+    EXPECT_EQ(feature().interfaceDetails[0].interface, wlan);
+    EXPECT_EQ(feature().interfaceDetails[0].localAddresses.size(), 1u);
+
+    coordinator.publish(knownState(1, 1, {eth}));
+    coordinator.publish(NetworkThroughputState::unavailable());
+    finishReads();
+    EXPECT_EQ(reader->reads, 3);
+    EXPECT_TRUE(feature().interfaceDetails.empty());
+    EXPECT_FALSE(coordinator.isInterfaceDetailsReadRunning());
+}
+
+TEST_F(CoordinatorFixture, BandwidthDemandStaysBalancedAcrossOpenCloseHideSleepAndWake) {
+    coordinator.setVisible(true);
+    coordinator.setPopoverPresented(true);
+    coordinator.setPopoverPresented(true);
+    EXPECT_EQ(bandwidth->consumers, 1);
+    // Hiding releases once; the popover closing afterwards releases nothing more.
+    coordinator.setVisible(false);
+    coordinator.setPopoverPresented(false);
+    EXPECT_EQ(bandwidth->consumers, 0);
+
+    // Sleep with the popover open ends a sampling run; after wake the popover still gets its
+    // top processes, and closing it releases the one demand it holds.
+    coordinator.setVisible(true);
+    coordinator.setPopoverPresented(true);
+    NetworkThroughputSampler sampler;
+    sampler.snapshotReader = bandwidth;
+    sampler.prepare();
+    sampler.sample();
+    sampler.finish();
+    EXPECT_TRUE(std::holds_alternative<NetworkProcessBandwidthSnapshot>(bandwidth->readProcessBandwidth()));
+    coordinator.setPopoverPresented(false);
+    EXPECT_EQ(bandwidth->consumers, 0);
+}
+
+TEST_F(CoordinatorFixture, PublicStatusFollowsThePreferenceWhileShown) {
+    preferences->publicNetworkStatusEnabled.set(true);
+    coordinator.setVisible(true);
+    coordinator.setVisible(true);
+    EXPECT_EQ(lookup->starts, 1);
+    EXPECT_EQ(feature().publicNetworkStatusState, PublicNetworkStatusState::checking());
+    lookup->update(std::string("198.51.100.4"));
+    EXPECT_EQ(feature().publicNetworkStatusState, PublicNetworkStatusState::known("198.51.100.4"));
+    lookup->update(std::nullopt);
+    EXPECT_EQ(feature().publicNetworkStatusState, PublicNetworkStatusState::unavailable());
+    auto late = lookup->update;
+    preferences->publicNetworkStatusEnabled.set(false);
+    EXPECT_EQ(lookup->stops, 1);
+    late(std::string("198.51.100.4"));
+    EXPECT_EQ(feature().publicNetworkStatusState, PublicNetworkStatusState::disabled());
+}
+
+TEST_F(CoordinatorFixture, WiFiAsksForAccessOnlyWhenSwitchedOnWhileShown) {
+    preferences->wifiDetailsEnabled.set(true);
+    coordinator.setVisible(true);
+    EXPECT_EQ(wifi->starts, 1);
+    EXPECT_EQ(wifi->accessRequests, 0);
+    EXPECT_EQ(feature().wifiDetailsState.kind, WiFiDetailsState::Kind::noHardware);
+    coordinator.setVisible(false);
+    EXPECT_EQ(feature().wifiDetailsState.kind, WiFiDetailsState::Kind::disabled);
+
+    preferences->wifiDetailsEnabled.set(false);
+    coordinator.setVisible(true);
+    preferences->wifiDetailsEnabled.set(true);
+    EXPECT_EQ(wifi->starts, 2);
+    EXPECT_EQ(wifi->accessRequests, 1);
+}
+
+TEST_F(CoordinatorFixture, RecoveryRunsOnlyTheActionTheStateOffers) {
+    wifi->reported = WiFiDetailsState::of(WiFiDetailsState::Kind::permissionDenied);
+    preferences->wifiDetailsEnabled.set(true);
+    coordinator.setVisible(true);
+    coordinator.performWiFiRecoveryAction(WiFiDetailsRecoveryAction::requestAccess);
+    EXPECT_EQ(wifi->accessRequests, 0);
+    coordinator.performWiFiRecoveryAction(WiFiDetailsRecoveryAction::openLocationSettings);
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+TEST_F(CoordinatorFixture, PopoverSizeFollowsTheShownSections) {
+    EXPECT_EQ(coordinator.popoverContentSize(300), (platform::Size{320, 414}));
+    EXPECT_EQ(coordinator.maximumContentHeight(), 414);
+
+    coordinator.viewModel().setPublicNetworkStatusState(PublicNetworkStatusState::checking());
+    coordinator.viewModel().setWiFiDetailsState(WiFiDetailsState::of(WiFiDetailsState::Kind::checking));
+    const auto eth = measured(2, "eth0");
+    coordinator.publish(knownState(1, 1, {eth}));
+    std::vector<LocalIPAddress> addresses;
+    for (int i = 0; i < 5; ++i) addresses.push_back({LocalIPAddressFamily::ipv4, "10.0.0." + std::to_string(i)});
+    coordinator.viewModel().setInterfaceDetails({{eth, addresses}}, {eth});
+    // 14 + 5 × 17 = 99 points of list.
+    EXPECT_EQ(coordinator.popoverContentSize(1'000), (platform::Size{320, 447 + 115 + 99}));
+}
+
+TEST_F(CoordinatorFixture, ChoosingAWindowInThePopoverStoresItAndTheHistoryFollows) {
+    coordinator.setVisible(true);
+    coordinator.selectHistoryWindow(NetworkThroughputHistoryWindow::fifteenMinutes);
+    EXPECT_EQ(preferences->store().networkThroughputHistoryWindow(), NetworkThroughputHistoryWindow::fifteenMinutes);
+    EXPECT_EQ(feature().history.window, NetworkThroughputHistoryWindow::fifteenMinutes);
+}
+
+}  // namespace
+}  // namespace pelorix

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+// Before any Qt header: Qt's keyword macros would rewrite the recording telemetry's member.
+#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+
+namespace pelorix::testing {
+inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetry) { return telemetry.signals.size(); }
+}  // namespace pelorix::testing
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "Pelorix/network/views/HoverRevealed.h"
+#include "Pelorix/network/views/NetworkHeroStageView.h"
+#include "Pelorix/network/views/NetworkModuleSettingsPageView.h"
+#include "Pelorix/network/views/NetworkPopoverView.h"
+#include "Pelorix/network/views/NetworkSectionViews.h"
+#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/WidgetInk.h"
+
+namespace pelorix::views {
+namespace {
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
+
+class RecordingClipboard final : public platform::Clipboard {
+public:
+    void copyPlainText(const std::string& text) override { copied.push_back(text); }
+    std::vector<std::string> copied;
+};
+
+MeasuredInterface eth0() {
+    return {{2, "eth0", "02:00:00:00:00:01"}, NetworkInterfaceFunctionalType::wired};
+}
+
+NetworkThroughputState known(double upload, double download) {
+    return NetworkThroughputState::known({upload, download, {eth0()}, TopProcessesState::unavailable()});
+}
+
+struct PopoverFixture : ::testing::Test {
+    NetworkSpeedViewModel model;
+    RecordingClipboard clipboard;
+    std::vector<NetworkThroughputHistoryWindow> chosen;
+    std::vector<WiFiDetailsRecoveryAction> recoveries;
+    int dismissed = 0;
+
+    std::unique_ptr<NetworkPopoverView> make() {
+        auto view = std::make_unique<NetworkPopoverView>(
+            model, 800,
+            NetworkPopoverView::Actions{[this](NetworkThroughputHistoryWindow w) { chosen.push_back(w); },
+                                        [this](WiFiDetailsRecoveryAction a) { recoveries.push_back(a); },
+                                        [this] { ++dismissed; }},
+            clipboard);
+        view->resize(320, 700);
+        view->show();
+        return view;
+    }
+
+    static int visibleDividers(QWidget& view) {
+        int count = 0;
+        for (auto* frame : view.findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (frame->frameShape() == QFrame::HLine && frame->isVisible()) ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(PopoverFixture, FeatureSectionsAppearOnlyWhileSwitchedOn) {
+    auto view = make();
+    EXPECT_FALSE(view->wifiSection()->isVisible());
+    EXPECT_FALSE(view->internetSection()->isVisible());
+    EXPECT_EQ(visibleDividers(*view), 2);
+
+    model.setPublicNetworkStatusState(PublicNetworkStatusState::checking());
+    EXPECT_TRUE(view->internetSection()->isVisible());
+    EXPECT_EQ(view->internetSection()->accessibleName(), "Checking public network status.");
+    EXPECT_EQ(visibleDividers(*view), 3);
+    model.setPublicNetworkStatusState(PublicNetworkStatusState::disabled());
+    EXPECT_EQ(visibleDividers(*view), 2);
+}
+
+TEST_F(PopoverFixture, UnavailableThroughputShowsUnavailableTopProcessesAndGuidance) {
+    auto view = make();
+    model.publish(NetworkThroughputState::unavailable());
+    EXPECT_EQ(view->topProcesses()->presentation().guidance, "Top Processes are currently unavailable.");
+    EXPECT_EQ(view->heroStage()->presentation().guidance, "Throughput is currently unavailable.");
+}
+
+TEST_F(PopoverFixture, WiFiRecoveryButtonAndSignalBars) {
+    auto view = make();
+    model.setWiFiDetailsState(WiFiDetailsState::of(WiFiDetailsState::Kind::permissionNotRequested));
+    ASSERT_TRUE(view->wifiRecoveryButton()->isVisible());
+    EXPECT_EQ(view->wifiRecoveryButton()->text(), "Allow Location Access\u2026");
+    view->wifiRecoveryButton()->click();
+    EXPECT_EQ(recoveries, std::vector{WiFiDetailsRecoveryAction::requestAccess});
+
+    model.setWiFiDetailsState(WiFiDetailsState::known({"Home", -70, WiFiBand::twoPointFourGHz}));
+    EXPECT_FALSE(view->wifiRecoveryButton()->isVisible());
+    auto* bars = view->wifiSignalBars();
+    EXPECT_EQ(bars->level(), WiFiSignalLevel::fair);
+    EXPECT_EQ(bars->barOpacity(1), 1);
+    EXPECT_EQ(bars->barOpacity(2), 0.25);
+    bars->setIncreasedContrast(true);
+    EXPECT_EQ(bars->barOpacity(3), 0.45);
+    model.setWiFiDetailsState(WiFiDetailsState::known({"Home", std::nullopt, WiFiBand::twoPointFourGHz}));
+    EXPECT_FALSE(bars->isVisible());
+}
+
+TEST_F(PopoverFixture, HistoryWindowMenuIsRevealedByTheRowAndOnlyAsksForTheChoice) {
+    auto view = make();
+    EXPECT_FALSE(view->historyWindowReveal().isRevealed());
+    EXPECT_TRUE(view->historyWindowMenu()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QEvent enter(QEvent::HoverEnter);
+    QApplication::sendEvent(view->peaksRow(), &enter);
+    EXPECT_TRUE(view->historyWindowReveal().isRevealed());
+    EXPECT_FALSE(view->historyWindowMenu()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    emit view->historyWindowMenu()->activated(2);
+    EXPECT_EQ(chosen, std::vector{NetworkThroughputHistoryWindow::fifteenMinutes});
+    EXPECT_EQ(view->historyWindowMenu()->currentIndex(), 0);  // until the view model publishes it
+    model.setHistoryWindow(NetworkThroughputHistoryWindow::fifteenMinutes);
+    EXPECT_EQ(view->historyWindowMenu()->currentIndex(), 2);
+}
+
+TEST_F(PopoverFixture, CopyPutsTheWholeAddressOnTheClipboard) {
+    auto view = make();
+    const std::string longAddress = "2001:0db8:85a3:0000:0000:8a2e:0370:7334";
+    model.publish(known(1, 1));
+    model.setInterfaceDetails({{eth0(), {{LocalIPAddressFamily::ipv6, longAddress}}}}, {eth0()});
+    const auto rows = view->findChildren<LocalIPAddressRow*>();
+    ASSERT_EQ(rows.size(), 1);
+    auto* row = rows.front();
+    EXPECT_FALSE(row->copyReveal().isRevealed());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->copyReveal().isRevealed());
+    row->copyButton()->click();
+    EXPECT_EQ(clipboard.copied, std::vector{longAddress});
+    EXPECT_EQ(row->copyButton()->accessibleName().toStdString(), "Copy IPv6 address " + longAddress);
+}
+
+TEST_F(PopoverFixture, EscapeDismisses) {
+    auto view = make();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &escape);
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST(NetworkHeroStageView, DrawsBothRibbonsAndReportsItsLabel) {
+    NetworkThroughputHistory history;
+    for (int i = 0; i < 20; ++i) history.append(known(50'000.0 * (i % 3), 120'000.0 * (i % 4)));
+    NetworkHeroStageView stage(NetworkHeroPresentation::make(known(40'000, 90'000), history));
+    stage.setReduceMotion(true);
+    stage.resize(296, 150);
+    EXPECT_TRUE(stage.currentScene().upload);
+    EXPECT_TRUE(stage.currentScene().download);
+    EXPECT_TRUE(pelorix::testing::hasInk(pelorix::testing::renderedInk(stage)));
+    EXPECT_EQ(stage.accessibleName().toStdString(), stage.presentation().accessibilityLabel);
+}
+
+TEST(NetworkModuleSettingsPageView, ControlsFollowThePlacementAndWriteThroughTheActions) {
+    pelorix::testing::PreferencesFixture fixture;
+    auto& preferences = fixture.preferences();
+    pelorix::testing::RecordingProductTelemetry telemetry;
+    NetworkModuleSettingsPageView page(preferences, telemetry, "https://echo.example.test/ip");
+
+    preferences.setPlacement(ModulePlacement::inAmbrel, ModuleIdentity::network);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.presentationPicker()->isEnabled());
+    EXPECT_TRUE(page.windowPicker()->isEnabled());
+    preferences.setPlacement(ModulePlacement::hidden, ModuleIdentity::network);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.windowPicker()->isEnabled());
+    EXPECT_FALSE(page.wifiToggle()->isEnabled());
+    EXPECT_FALSE(page.publicStatusToggle()->isEnabled());
+    EXPECT_TRUE(page.placementRow()->isEnabled());
+
+    preferences.setPlacement(ModulePlacement::standalone, ModuleIdentity::network);
+    QApplication::processEvents();
+    emit page.windowPicker()->activated(0);  // already selected: no signal
+    EXPECT_EQ(pelorix::testing::recordedSignalCount(telemetry), 0u);
+    page.publicStatusToggle()->click();
+    EXPECT_TRUE(preferences.publicNetworkStatusEnabled.value());
+    EXPECT_TRUE(fixture.store->publicNetworkStatusEnabled());
+    EXPECT_EQ(pelorix::testing::recordedSignalCount(telemetry), 1u);
+}
+
+}  // namespace
+}  // namespace pelorix::views
