@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -163,6 +165,10 @@ void SensorsPopoverView::refresh() {
     divider_->parentWidget()->setVisible(pageID.has_value());
 
     const int scroll = samePage ? pageArea_->verticalScrollBar()->value() : 0;
+    QPixmap outgoing;
+    if (!samePage && builtPage_ && !inputs_.reduceMotion.value_or(false) && pageArea_->isVisible()) {
+        outgoing = pageArea_->viewport()->grab();
+    }
     const bool searchHadFocus = search_ && search_->hasFocus();
     if (!samePage) {
         delete stage_.data();
@@ -183,6 +189,34 @@ void SensorsPopoverView::refresh() {
     pageArea_->setWidget(page);  // deletes the previous page
     if (samePage) pageArea_->verticalScrollBar()->setValue(scroll);
     if (searchHadFocus && search_) search_->setFocus();
+    if (!outgoing.isNull()) push(outgoing);
+}
+
+// The new page pushes the old one out, from the trailing edge going deeper and from the leading
+// edge going back, in 0.22 s with an ease-out.
+void SensorsPopoverView::push(const QPixmap& outgoing) {
+    auto* viewport = pageArea_->viewport();
+    page_->layout()->activate();
+    const QPixmap incoming = viewport->grab();
+    const int width = viewport->width();
+    const int direction = navigatingBack_ ? 1 : -1;
+    auto* group = new QParallelAnimationGroup(this);
+    for (const auto& [pixmap, from] : {std::pair{outgoing, 0}, std::pair{incoming, -direction * width}}) {
+        auto* cover = new QLabel(viewport);
+        cover->setAutoFillBackground(true);
+        cover->setPixmap(pixmap);
+        cover->setGeometry(from, 0, width, viewport->height());
+        cover->show();
+        auto* slide = new QPropertyAnimation(cover, "pos", group);
+        slide->setDuration(220);
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        slide->setStartValue(QPoint(from, 0));
+        slide->setEndValue(QPoint(from + direction * width, 0));
+        connect(group, &QObject::destroyed, cover, &QObject::deleteLater);
+    }
+    // A new page built before the push ends takes the covers with it.
+    connect(page_, &QObject::destroyed, group, [group] { group->stop(); });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SensorsPopoverView::buildPage(QVBoxLayout& layout) {
@@ -481,9 +515,15 @@ QWidget* SensorsPopoverView::summaryTile(const SensorMeasurement& tile) {
     return button;
 }
 
-void SensorsPopoverView::open(const std::string& pageID) { viewModel_.showSensorDetail(pageID); }
+void SensorsPopoverView::open(const std::string& pageID) {
+    navigatingBack_ = false;
+    viewModel_.showSensorDetail(pageID);
+}
 
-void SensorsPopoverView::goBack() { viewModel_.navigateBack(); }
+void SensorsPopoverView::goBack() {
+    navigatingBack_ = true;
+    viewModel_.navigateBack();
+}
 
 void SensorsPopoverView::keyPressEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Escape) {

@@ -15,6 +15,7 @@
 
 class QLabel;
 
+class QPixmap;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -58,6 +59,7 @@ private:
     void addTrendStage(QVBoxLayout& layout, bool active, bool isDetail);
     QWidget* measurementRow(const SensorMeasurement& measurement);
     QWidget* summaryTile(const SensorMeasurement& tile);
+    void push(const QPixmap& outgoing);
     void open(const std::string& pageID);
     void goBack();
 
@@ -75,6 +77,7 @@ private:
     QPointer<QLineEdit> search_;
     std::optional<std::optional<std::string>> builtPage_;
     bool refreshScheduled_ = false;
+    bool navigatingBack_ = false;
     platform::Subscription changes_;
 };
 

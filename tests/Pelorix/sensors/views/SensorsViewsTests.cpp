@@ -135,6 +135,23 @@ TEST(SensorsPopover, NavigatesSearchesAndGoesBack) {
     EXPECT_TRUE(dismissed);
 }
 
+TEST(SensorsPopover, PagesPushUnlessMotionIsReduced) {
+    for (bool reduceMotion : {false, true}) {
+        SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+        model.publish(SensorsState::known(machine()));
+        views::SensorsPopoverView view(model, [] {});
+        view.setInputs({std::nullopt, reduceMotion, std::nullopt});
+        view.resize(320, 400);
+        view.show();
+        settle();
+        model.showSensorDetail("catalog");
+        settle();
+        EXPECT_EQ(view.headerTitle()->text(), "All Sensors");
+        const auto covers = view.pageArea()->viewport()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size();
+        EXPECT_EQ(covers, reduceMotion ? 0 : 2) << "the old page slides out as the new one slides in";
+    }
+}
+
 TEST(SensorsPopover, CatalogFilterRules) {
     const auto rows = SensorMeasurement::catalog(machine(), 0);
     auto ids = [](const std::vector<SensorMeasurement>& list) {
