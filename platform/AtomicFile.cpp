@@ -145,6 +145,18 @@ std::optional<FileError> writeFileAtomically(const std::filesystem::path& file, 
     return openAndSynchronize(folder, O_RDONLY | O_DIRECTORY);
 }
 
+void removeLeftoverTemporaryFiles(const std::filesystem::path& file) {
+    // The names mkostemp made from the pattern above: the prefix and six more characters.
+    std::string prefix = "." + file.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folderOf(file), error)) {
+        auto name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && entry.is_regular_file(error)) {
+            ::unlink(entry.path().c_str());
+        }
+    }
+}
+
 std::optional<FileError> synchronizeFile(const std::filesystem::path& file) {
     return openAndSynchronize(file, O_WRONLY);
 }

@@ -30,6 +30,10 @@ struct FileError {
 std::optional<FileError> writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                                              mode_t mode = 0600);
 
+// Removes the temporary files that writeFileAtomically leaves beside `file` when the process is
+// killed during a write. Call it only when no write to the file can be running.
+void removeLeftoverTemporaryFiles(const std::filesystem::path& file);
+
 // Opens the file for writing and flushes it to the disk.
 std::optional<FileError> synchronizeFile(const std::filesystem::path& file);
 

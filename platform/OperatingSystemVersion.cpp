@@ -65,6 +65,14 @@ std::optional<std::string> hardwareModelIdentifier(const std::string& root) {
     return std::nullopt;
 }
 
+std::optional<std::string> machineIdentifier(const std::string& root) {
+    auto text = readFile(joinPath(root, "/etc/machine-id"));
+    if (!text) return std::nullopt;
+    while (!text->empty() && (text->back() == '\n' || text->back() == '\r' || text->back() == ' ')) text->pop_back();
+    if (text->empty()) return std::nullopt;
+    return text;
+}
+
 std::string operatingSystemVersionText(const std::string& root) {
     std::optional<std::string> name;
     for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {

@@ -21,4 +21,8 @@ std::string operatingSystemVersionText(const std::string& root = "/");
 // neither can be read.
 std::optional<std::string> hardwareModelIdentifier(const std::string& root = "/");
 
+// The machine's identifier from /etc/machine-id without its line break; none when the file cannot
+// be read or holds no text. Callers derive their own identity from it and never show it.
+std::optional<std::string> machineIdentifier(const std::string& root = "/");
+
 }  // namespace pelorix::platform

@@ -57,4 +57,16 @@ std::string sha256Hex(std::string_view text) {
     return lowercaseHex(sha256(text));
 }
 
+std::string hmacSha256Hex(std::string_view key, std::string_view text) {
+    Sha256Digest digest{};
+    std::size_t length = 0;
+    if (EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), key.size(),
+                  reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data(), digest.size(),
+                  &length) == nullptr ||
+        length != digest.size()) {
+        fail("EVP_Q_mac");
+    }
+    return lowercaseHex(digest);
+}
+
 }  // namespace pelorix::platform

@@ -29,4 +29,7 @@ Sha256Digest sha256(std::string_view text);  // over the bytes of the text (UTF-
 // 64 lowercase hexadecimal digits.
 std::string sha256Hex(std::string_view text);
 
+// HMAC-SHA-256 of the text's bytes under the key, as 64 lowercase hexadecimal digits.
+std::string hmacSha256Hex(std::string_view key, std::string_view text);
+
 }  // namespace pelorix::platform

@@ -253,6 +253,9 @@ void UserDefaultsAppPreferencesStore::setUpdateChannel(UpdateChannel channel) {
 
 FanControlRecordBytes UserDefaultsAppPreferencesStore::loadFanControlRecord() {
     if (!fanControlRecordFile_) return userDefaults_->dataValue(fanControlStateKey);
+    // A write cut short by a crash or a kill leaves its temporary file; the record itself is
+    // whole (old or new), and nothing else writes it while this store reads.
+    platform::removeLeftoverTemporaryFiles(*fanControlRecordFile_);
     auto read = fileAccess_.read(*fanControlRecordFile_);
     if (auto* error = std::get_if<platform::FileError>(&read)) return FanControlStorageError{*error};
     return std::get<std::optional<std::string>>(std::move(read));

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <string_view>
+
 namespace pelorix {
 
-// Why fan control could not do what was asked.
+// The one fan-control error the engine publishes.
 enum class FanControlFailure {
-    unavailable,
+    unavailable,  // also any error that is none of the others
     invalidRange,
     connectionLost,
     timedOut,
@@ -13,5 +15,28 @@ enum class FanControlFailure {
     curveExpired,
     thermalPressure,
 };
+
+// The line every view and reason shows for the failure, word for word.
+constexpr std::string_view failureText(FanControlFailure failure) {
+    switch (failure) {
+        case FanControlFailure::unavailable: return "Fan Control unavailable. Try again or remove the helper.";
+        case FanControlFailure::invalidRange: return "This fan\u2019s hardware range is unavailable.";
+        case FanControlFailure::connectionLost:
+            return "Fan Control lost its connection. System control is unconfirmed; try again.";
+        case FanControlFailure::timedOut:
+            return "The Fan Control Helper did not respond. System control is unconfirmed; try again.";
+        case FanControlFailure::releaseFailed:
+            return "Automatic fan control could not be confirmed. Remove the Fan Control Helper and enable Fan "
+                   "Control again. If that fails, restart your Mac to restore it.";
+        case FanControlFailure::storageFailed:
+            return "Fan Control settings could not be saved or verified. Try again before applying a curve.";
+        case FanControlFailure::curveExpired:
+            return "Temperature Curve stopped because its control input expired. Apply it again to resume.";
+        case FanControlFailure::thermalPressure:
+            return "Custom fan control stopped because macOS reported high thermal pressure. Wait for it to "
+                   "subside, then apply again.";
+    }
+    return "Fan Control unavailable. Try again or remove the helper.";
+}
 
 }  // namespace pelorix

@@ -9,9 +9,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::size_t maximumFanEntries = 10;
-constexpr std::int64_t maximumRPM = 100000;
-constexpr std::string_view fanIDPrefix = "smc:F";
+constexpr std::size_t maximumFanEntries = fanControlMaximumFans;
 
 // Any shape error while reading; turned into the decoding error at the top.
 struct Unreadable : std::runtime_error {
@@ -49,8 +47,11 @@ double number(const Json& object, const char* key) {
 
 std::int64_t integer(const Json& object, const char* key) {
     const auto& value = required(object, key);
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::uint64_t(INT64_MAX)) {
+    // The unsigned test comes first: is_number_integer() also holds for unsigned values, which
+    // would wrap above the 64-bit signed range.
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() <= std::uint64_t(INT64_MAX)) return value.get<std::int64_t>();
+    } else if (value.is_number_integer()) {
         return value.get<std::int64_t>();
     }
     throw Unreadable(std::string("\"") + key + "\" is not a 64-bit integer");
@@ -70,8 +71,6 @@ E enumeration(const Json& value, const std::array<E, N>& cases, const char* what
 constexpr std::array<FanCurveRestoration, 5> allRestorations{
     FanCurveRestoration::eligible, FanCurveRestoration::stopped, FanCurveRestoration::fault,
     FanCurveRestoration::interrupted, FanCurveRestoration::hardwareChanged};
-constexpr std::array<FanControlMode, 3> allModes{FanControlMode::automatic, FanControlMode::manual,
-                                                 FanControlMode::curve};
 
 SavedFanCurve savedCurveFromJson(const Json& json) {
     objectValue(json, "saved curve");
@@ -81,8 +80,8 @@ SavedFanCurve savedCurveFromJson(const Json& json) {
         FanTemperatureCurve{text(curve, "sourceID"), number(curve, "startTemperature"),
                             number(curve, "fullSpeedTemperature")},
         FanCurveBinding{text(binding, "machineID"), text(binding, "fanID"), text(binding, "sourceID"),
-                        text(binding, "sourceName"), integer(binding, "sourceCategory"),
-                        integer(binding, "minimumRPM"), integer(binding, "maximumRPM")},
+                        text(binding, "sourceName"), integer(binding, "sourceCategory"), integer(binding, "minimumRPM"),
+                        integer(binding, "maximumRPM")},
         enumeration(required(json, "restoration"), allRestorations, "restoration"),
     };
 }
@@ -129,7 +128,7 @@ FanControlRecord recordFromJson(const Json& json) {
     if (const auto* modes = optionalMember(json, "customModes")) {
         std::map<std::string, FanControlMode> customModes;
         for (const auto& [fanID, mode] : objectValue(*modes, "customModes").items()) {
-            customModes.emplace(fanID, enumeration(mode, allModes, "fan control mode"));
+            customModes.emplace(fanID, enumeration(mode, allFanControlModes, "fan control mode"));
         }
         record.customModes = std::move(customModes);
     }
@@ -146,7 +145,7 @@ bool isSavedCurveValid(const std::string& fanID, const SavedFanCurve& saved) {
     const auto& binding = saved.binding;
     return isCanonicalFanID(fanID) && fanID == binding.fanID && saved.curve.isValid() &&
            saved.curve.sourceID == binding.sourceID && !binding.machineID.empty() && 0 < binding.minimumRPM &&
-           binding.minimumRPM <= binding.maximumRPM && binding.maximumRPM <= maximumRPM;
+           binding.minimumRPM <= binding.maximumRPM && binding.maximumRPM <= fanControlMaximumRPM;
 }
 
 bool isPresetValid(const FanControlRecord& record) {
@@ -157,9 +156,12 @@ bool isPresetValid(const FanControlRecord& record) {
 
 }  // namespace
 
-bool isCanonicalFanID(std::string_view fanID) {
-    return fanID.size() == fanIDPrefix.size() + 1 && fanID.starts_with(fanIDPrefix) && fanID.back() >= '0' &&
-           fanID.back() <= '9';
+std::optional<FanCurveBinding> FanCurveBinding::make(const std::optional<std::string>& machineID,
+                                                     const ObservedFan& fan, const ControlTemperatureReading& source) {
+    if (!machineID || machineID->empty()) return std::nullopt;
+    auto range = fan.controllableRPMRange();
+    if (!range) return std::nullopt;
+    return FanCurveBinding{*machineID, fan.id, source.id, source.name, source.category, range->lower, range->upper};
 }
 
 bool FanControlRecord::areCurvesValid(const SavedFanCurves& curves) {

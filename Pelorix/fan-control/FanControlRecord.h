@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,11 +11,15 @@
 
 #include "Pelorix/fan-control/CoolingPreset.h"
 #include "Pelorix/fan-control/FanTemperatureCurve.h"
+#include "Pelorix/fan-control/ObservedFan.h"
 
 namespace pelorix {
 
 // How one fan of the Custom preset is controlled. Stored as its display text.
 enum class FanControlMode { automatic, manual, curve };
+
+inline constexpr std::array<FanControlMode, 3> allFanControlModes{FanControlMode::automatic, FanControlMode::manual,
+                                                                  FanControlMode::curve};
 
 constexpr std::string_view rawValue(FanControlMode mode) {
     switch (mode) {
@@ -49,6 +54,11 @@ struct FanCurveBinding {
     std::int64_t minimumRPM = 0;
     std::int64_t maximumRPM = 0;
 
+    // The binding for a curve on this machine, fan and source; none without a machine identity
+    // or when the fan has no controllable range. The name is the reading's own name.
+    static std::optional<FanCurveBinding> make(const std::optional<std::string>& machineID, const ObservedFan& fan,
+                                               const ControlTemperatureReading& source);
+
     friend bool operator==(const FanCurveBinding&, const FanCurveBinding&) = default;
 };
 
@@ -80,9 +90,6 @@ struct FanControlRecord {
 
     friend bool operator==(const FanControlRecord&, const FanControlRecord&) = default;
 };
-
-// "smc:F" followed by exactly one digit.
-bool isCanonicalFanID(std::string_view fanID);
 
 // A document that is not a readable record: a missing required member, a value of the wrong JSON
 // type or an unknown enumeration text.

@@ -1,41 +1,37 @@
 #include "Pelorix/fan-control/FanTemperatureCurve.h"
 
+#include <algorithm>
 #include <cmath>
-#include <string_view>
+
+#include "Pelorix/fan-control/FanControlText.h"
 
 namespace pelorix {
 
 namespace {
 
-// White space and line breaks as the C locale knows them, plus the Unicode no-break and line
-// separators that a pasted identifier may carry.
-bool isBlank(std::string_view text) {
-    constexpr std::string_view asciiSpaces = " \t\n\v\f\r";
-    constexpr std::string_view unicodeSpaces[] = {"\u0085", "\u00A0", "\u2028", "\u2029", "\u3000"};
-    while (!text.empty()) {
-        if (asciiSpaces.find(text.front()) != std::string_view::npos) {
-            text.remove_prefix(1);
-            continue;
-        }
-        bool matched = false;
-        for (auto space : unicodeSpaces) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                matched = true;
-                break;
-            }
-        }
-        if (!matched) return false;
-    }
-    return true;
+bool isControlTemperature(double celsius) {
+    return std::isfinite(celsius) && 0 <= celsius && celsius < fanControlTemperatureLimit;
 }
 
 }  // namespace
 
+std::int64_t roundedRPM(double rpm) {
+    return static_cast<std::int64_t>(std::llround(rpm));
+}
+
 bool FanTemperatureCurve::isValid() const {
-    if (isBlank(sourceID)) return false;
+    if (isBlankText(sourceID)) return false;
     if (!std::isfinite(startTemperature) || !std::isfinite(fullSpeedTemperature)) return false;
-    return 0 <= startTemperature && startTemperature < fullSpeedTemperature && fullSpeedTemperature < 150;
+    return 0 <= startTemperature && startTemperature < fullSpeedTemperature &&
+           fullSpeedTemperature < fanControlTemperatureLimit;
+}
+
+std::optional<std::int64_t> FanTemperatureCurve::targetRPM(double temperature, RPMRange range) const {
+    if (!isValid() || !isControlTemperature(temperature)) return std::nullopt;
+    if (range.lower < 1 || range.upper > fanControlMaximumRPM || range.upper < range.lower) return std::nullopt;
+    double fraction =
+        std::clamp((temperature - startTemperature) / (fullSpeedTemperature - startTemperature), 0.0, 1.0);
+    return roundedRPM(double(range.lower) + double(range.upper - range.lower) * fraction);
 }
 
 }  // namespace pelorix

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,22 @@ TEST(AtomicFile, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(error->errorNumber, EISDIR);
     EXPECT_EQ(readText(file), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+}
+
+TEST(AtomicFile, LeftoversOfAKilledWriteAreRemovedAndNothingElse) {
+    TemporaryDirectory folder;
+    auto file = folder / "State.json";
+    writeText(file, "kept");
+    for (auto name : {".State.json.a1B2c3", ".State.json.zzzzzz"}) writeText(folder / name, "torn");
+    for (auto name : {".State.json.short", ".Other.json.a1B2c3", "State.json.a1B2c3", ".State.json.a1B2c3d"}) {
+        writeText(folder / name, "someone else's");
+    }
+    removeLeftoverTemporaryFiles(file);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"State.json", ".State.json.short", ".Other.json.a1B2c3",
+                                            "State.json.a1B2c3", ".State.json.a1B2c3d"}));
+    EXPECT_EQ(readText(file), "kept");
 }
 
 TEST(AtomicFile, ReadingTellsAMissingFileFromAFailure) {

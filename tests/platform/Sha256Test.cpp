@@ -30,4 +30,12 @@ TEST(Sha256Test, KnownDigestsAsLowercaseHex) {
     EXPECT_EQ(sha256("abc")[0], 0xba);
 }
 
+TEST(Sha256, HmacMatchesTheStandardVectors) {
+    // RFC 4231, test cases 2 and 1.
+    EXPECT_EQ(hmacSha256Hex("Jefe", "what do ya want for nothing?"),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    EXPECT_EQ(hmacSha256Hex(std::string(20, '\x0b'), "Hi There"),
+              "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+}
+
 }  // namespace

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "Pelorix/fan-control/FanControlMachineFacts.h"
 #include "Pelorix/fan-control/FanControlRecord.h"
+#include "platform/Sha256.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix {
 namespace {
@@ -68,18 +73,25 @@ TEST(FanControlRecord, Validation) {
          },
          false},
         {"custom mode under smc:F05",
-         [](FanControlRecord& r) { r.customModes = std::map<std::string, FanControlMode>{{"smc:F05", FanControlMode::manual}}; },
+         [](FanControlRecord& r) {
+             r.customModes = std::map<std::string, FanControlMode>{{"smc:F05", FanControlMode::manual}};
+         },
          false},
         {"custom mode under smc:F10",
-         [](FanControlRecord& r) { r.customModes = std::map<std::string, FanControlMode>{{"smc:F10", FanControlMode::manual}}; },
+         [](FanControlRecord& r) {
+             r.customModes = std::map<std::string, FanControlMode>{{"smc:F10", FanControlMode::manual}};
+         },
          false},
-        {"curve filed under another fan", [](FanControlRecord& r) { r.curves["smc:F1"] = savedCurve("smc:F2"); }, false},
+        {"curve filed under another fan", [](FanControlRecord& r) { r.curves["smc:F1"] = savedCurve("smc:F2"); },
+         false},
         {"start equals full speed", [](FanControlRecord& r) { r.curves["smc:F0"].curve.startTemperature = 85; }, false},
         {"full speed 149.9", [](FanControlRecord& r) { r.curves["smc:F0"].curve.fullSpeedTemperature = 149.9; }, true},
         {"full speed 150", [](FanControlRecord& r) { r.curves["smc:F0"].curve.fullSpeedTemperature = 150; }, false},
         {"negative start", [](FanControlRecord& r) { r.curves["smc:F0"].curve.startTemperature = -0.5; }, false},
         {"NaN start",
-         [](FanControlRecord& r) { r.curves["smc:F0"].curve.startTemperature = std::numeric_limits<double>::quiet_NaN(); },
+         [](FanControlRecord& r) {
+             r.curves["smc:F0"].curve.startTemperature = std::numeric_limits<double>::quiet_NaN();
+         },
          false},
         {"blank source",
          [](FanControlRecord& r) {
@@ -151,8 +163,100 @@ TEST(FanControlRecord, DecodingAcceptsExtrasAndNullsButRefusesWrongShapes) {
         R"({"version":1,"unfinishedFanIDs":[],"curves":{"smc:F0":{"curve":{"sourceID":"s","startTemperature":1,"fullSpeedTemperature":2},"binding":{"machineID":"m","fanID":"smc:F0","sourceID":"s","sourceName":"n","sourceCategory":0,"minimumRPM":1,"maximumRPM":2},"restoration":"paused"}}})",
     };
     for (const auto& document : unreadable) {
-        EXPECT_TRUE(std::holds_alternative<FanControlRecordDecodingError>(decodeFanControlRecord(document))) << document;
+        EXPECT_TRUE(std::holds_alternative<FanControlRecordDecodingError>(decodeFanControlRecord(document)))
+            << document;
     }
+}
+
+std::string fixture(const std::string& name) {
+    return testing::readText(std::filesystem::path(PELORIX_FIXTURES) / "fan-control" / name);
+}
+
+TEST(FanControlRecord, FixtureFilesRoundTripWithoutUnknownMembersOrAbsentOptionals) {
+    auto full = decodeFanControlRecord(fixture("full-record.json"));
+    ASSERT_TRUE(std::holds_alternative<FanControlRecord>(full));
+    const auto& record = std::get<FanControlRecord>(full);
+    EXPECT_TRUE(record.isValid());
+    EXPECT_EQ(record.unfinishedFanIDs, (std::set<std::string>{"smc:F0", "smc:F1"}));
+    EXPECT_EQ(record.preset, CoolingPreset::gentle);
+    ASSERT_TRUE(record.customCurves);
+    EXPECT_EQ(record.customCurves->at("smc:F0").curve.fullSpeedTemperature, 90.25);
+    EXPECT_EQ(record.customCurves->at("smc:F0").restoration, FanCurveRestoration::hardwareChanged);
+    EXPECT_EQ(record.customModes->at("smc:F0"), FanControlMode::curve);
+
+    // Writing gives the fixture's members minus the unknown ones, and reads back equal.
+    auto written = nlohmann::json::parse(std::get<std::string>(encodeFanControlRecord(record)));
+    auto expected = nlohmann::json::parse(fixture("full-record.json"));
+    expected.erase("comment");
+    expected["curves"]["smc:F0"]["binding"].erase("legacy");
+    expected["unfinishedFanIDs"] = {"smc:F0", "smc:F1"};
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(std::get<FanControlRecord>(decodeFanControlRecord(written.dump())), record);
+
+    auto minimal = decodeFanControlRecord(fixture("minimal-record.json"));
+    ASSERT_TRUE(std::holds_alternative<FanControlRecord>(minimal));
+    EXPECT_EQ(std::get<FanControlRecord>(minimal), FanControlRecord::empty());
+    EXPECT_EQ(std::get<std::string>(encodeFanControlRecord(FanControlRecord::empty())),
+              R"({"curves":{},"unfinishedFanIDs":[],"version":1})");
+}
+
+TEST(FanControlRecord, IntegersOutsideTheSignedRangeOrWithFractionsAreUnreadable) {
+    auto document = [](const std::string& minimum) {
+        return R"({"version":1,"unfinishedFanIDs":[],"curves":{"smc:F0":{"curve":{"sourceID":"s","startTemperature":1,"fullSpeedTemperature":2},"binding":{"machineID":"m","fanID":"smc:F0","sourceID":"s","sourceName":"n","sourceCategory":0,"minimumRPM":)" +
+               minimum + R"(,"maximumRPM":6000},"restoration":"eligible"}}})";
+    };
+    for (auto minimum : {"9223372036854775808", "18446744073709551615", "1200.5", "1e3", "\"1200\"", "null"}) {
+        EXPECT_TRUE(std::holds_alternative<FanControlRecordDecodingError>(decodeFanControlRecord(document(minimum))))
+            << minimum;
+    }
+    auto largest = decodeFanControlRecord(document("9223372036854775807"));
+    ASSERT_TRUE(std::holds_alternative<FanControlRecord>(largest));
+    EXPECT_EQ(std::get<FanControlRecord>(largest).curves.at("smc:F0").binding.minimumRPM, INT64_MAX);
+    EXPECT_FALSE(std::get<FanControlRecord>(largest).isValid());
+    auto negative = decodeFanControlRecord(document("-9223372036854775808"));
+    ASSERT_TRUE(std::holds_alternative<FanControlRecord>(negative));
+    EXPECT_EQ(std::get<FanControlRecord>(negative).curves.at("smc:F0").binding.minimumRPM, INT64_MIN);
+}
+
+TEST(FanCurveBinding, IsMadeOnlyForAKnownMachineAndAControllableFan) {
+    ObservedFan fan{"smc:F1", "Right", 2400, 1200.4, 5999.6};
+    ControlTemperatureReading source{"hwmon:k10temp:temp1", "Tctl", 0, 61.5};
+    auto binding = FanCurveBinding::make(std::string("abc"), fan, source);
+    ASSERT_TRUE(binding);
+    EXPECT_EQ(*binding, (FanCurveBinding{"abc", "smc:F1", "hwmon:k10temp:temp1", "Tctl", 0, 1201, 5999}));
+
+    EXPECT_FALSE(FanCurveBinding::make(std::nullopt, fan, source));
+    EXPECT_FALSE(FanCurveBinding::make(std::string(), fan, source));
+    auto stopped = fan;
+    stopped.minimumRPM = 0;
+    EXPECT_FALSE(FanCurveBinding::make(std::string("abc"), stopped, source));
+}
+
+TEST(FanControlMachineFacts, IdentityIsAKeyedHashOfTheMachineIDAndTheModelComesFromFirmware) {
+    testing::TemporaryDirectory root;
+    EXPECT_FALSE(fanControlMachineID(root.path().string()));
+    EXPECT_FALSE(fanControlHardwareModel(root.path().string()));
+
+    testing::writeText(root / "etc/machine-id", "");
+    EXPECT_FALSE(fanControlMachineID(root.path().string()));
+
+    testing::writeText(root / "etc/machine-id", "0123456789abcdef0123456789abcdef\n");
+    auto identity = fanControlMachineID(root.path().string());
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->size(), 64u);
+    EXPECT_EQ(identity->find_first_not_of("0123456789abcdef"), std::string::npos);
+    // Keyed: neither the raw identifier nor its plain hash.
+    EXPECT_EQ(identity->find("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(*identity, platform::sha256Hex("0123456789abcdef0123456789abcdef"));
+    testing::writeText(root / "etc/machine-id", "fedcba9876543210fedcba9876543210\n");
+    EXPECT_NE(fanControlMachineID(root.path().string()), identity);
+
+    testing::writeText(root / "proc/device-tree/model", std::string("Board \xff\0junk", 12));
+    EXPECT_EQ(fanControlHardwareModel(root.path().string()), "Board \uFFFD");
+    testing::writeText(root / "sys/class/dmi/id/product_name", "ThinkPad X1\n");
+    EXPECT_EQ(fanControlHardwareModel(root.path().string()), "ThinkPad X1");
+    testing::writeText(root / "sys/class/dmi/id/product_name", std::string("\0model", 6));
+    EXPECT_EQ(fanControlHardwareModel(root.path().string()), "");
 }
 
 TEST(FanControlRecord, ACurveHoldingNaNEqualsNothing) {
