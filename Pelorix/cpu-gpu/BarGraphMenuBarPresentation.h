@@ -12,10 +12,12 @@ namespace pelorix {
 // both. Each module has its own enumeration with these same cases, words and rules.
 enum class CPUMenuBarPresentation { bar, graph, barAndGraph };
 enum class GPUMenuBarPresentation { bar, graph, barAndGraph };
+enum class MemoryMenuBarPresentation { bar, graph, barAndGraph };
 
 template <typename P>
-concept BarGraphMenuBarPresentation =
-    std::is_same_v<P, CPUMenuBarPresentation> || std::is_same_v<P, GPUMenuBarPresentation>;
+concept BarGraphMenuBarPresentation = std::is_same_v<P, CPUMenuBarPresentation> ||
+                                      std::is_same_v<P, GPUMenuBarPresentation> ||
+                                      std::is_same_v<P, MemoryMenuBarPresentation>;
 
 template <BarGraphMenuBarPresentation P>
 constexpr std::array<P, 3> allMenuBarPresentations() {
@@ -67,11 +69,21 @@ inline GPUMenuBarPresentation gpuMenuBarPresentationFromStoredValue(const std::o
     return menuBarPresentationFromRawValue<GPUMenuBarPresentation>(*storedValue).value_or(GPUMenuBarPresentation::bar);
 }
 
+// Absent or unknown words read as the bar.
+inline MemoryMenuBarPresentation memoryMenuBarPresentationFromStoredValue(const std::optional<std::string>& storedValue) {
+    if (!storedValue) return MemoryMenuBarPresentation::bar;
+    return menuBarPresentationFromRawValue<MemoryMenuBarPresentation>(*storedValue)
+        .value_or(MemoryMenuBarPresentation::bar);
+}
+
 inline CPUMenuBarPresentation defaultMenuBarPresentation(std::type_identity<CPUMenuBarPresentation>) {
     return CPUMenuBarPresentation::bar;
 }
 inline GPUMenuBarPresentation defaultMenuBarPresentation(std::type_identity<GPUMenuBarPresentation>) {
     return GPUMenuBarPresentation::bar;
+}
+inline MemoryMenuBarPresentation defaultMenuBarPresentation(std::type_identity<MemoryMenuBarPresentation>) {
+    return MemoryMenuBarPresentation::bar;
 }
 
 template <BarGraphMenuBarPresentation P>

@@ -48,7 +48,7 @@ CPUHeroPresentation CPUHeroPresentation::make(const CPUUsageState& state, const 
 
 UsageHeroContent CPUHeroPresentation::content() const {
     return {state == State::measured, usageValueText, usageUnitText, usageFraction, historySlots, peakFraction, guidance,
-            accessibilityLabel, "cpu", static_cast<int>(state)};
+            accessibilityLabel, "cpu", static_cast<int>(state), {}, {}};
 }
 
 }  // namespace pelorix

@@ -1,7 +1,6 @@
 #include "Pelorix/cpu-gpu/CPUUsageSampler.h"
 
 #include <exception>
-#include <variant>
 
 namespace pelorix {
 
@@ -27,7 +26,8 @@ CPUUsageState CPUUsageSampler::sample() {
     }
     const CPUFrequencyState frequencies = readFrequencies();
     std::optional<platform::Uuid> collectionID;
-    const TopProcessesState topProcesses = readTopProcesses(collectionID);
+    const TopProcessesState topProcesses =
+        pelorix::readTopProcesses(processSnapshotReader.get(), topProcessesModel, collectionID);
     CPUUsageState state = usageModel.update(snapshot, frequencies, topProcesses);
     if (auto* measured = state.mutableSample()) measured->processCollectionID = collectionID;
     return state;
@@ -41,26 +41,6 @@ CPUFrequencyState CPUUsageSampler::readFrequencies() {
         frequencyModel.clearBaseline();
         return CPUFrequencyState::unavailable();
     }
-}
-
-TopProcessesState CPUUsageSampler::readTopProcesses(std::optional<platform::Uuid>& collectionID) {
-    if (!processSnapshotReader) return TopProcessesState::unavailable();
-    collectionID = processSnapshotReader->collectionID();
-    ProcessUsageReadResult result;
-    try {
-        result = processSnapshotReader->snapshot();
-    } catch (const std::exception&) {
-        topProcessesModel.reset();
-        return TopProcessesState::unavailable();
-    }
-    if (const auto* snapshot = std::get_if<ProcessUsageSnapshot>(&result)) {
-        collectionID = snapshot->collectionID;
-        return topProcessesModel.update(*snapshot);
-    }
-    topProcessesModel.reset();
-    return std::get<ProcessUsageSnapshotReadError>(result) == ProcessUsageSnapshotReadError::collecting
-               ? TopProcessesState::collecting()
-               : TopProcessesState::unavailable();
 }
 
 }  // namespace pelorix

@@ -36,7 +36,6 @@ struct CPUUsageSampler {
 
 private:
     CPUFrequencyState readFrequencies();
-    TopProcessesState readTopProcesses(std::optional<platform::Uuid>& collectionID);
 };
 
 }  // namespace pelorix

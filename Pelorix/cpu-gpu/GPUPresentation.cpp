@@ -70,7 +70,7 @@ GPUHeroPresentation GPUHeroPresentation::make(const GPUUtilizationState& state,
 
 UsageHeroContent GPUHeroPresentation::content() const {
     return {state == State::measured, utilizationValueText, utilizationUnitText, utilizationFraction, historySlots,
-            peakFraction, guidance, accessibilityLabel, "square.stack.3d.up", static_cast<int>(state)};
+            peakFraction, guidance, accessibilityLabel, "square.stack.3d.up", static_cast<int>(state), {}, {}};
 }
 
 }  // namespace pelorix

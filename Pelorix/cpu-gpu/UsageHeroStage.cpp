@@ -51,7 +51,7 @@ void UsageHeroCadence::land(bool sameState, const UsageHeroStanding& oldTarget, 
     }
     UsageHeroStanding start = oldTarget;
     if (landing.previousStanding) {
-        start = oldTarget.interpolated(*landing.previousStanding, secondsSinceLanding(now));
+        start = oldTarget.interpolated(*landing.previousStanding, landingProgress(now));
     }
     landing = {now, start};
 }
@@ -68,7 +68,7 @@ UsageHeroScene UsageHeroScene::make(std::optional<double> usageFraction, std::op
     double progress = 1;
     int slotsInFlight = 0;
     if (landing) {
-        progress = landing->elapsedSeconds;
+        progress = landing->progress;
         if (landing->previousStanding) standing = target.interpolated(*landing->previousStanding, progress);
         slotsInFlight = 1;
         progress = clampedProgress(progress);

@@ -30,6 +30,16 @@ struct UsageHeroMetrics {
     static constexpr int slotCount = 60;
 };
 
+// What differs between the stages that share this machinery: the memory stage is taller, lands
+// each reading over its two-second interval and puts its guidance lower.
+struct UsageHeroLayout {
+    double stageHeight = UsageHeroMetrics::stageHeight;
+    double landingSeconds = 1;
+    double guidanceOffset = UsageHeroMetrics::guidanceOffset;
+
+    friend bool operator==(const UsageHeroLayout&, const UsageHeroLayout&) = default;
+};
+
 // The height of the ribbon's leading point and of its peak line at one moment.
 struct UsageHeroStanding {
     double fraction = 0;
@@ -55,8 +65,11 @@ struct UsageHeroCadence {
     using Clock = std::chrono::system_clock;
 
     HeroLanding<UsageHeroStanding> landing;
+    double landingSeconds = 1;
 
-    static UsageHeroCadence startingAt(Clock::time_point now) { return {{now, std::nullopt}}; }
+    static UsageHeroCadence startingAt(Clock::time_point now, double landingSeconds = 1) {
+        return {{now, std::nullopt}, landingSeconds};
+    }
 
     // A new presentation arrived. With the same state the next landing starts where the running
     // one has got to (or from the old values once it finished); a change of state shows the new
@@ -64,16 +77,18 @@ struct UsageHeroCadence {
     void land(bool sameState, const UsageHeroStanding& oldTarget, Clock::time_point now);
 
     double secondsSinceLanding(Clock::time_point now) const;
-    // Whether the last landing is still under way: it takes one second.
-    bool isLanding(Clock::time_point now) const { return secondsSinceLanding(now) < 1; }
+    // The landing's progress in landing durations: 1 when it has just finished.
+    double landingProgress(Clock::time_point now) const { return secondsSinceLanding(now) / landingSeconds; }
+    // Whether the last landing is still under way.
+    bool isLanding(Clock::time_point now) const { return landingProgress(now) < 1; }
 
     friend bool operator==(const UsageHeroCadence&, const UsageHeroCadence&) = default;
 };
 
-// A landing in flight as the scene sees it.
+// A landing in flight as the scene sees it; the progress counts landing durations.
 struct UsageHeroSceneLanding {
     std::optional<UsageHeroStanding> previousStanding;
-    double elapsedSeconds = 0;
+    double progress = 0;
 };
 
 struct UsageHeroScene {
@@ -102,6 +117,9 @@ struct UsageHeroContent {
     std::string symbolName;
     // A number that identifies the presentation's state, so the landing can tell a change of state.
     int stateTag = 0;
+    // A line under the figure (the memory stage's capacity); empty for none.
+    std::string captionText;
+    UsageHeroLayout layout;
 
     UsageHeroStanding target() const { return {fraction.value_or(0), peakFraction}; }
     friend bool operator==(const UsageHeroContent&, const UsageHeroContent&) = default;

@@ -42,4 +42,11 @@ MemoryByteText formatMemoryBytes(std::uint64_t bytes) {
     return {std::string(digits, end), unit.divisor, unit.text, unit.spoken, unit.fractionDigits};
 }
 
+MemoryByteTexts memoryByteTexts(std::uint64_t bytes) {
+    if (bytes == 1) return {"1", "byte", "1 byte", "1 byte"};
+    auto text = formatMemoryBytes(bytes);
+    return {text.numberText, text.unitText, text.numberText + " " + text.unitText,
+            text.numberText + " " + text.spokenUnitText};
+}
+
 }  // namespace pelorix

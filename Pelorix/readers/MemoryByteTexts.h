@@ -20,4 +20,17 @@ struct MemoryByteText {
 // to 1,024 of its unit is written in the next unit (1,048,575 bytes give 1.0 MB).
 MemoryByteText formatMemoryBytes(std::uint64_t bytes);
 
+// How every memory text writes a byte count: the formatter's number and unit, except that
+// exactly one byte reads "1 byte". Display "5.29 GB", spoken "5.29 gigabytes".
+struct MemoryByteTexts {
+    std::string numberText;
+    std::string unitText;
+    std::string displayText;
+    std::string spokenText;
+
+    friend bool operator==(const MemoryByteTexts&, const MemoryByteTexts&) = default;
+};
+
+MemoryByteTexts memoryByteTexts(std::uint64_t bytes);
+
 }  // namespace pelorix

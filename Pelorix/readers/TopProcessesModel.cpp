@@ -1,8 +1,10 @@
 #include "Pelorix/readers/TopProcessesModel.h"
 
 #include <cmath>
+#include <exception>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "Pelorix/readers/TopProcessRanking.h"
 
@@ -149,6 +151,27 @@ TopProcessesState TopProcessesModel::rankDisk(const ProcessUsageSnapshot& curren
             TopProcessCandidate{
                 TopProcess{process.identity, process.name, {TopProcessMeasurement::Disk{readRate, writtenRate}}}, sum}};
     });
+}
+
+TopProcessesState readTopProcesses(ProcessUsageSnapshotReading* reader, TopProcessesModel& model,
+                                   std::optional<platform::Uuid>& collectionID) {
+    if (!reader) return TopProcessesState::unavailable();
+    collectionID = reader->collectionID();
+    ProcessUsageReadResult result;
+    try {
+        result = reader->snapshot();
+    } catch (const std::exception&) {
+        model.reset();
+        return TopProcessesState::unavailable();
+    }
+    if (const auto* snapshot = std::get_if<ProcessUsageSnapshot>(&result)) {
+        collectionID = snapshot->collectionID;
+        return model.update(*snapshot);
+    }
+    model.reset();
+    return std::get<ProcessUsageSnapshotReadError>(result) == ProcessUsageSnapshotReadError::collecting
+               ? TopProcessesState::collecting()
+               : TopProcessesState::unavailable();
 }
 
 }  // namespace pelorix

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Pelorix/readers/ProcessUsageSnapshot.h"
+#include "Pelorix/readers/ProcessUsageSnapshotReading.h"
 #include "Pelorix/readers/TopProcess.h"
 
 namespace pelorix {
@@ -28,5 +29,12 @@ private:
     std::optional<ProcessUsageSnapshot> baseline_;
     std::optional<TopProcessesState> latestState_;
 };
+
+// One sampling step's top processes through a popover demand: the ranked snapshot while a
+// collection delivers one (collectionID becomes the snapshot's), else `collecting` or
+// `unavailable` with the model reset (collectionID keeps the demand's current collection).
+// No reader gives `unavailable`.
+TopProcessesState readTopProcesses(ProcessUsageSnapshotReading* reader, TopProcessesModel& model,
+                                   std::optional<platform::Uuid>& collectionID);
 
 }  // namespace pelorix

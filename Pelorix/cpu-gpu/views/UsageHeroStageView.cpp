@@ -13,8 +13,9 @@ namespace pelorix::views {
 
 UsageHeroStageView::UsageHeroStageView(UsageHeroContent content, QWidget* parent, Now now)
     : QWidget(parent), now_(std::move(now)), content_(std::move(content)),
-      cadence_(UsageHeroCadence::startingAt(now_())), figure_(RollingFigure::showing(content_.valueText)) {
-    setFixedHeight(static_cast<int>(UsageHeroMetrics::stageHeight));
+      cadence_(UsageHeroCadence::startingAt(now_(), content_.layout.landingSeconds)),
+      figure_(RollingFigure::showing(content_.valueText)) {
+    setFixedHeight(static_cast<int>(content_.layout.stageHeight));
     setAccessibleName(QString::fromStdString(content_.accessibilityLabel));
 }
 
@@ -45,7 +46,7 @@ bool UsageHeroStageView::isMoving() const {
 
 UsageHeroScene UsageHeroStageView::currentScene() const {
     std::optional<UsageHeroSceneLanding> landing;
-    if (!reduceMotion_) landing = UsageHeroSceneLanding{cadence_.landing.previousStanding, cadence_.secondsSinceLanding(now_())};
+    if (!reduceMotion_) landing = UsageHeroSceneLanding{cadence_.landing.previousStanding, cadence_.landingProgress(now_())};
     return UsageHeroScene::make(content_.fraction, content_.peakFraction, content_.historySlots,
                                 {static_cast<double>(width()), static_cast<double>(height())}, landing);
 }
@@ -71,7 +72,7 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
     if (content_.guidance) {
         painter.setFont(captionFont(font()));
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        const QRectF below = rect().translated(0, UsageHeroMetrics::guidanceOffset);
+        const QRectF below = rect().translated(0, content_.layout.guidanceOffset);
         painter.drawText(below, Qt::AlignCenter, QString::fromStdString(*content_.guidance));
     }
 }
@@ -121,6 +122,15 @@ void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
         QColor secondary = ink;
         secondary.setAlphaF(0.6);
         paintHaloedText(painter, QPointF(x, baseline), QString::fromStdString(content_.unitText), secondary, shadow);
+    }
+    if (!content_.captionText.empty()) {
+        QFont captionFont = font();
+        captionFont.setPixelSize(11);
+        painter.setFont(captionFont);
+        const double captionBaseline = baseline + valueMetrics.descent() + 1 + QFontMetricsF(captionFont).ascent();
+        paintHaloedText(painter, QPointF(UsageHeroMetrics::headerLeadingInset, captionBaseline),
+                        QString::fromStdString(content_.captionText), palette().color(QPalette::PlaceholderText),
+                        shadow);
     }
 }
 

@@ -181,6 +181,58 @@ void paintLayerStack(QPainter& painter, const QRectF& r, const QColor& color, do
     painter.drawPath(plate(inner.top()));
 }
 
+// A memory module: a wide board with a row of contacts along its lower edge.
+void paintMemoryChip(QPainter& painter, const QRectF& r, double stroke) {
+    const QRectF board = r.adjusted(stroke / 2, stroke / 2, -stroke / 2, -r.height() * 0.28);
+    painter.drawRoundedRect(board, stroke, stroke);
+    QPainterPath contacts;
+    for (int i = 1; i <= 5; ++i) {
+        const double x = board.left() + board.width() * i / 6;
+        contacts.moveTo(x, board.bottom());
+        contacts.lineTo(x, r.bottom() - stroke / 2);
+    }
+    painter.drawPath(contacts);
+}
+
+// A circle with three dots: still waiting.
+void paintEllipsisCircle(QPainter& painter, const QRectF& r, const QColor& color, double stroke) {
+    painter.drawEllipse(r.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const double dot = r.width() * 0.11;
+    for (int i = -1; i <= 1; ++i) {
+        painter.drawEllipse(QPointF(r.center().x() + i * r.width() * 0.24, r.center().y()), dot, dot);
+    }
+}
+
+// A screen on a short stand: a machine without a battery.
+void paintDesktopComputer(QPainter& painter, const QRectF& r, double stroke) {
+    const QRectF screen(r.left() + stroke / 2, r.top() + stroke / 2, r.width() - stroke, r.height() * 0.68);
+    painter.drawRoundedRect(screen, stroke, stroke);
+    QPainterPath stand;
+    stand.moveTo(r.center().x(), screen.bottom());
+    stand.lineTo(r.center().x(), r.bottom() - stroke / 2);
+    stand.moveTo(r.center().x() - r.width() * 0.2, r.bottom() - stroke / 2);
+    stand.lineTo(r.center().x() + r.width() * 0.2, r.bottom() - stroke / 2);
+    painter.drawPath(stand);
+}
+
+// A warning triangle with an exclamation mark.
+void paintWarningTriangle(QPainter& painter, const QRectF& r, const QColor& color, double stroke) {
+    const QRectF inner = r.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    QPainterPath triangle;
+    triangle.moveTo(inner.center().x(), inner.top());
+    triangle.lineTo(inner.right(), inner.bottom());
+    triangle.lineTo(inner.left(), inner.bottom());
+    triangle.closeSubpath();
+    painter.drawPath(triangle);
+    painter.drawLine(QPointF(inner.center().x(), inner.top() + inner.height() * 0.35),
+                     QPointF(inner.center().x(), inner.top() + inner.height() * 0.65));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QPointF(inner.center().x(), inner.top() + inner.height() * 0.8), stroke * 0.6, stroke * 0.6);
+}
+
 }  // namespace
 
 double moduleSymbolAspectRatio(std::string_view name) {
@@ -189,6 +241,10 @@ double moduleSymbolAspectRatio(std::string_view name) {
     if (name == "thermometer.variable") return 0.5;
     if (name == "cpu" || name == "square.stack.3d.up") return 1;
     if (batteryLevel(name)) return 2;
+    if (name == "memorychip") return 1.5;
+    if (name == "ellipsis.circle") return 1;
+    if (name == "desktopcomputer") return 1.3;
+    if (name == "exclamationmark.triangle") return 1.1;
     return 0;
 }
 
@@ -215,6 +271,14 @@ void paintModuleSymbol(QPainter& painter, std::string_view name, const QRectF& b
         paintLayerStack(painter, r, color, stroke);
     } else if (auto level = batteryLevel(name)) {
         paintBattery(painter, r, color, *level, name == chargingBattery, stroke);
+    } else if (name == "memorychip") {
+        paintMemoryChip(painter, r, stroke);
+    } else if (name == "ellipsis.circle") {
+        paintEllipsisCircle(painter, r, color, stroke);
+    } else if (name == "desktopcomputer") {
+        paintDesktopComputer(painter, r, stroke);
+    } else if (name == "exclamationmark.triangle") {
+        paintWarningTriangle(painter, r, color, stroke);
     }
     painter.restore();
 }

@@ -23,4 +23,13 @@ QLabel* popoverHeadingLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* popoverSecondaryLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
 }  // namespace pelorix::views

@@ -14,5 +14,7 @@ namespace pelorix::views {
 QFrame* popoverDivider(QWidget* parent);
 // A section's title, announced as a heading.
 QLabel* popoverHeadingLabel(const QString& text, QWidget* parent);
+// A small secondary line: captions, guidance, row labels.
+QLabel* popoverSecondaryLabel(const QString& text, QWidget* parent);
 
 }  // namespace pelorix::views

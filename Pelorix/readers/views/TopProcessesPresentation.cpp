@@ -50,15 +50,10 @@ std::optional<TopProcessRowPresentation> cpuRow(const TopProcess& process, const
 }
 
 TopProcessRowPresentation memoryRow(const TopProcess& process, const Measurement::Memory& memory) {
-    std::string shown = "1 byte";
-    std::string spoken = "1 byte";
-    if (memory.residentBytes != 1) {
-        const auto text = formatMemoryBytes(memory.residentBytes);
-        shown = text.numberText + " " + text.unitText;
-        spoken = text.numberText + " " + text.spokenUnitText;
-    }
+    const auto texts = memoryByteTexts(memory.residentBytes);
     const auto name = shownName(process);
-    return {process.identity, name, {TopProcessRowValue::Single{shown}}, name + ", " + spoken + " resident memory"};
+    return {process.identity, name, {TopProcessRowValue::Single{texts.displayText}},
+            name + ", " + texts.spokenText + " resident memory"};
 }
 
 std::optional<TopProcessRowPresentation> diskRow(const TopProcess& process, const Measurement::Disk& disk) {
