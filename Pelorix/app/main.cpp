@@ -12,6 +12,7 @@
 #include "Pelorix/app/views/AboutView.h"
 #include "Pelorix/app/views/UpdateOutcomeAlert.h"
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
+#include "Pelorix/memory-disk-battery/views/MemoryDiskBatteryModules.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
 #include "Pelorix/modules/views/AmbrelContainerView.h"
 #include "Pelorix/network/views/NetworkModules.h"
@@ -116,7 +117,10 @@ int main(int argc, char* argv[]) {
                         .monitorModules = {{ModuleIdentity::network, views::makeNetworkModule},
                                            {ModuleIdentity::cpu, views::makeCPUModule},
                                            {ModuleIdentity::gpu, views::makeGPUModule},
-                                           {ModuleIdentity::sensors, views::makeSensorsModule}},
+                                           {ModuleIdentity::memory, views::makeMemoryModule},
+                                           {ModuleIdentity::disk, views::makeDiskModule},
+                                           {ModuleIdentity::sensors, views::makeSensorsModule},
+                                           {ModuleIdentity::battery, views::makeBatteryModule}},
                         .releaseAllFans = {},
                         .reduceMotion = &reduceMotion.reduceMotion(),
                     });

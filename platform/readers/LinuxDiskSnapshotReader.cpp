@@ -1,5 +1,8 @@
 #include "platform/readers/LinuxDiskSnapshotReader.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <utility>
 
 #include "platform/readers/BlockDevices.h"
@@ -14,6 +17,20 @@ bool mayHang(const MountEntry& mount) {
     return isNetworkFileSystem(mount.fileSystemType) || mount.fileSystemType.compare(0, 5, "fuse.") == 0;
 }
 
+// The block device node a mount source names, looked up under devRoot; never a path that could
+// leave it.
+std::optional<DeviceNumber> blockDeviceNode(const std::string& devRoot, const std::string& source) {
+    constexpr std::string_view prefix = "/dev/";
+    if (source.compare(0, prefix.size(), prefix) != 0 || source.find("/../") != std::string::npos ||
+        source.find("/./") != std::string::npos || source.ends_with("/..")) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    const std::string node = devRoot + "/" + source.substr(prefix.size());
+    if (::stat(node.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return std::nullopt;
+    return DeviceNumber{::major(info.st_rdev), ::minor(info.st_rdev)};
+}
+
 }  // namespace
 
 LinuxDiskSnapshotReader::LinuxDiskSnapshotReader() : LinuxDiskSnapshotReader(Options{}) {}
@@ -21,6 +38,11 @@ LinuxDiskSnapshotReader::LinuxDiskSnapshotReader() : LinuxDiskSnapshotReader(Opt
 LinuxDiskSnapshotReader::LinuxDiskSnapshotReader(Options options) : options_(std::move(options)) {
     if (!options_.space) options_.space = std::make_shared<StatvfsVolumeSpaceProbe>();
     if (!options_.identity) options_.identity = std::make_shared<LinuxVolumeIdentityProbe>(options_.devRoot);
+    if (!options_.sourceDevice) {
+        options_.sourceDevice = [devRoot = options_.devRoot](const std::string& source) {
+            return blockDeviceNode(devRoot, source);
+        };
+    }
     networkSpace_ = std::make_shared<BoundedVolumeSpaceProbe>(options_.space, options_.networkShareWait);
 }
 
@@ -38,7 +60,8 @@ DiskSnapshot LinuxDiskSnapshotReader::read() const {
 std::vector<DiskVolumeSnapshot> LinuxDiskSnapshotReader::readVolumes() const {
     auto file = readKernelFile(options_.procRoot + "/self/mountinfo");
     if (file.error != 0) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::volumeEnumerationFailed, file.error);
-    const auto mounts = visibleVolumeMounts(parseMountinfo(file.text));
+    auto mounts = visibleVolumeMounts(parseMountinfo(file.text));
+    for (auto& mount : mounts) mount = withBackingDevice(mount);
 
     std::vector<DiskVolumeSnapshot> volumes;
     volumes.reserve(mounts.size());
@@ -50,6 +73,16 @@ std::vector<DiskVolumeSnapshot> LinuxDiskSnapshotReader::readVolumes() const {
 
 std::vector<DiskDeviceCounters> LinuxDiskSnapshotReader::readDeviceCounters() const {
     return readPhysicalDiskCounters(options_.sysRoot, options_.procRoot);
+}
+
+MountEntry LinuxDiskSnapshotReader::withBackingDevice(const MountEntry& mount) const {
+    if (mount.major != 0 || mayHang(mount)) return mount;
+    auto device = options_.sourceDevice(mount.source);
+    if (!device || device->first == 0) return mount;
+    MountEntry backed = mount;
+    backed.major = device->first;
+    backed.minor = device->second;
+    return backed;
 }
 
 DiskVolumeProperties LinuxDiskSnapshotReader::propertiesOf(const MountEntry& mount) const {

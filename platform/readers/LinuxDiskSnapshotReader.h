@@ -1,12 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Pelorix/readers/DiskSnapshot.h"
 #include "Pelorix/readers/DiskVolumes.h"
+#include "platform/readers/KernelFiles.h"
 #include "platform/readers/VolumeProbes.h"
 
 namespace pelorix::platform {
@@ -25,6 +28,9 @@ public:
         // Defaults: statvfs, and libblkid or udev's links.
         std::shared_ptr<VolumeSpaceProbing> space;
         std::shared_ptr<VolumeIdentityProbing> identity;
+        // The device number of a mount source under /dev (a path the kernel wrote); default: the
+        // block device node of that name under devRoot, none for anything else.
+        std::function<std::optional<DeviceNumber>(const std::string& source)> sourceDevice;
     };
 
     LinuxDiskSnapshotReader();
@@ -39,6 +45,10 @@ public:
 
 private:
     DiskVolumeProperties propertiesOf(const MountEntry& mount) const;
+    // A file system that reports an anonymous device (major 0, as btrfs subvolumes do) is known
+    // by the block device it was mounted from, so it keeps its UUID and counts as internal or
+    // external like any other; other mounts are returned as they are.
+    MountEntry withBackingDevice(const MountEntry& mount) const;
 
     Options options_;
     std::shared_ptr<VolumeSpaceProbing> networkSpace_;

@@ -48,7 +48,9 @@ class FakeIdentityProbe final : public VolumeIdentityProbing {
 public:
     std::map<std::uint64_t, VolumeIdentity> byMountID;
     std::vector<MountEntry> retained;
+    std::map<std::string, MountEntry> asked;  // by mount point
     VolumeIdentity identify(const MountEntry& mount) override {
+        asked[mount.mountPoint] = mount;
         auto found = byMountID.find(mount.mountID);
         return found == byMountID.end() ? VolumeIdentity{} : found->second;
     }
@@ -59,9 +61,16 @@ struct DiskFixture {
     std::shared_ptr<FakeSpaceProbe> space = std::make_shared<FakeSpaceProbe>();
     std::shared_ptr<FakeIdentityProbe> identity = std::make_shared<FakeIdentityProbe>();
 
+    std::map<std::string, DeviceNumber> sourceDevices;
+
     LinuxDiskSnapshotReader reader(const std::string& proc, const std::string& sys,
                                    std::chrono::milliseconds wait = std::chrono::seconds(30)) {
         LinuxDiskSnapshotReader::Options options;
+        options.sourceDevice = [devices = sourceDevices](const std::string& source) -> std::optional<DeviceNumber> {
+            auto found = devices.find(source);
+            if (found == devices.end()) return std::nullopt;
+            return found->second;
+        };
         options.procRoot = fixtures + "/proc/" + proc;
         options.sysRoot = fixtures + "/sys/" + sys;
         options.networkShareWait = wait;
@@ -163,6 +172,24 @@ TEST(LinuxDiskSnapshotReaderTest, NoMountTableFailsTheRead) {
         EXPECT_EQ(error.kind(), DiskSnapshotErrorKind::volumeEnumerationFailed);
         EXPECT_EQ(error.code(), ENOENT);
     }
+}
+
+// btrfs reports an anonymous device (major 0) for every subvolume; the volume is known by the
+// block device it was mounted from, so it keeps its identity and reads as internal.
+TEST(LinuxDiskSnapshotReaderTest, AnAnonymousDeviceIsKnownByItsMountSource) {
+    DiskFixture fixture;
+    fixture.sourceDevices["/dev/nvme0n1p4"] = {259, 2};
+    fixture.identity->byMountID[42] = {"5555-home", std::nullopt};
+    auto volumes = fixture.reader("synthetic-laptop", "synthetic-laptop").readVolumes();
+    ASSERT_EQ(volumes[1].mountPath, "/home");
+    EXPECT_EQ(volumes[1].kind, DiskVolumeKind::internal);
+    EXPECT_EQ(volumes[1].id, "5555-home|/home");
+    EXPECT_EQ(fixture.identity->asked["/home"].major, 259u);
+    EXPECT_EQ(fixture.identity->asked["/home"].minor, 2u);
+    EXPECT_EQ(fixture.identity->asked["/mnt/nas"].major, 0u) << "network shares are never resolved";
+
+    DiskFixture unresolved;  // a source that is no block device keeps the anonymous device
+    EXPECT_EQ(unresolved.reader("synthetic-laptop", "synthetic-laptop").readVolumes()[1].kind, DiskVolumeKind::local);
 }
 
 TEST(LinuxDiskSnapshotReaderTest, ThisMachine) {

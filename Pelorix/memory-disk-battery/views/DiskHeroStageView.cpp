@@ -1,0 +1,119 @@
+#include "Pelorix/memory-disk-battery/views/DiskHeroStageView.h"
+
+#include <QPainter>
+
+#include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/views/HeroStagePainter.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "Pelorix/modules/views/ModuleSymbols.h"
+#include "Pelorix/modules/views/PaletteColors.h"
+
+namespace pelorix::views {
+
+namespace {
+
+constexpr double leadingEdgeMargin = 12;
+constexpr double labelLeadingInset = 13;
+constexpr double labelTopInset = 14;
+constexpr double guidanceOffset = 20;
+
+PaletteColor named(const char* name) {
+    return namedPaletteColor(name).value_or(ModulePalette::moduleInk());
+}
+
+}  // namespace
+
+DiskHeroStageView::DiskHeroStageView(DiskHeroPresentation presentation, QWidget* parent, Now now)
+    : QWidget(parent),
+      now_(std::move(now)),
+      presentation_(std::move(presentation)),
+      cadence_(DiskHeroCadence::startingAt(now_())) {
+    setFixedHeight(static_cast<int>(DiskHeroPresentation::stageHeight));
+    setAccessibleName(QString::fromStdString(presentation_.accessibilityLabel));
+}
+
+void DiskHeroStageView::setPresentation(DiskHeroPresentation presentation) {
+    if (presentation == presentation_) return;
+    cadence_.land(presentation.state == presentation_.state, presentation_.standing(), now_());
+    presentation_ = std::move(presentation);
+    setAccessibleName(QString::fromStdString(presentation_.accessibilityLabel));
+    ticker_.refresh();
+    update();
+}
+
+void DiskHeroStageView::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    ticker_.refresh();
+    update();
+}
+
+bool DiskHeroStageView::isMoving() const {
+    return !reduceMotion_ && cadence_.secondsSinceLanding(now_()) < 1;
+}
+
+DiskHeroScene DiskHeroStageView::currentScene() const {
+    std::optional<DiskHeroMotion> motion;
+    if (!reduceMotion_)
+        motion = DiskHeroMotion{cadence_.landing.previousStanding, cadence_.secondsSinceLanding(now_())};
+    return DiskHeroScene::make(presentation_, {static_cast<double>(width()), static_cast<double>(height())}, motion);
+}
+
+void DiskHeroStageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = isDarkAppearance(*this);
+    const DiskHeroScene scene = currentScene();
+    HeroStagePainter stagePainter;
+    stagePainter.colorScheme = dark ? HeroColorScheme::dark : HeroColorScheme::light;
+    if (scene.read) {
+        stagePainter.paint(painter, *scene.read, named("diskReadInk"), named("diskReadCore"), named("diskReadField"),
+                           true);
+    }
+    if (scene.write) {
+        stagePainter.paint(painter, *scene.write, named("diskWriteInk"), named("diskWriteCore"),
+                           named("diskWriteField"), true);
+    }
+    painter.setPen(QPen(heroSeparatorShading(palette()), 1));
+    painter.drawLine(QPointF(0, scene.seamY), QPointF(scene.leadingEdgeX, scene.seamY));
+    if (presentation_.state == DiskHeroPresentation::State::measured) {
+        painter.drawLine(QPointF(scene.leadingEdgeX, leadingEdgeMargin),
+                         QPointF(scene.leadingEdgeX, height() - leadingEdgeMargin));
+    }
+    paintLabel(painter, 0, presentation_.read, "arrow.down", resolvedColor(named("diskReadInk"), dark));
+    paintLabel(painter, scene.seamY, presentation_.write, "arrow.up", resolvedColor(named("diskWriteInk"), dark));
+    if (presentation_.guidance) {
+        painter.setFont(captionFont(font()));
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect().translated(0, static_cast<int>(guidanceOffset)), Qt::AlignCenter,
+                         QString::fromStdString(*presentation_.guidance));
+    }
+}
+
+void DiskHeroStageView::paintLabel(QPainter& painter, double top, const DiskHeroPresentation::Direction& direction,
+                                   const char* symbol, const QColor& ink) {
+    const QColor shadow = palette().color(QPalette::Window);
+    QFont valueFont = font();
+    valueFont.setPixelSize(22);
+    valueFont.setWeight(QFont::DemiBold);
+    valueFont = withMonospacedDigits(valueFont);
+    const QFontMetricsF metrics(valueFont);
+    const double baseline = top + labelTopInset + metrics.ascent();
+    double x = labelLeadingInset;
+    const double symbolSize = 11;
+    paintModuleSymbol(painter, symbol, QRectF(x, baseline - symbolSize, symbolSize, symbolSize), ink, true);
+    x += symbolSize + 4;
+    painter.setFont(valueFont);
+    const QString value = QString::fromStdString(direction.rateValueText);
+    paintHaloedText(painter, QPointF(x, baseline), value, ink, shadow);
+    x += metrics.horizontalAdvance(value) + 4;
+    if (!direction.rateUnitText.empty()) {
+        QFont unitFont = font();
+        unitFont.setPixelSize(11);
+        unitFont.setWeight(QFont::Medium);
+        painter.setFont(unitFont);
+        paintHaloedText(painter, QPointF(x, baseline), QString::fromStdString(direction.rateUnitText),
+                      withOpacity(ink, 0.6), shadow);
+    }
+}
+
+}  // namespace pelorix::views

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+#include <chrono>
+#include <functional>
+
+#include "Pelorix/cpu-gpu/views/FrameTicker.h"
+#include "Pelorix/memory-disk-battery/DiskHero.h"
+
+class QColor;
+class QPainter;
+
+namespace pelorix::views {
+
+// The disk popover's animated band, 150 high: reading above the seam and writing below it, each
+// with its current rate at the top left, and the guidance while there is no rate. It keeps its
+// own landing record and animates only while visible, moving and reduce motion is off.
+class DiskHeroStageView final : public QWidget {
+    Q_OBJECT
+public:
+    using Now = std::function<std::chrono::system_clock::time_point()>;
+
+    explicit DiskHeroStageView(
+        DiskHeroPresentation presentation, QWidget* parent = nullptr,
+        Now now = [] { return std::chrono::system_clock::now(); });
+
+    // Lands the change when the presentation differs from what is shown.
+    void setPresentation(DiskHeroPresentation presentation);
+    void setReduceMotion(bool reduceMotion);
+
+    const DiskHeroPresentation& presentation() const { return presentation_; }
+    const DiskHeroCadence& cadence() const { return cadence_; }
+    bool isAnimating() const { return ticker_.isActive(); }
+    DiskHeroScene currentScene() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintLabel(QPainter& painter, double top, const DiskHeroPresentation::Direction& direction,
+                    const char* symbol, const QColor& ink);
+    bool isMoving() const;
+
+    Now now_;
+    DiskHeroPresentation presentation_;
+    DiskHeroCadence cadence_;
+    bool reduceMotion_ = false;
+    FrameTicker ticker_{*this, [this] { return isMoving(); }};
+};
+
+}  // namespace pelorix::views

@@ -1,0 +1,48 @@
+// The popover and settings builders the indicators declare; they live here because they build
+// widgets.
+
+#include "Pelorix/memory-disk-battery/BatteryIndicator.h"
+#include "Pelorix/memory-disk-battery/DiskUsageIndicator.h"
+#include "Pelorix/memory-disk-battery/views/BatteryPopoverView.h"
+#include "Pelorix/memory-disk-battery/MemoryUsageIndicator.h"
+#include "Pelorix/memory-disk-battery/views/DiskPopoverView.h"
+#include "Pelorix/memory-disk-battery/views/MemoryPopoverView.h"
+#include "Pelorix/memory-disk-battery/views/MonitorSettingsPageView.h"
+#include "Pelorix/modules/views/ModuleWidgetContent.h"
+
+namespace pelorix {
+
+std::unique_ptr<ModuleViewContent> MemoryUsageIndicator::makePopoverContent(Coordinator& coordinator,
+                                                                            std::function<void()> dismiss) {
+    return views::ModuleWidgetContent::wrap(new views::MemoryPopoverView(coordinator, std::move(dismiss)));
+}
+
+std::unique_ptr<ModuleViewContent> MemoryUsageIndicator::makeSettingsContent(AppPreferences& preferences, Coordinator&,
+                                                                             ProductTelemetry& telemetry) {
+    return views::ModuleWidgetContent::wrap(new views::MonitorSettingsPageView(
+        MonitorSettingsPage::memory(), preferences, ModuleLayoutActions(preferences, telemetry)));
+}
+
+std::unique_ptr<ModuleViewContent> DiskUsageIndicator::makePopoverContent(Coordinator& coordinator,
+                                                                          std::function<void()> dismiss) {
+    return views::ModuleWidgetContent::wrap(new views::DiskPopoverView(coordinator, std::move(dismiss)));
+}
+
+std::unique_ptr<ModuleViewContent> DiskUsageIndicator::makeSettingsContent(AppPreferences& preferences, Coordinator&,
+                                                                           ProductTelemetry& telemetry) {
+    return views::ModuleWidgetContent::wrap(new views::MonitorSettingsPageView(
+        MonitorSettingsPage::disk(), preferences, ModuleLayoutActions(preferences, telemetry)));
+}
+
+std::unique_ptr<ModuleViewContent> BatteryIndicator::makePopoverContent(Coordinator& coordinator,
+                                                                        std::function<void()> dismiss) {
+    return views::ModuleWidgetContent::wrap(new views::BatteryPopoverView(coordinator, std::move(dismiss)));
+}
+
+std::unique_ptr<ModuleViewContent> BatteryIndicator::makeSettingsContent(AppPreferences& preferences, Coordinator&,
+                                                                         ProductTelemetry& telemetry) {
+    return views::ModuleWidgetContent::wrap(new views::MonitorSettingsPageView(
+        MonitorSettingsPage::battery(), preferences, ModuleLayoutActions(preferences, telemetry)));
+}
+
+}  // namespace pelorix

@@ -1,0 +1,60 @@
+#include "Pelorix/memory-disk-battery/views/MonitorSettingsPageView.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "Pelorix/modules/views/ModuleStatusFonts.h"
+
+namespace pelorix::views {
+
+MonitorSettingsPageView::MonitorSettingsPageView(MonitorSettingsPage page, AppPreferences& preferences,
+                                                 ModuleLayoutActions actions, QWidget* parent)
+    : QWidget(parent), page_(std::move(page)), preferences_(preferences), actions_(actions) {
+    auto* layout = new QVBoxLayout(this);
+    auto* section = new QGroupBox("Menu Bar", this);
+    auto* form = new QFormLayout(section);
+    // The row carries the page's show label as its accessible name, so assistive tools still
+    // announce what it controls.
+    placementRow_ = new ModulePlacementRow(page_.module, actions_, section);
+    placementRow_->setAccessibleName(QString::fromStdString(page_.showToggleLabel));
+    form->addRow(placementRow_);
+    if (page_.hasPresentationPicker()) {
+        picker_ = new QComboBox(section);
+        for (const auto& option : page_.presentationOptions) picker_->addItem(QString::fromStdString(option));
+        form->addRow("Presentation", picker_);
+        connect(picker_, qOverload<int>(&QComboBox::activated), this, &MonitorSettingsPageView::choose);
+    }
+    auto* footer = new QLabel(QString::fromStdString(page_.footer), section);
+    footer->setWordWrap(true);
+    footer->setFont(captionFont(footer->font()));
+    footer->setForegroundRole(QPalette::PlaceholderText);
+    form->addRow(footer);
+    layout->addWidget(section);
+    layout->addStretch(1);
+
+    // The published properties tell subscribers before they store the new value, so the page
+    // reads them back once the change has settled.
+    auto later = [this] { QTimer::singleShot(0, this, [this] { refresh(); }); };
+    placements_ = preferences_.modulePlacements.subscribe([later](const auto&) { later(); });
+    presentation_ = page_.observePresentation(preferences_, later);
+    refresh();
+}
+
+void MonitorSettingsPageView::refresh() {
+    if (!picker_) return;
+    picker_->setCurrentIndex(page_.selectedPresentation(preferences_));
+    picker_->setEnabled(page_.isPresentationPickerEnabled(preferences_));
+}
+
+void MonitorSettingsPageView::choose(int index) {
+    page_.choosePresentation(actions_, index);
+    refresh();
+}
+
+}  // namespace pelorix::views
