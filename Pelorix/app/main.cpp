@@ -30,6 +30,7 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/TerminationSignalNotifier.h"
 #include "platform/views/StatusBarPanel.h"
+#include "platform/views/X11PanelStruts.h"
 #include "platform/views/QtApplicationHost.h"
 
 namespace {
@@ -66,6 +67,8 @@ int main(int argc, char* argv[]) {
         // Without the lock the program still runs: a lone run is by far the common case.
         platform::SyslogLogger("me.velkarin.Quarvel", "Settings").error("no single-run lock: " + error->description());
     }
+    // Before the application object picks its platform: the status bar is a dock only on X11.
+    platform::views::chooseXWaylandOnWaylandSessions();
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/AppIcon.svg")));

@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/views/StatusItemWidget.h"
 #include "platform/views/X11PanelStruts.h"
@@ -11,7 +13,8 @@
 namespace pelorix::platform::views {
 
 StatusBarPanel::StatusBarPanel(double thickness) : QWidget(nullptr), thickness_(thickness) {
-    // A tool window has no taskbar entry; the dock attribute makes it a panel under X11.
+    // A tool window has no taskbar entry; under X11 the window is typed as a dock through xcb
+    // once its native window exists (Qt has no window flag for docks).
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_X11NetWmWindowTypeDock);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -66,14 +69,66 @@ void StatusBarPanel::relayout() {
 }
 
 void StatusBarPanel::showOnPrimaryScreen() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) placeOn(*screen);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (runsOnX11() && !dockPlacement_) {
+        dockPlacement_ = std::make_unique<DockTopPlacement>();
+        // The native window now, so that the window manager sees a dock when it is mapped.
+        winId();
+        markAsDock(*this);
+        desktopWatcher_ = std::make_unique<X11DesktopWatcher>([this] { schedulePlacement(); });
+        connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* primary) {
+            followScreen(primary);
+            schedulePlacement();
+        });
+        followScreen(screen);
+    }
+    if (screen != nullptr) placeOn(*screen);
     show();
-    reservesScreenSpace_ = reserveTopStrip(*this, static_cast<int>(thickness_));
+    keepOnAllWorkspaces(*this);
+}
+
+void StatusBarPanel::followScreen(QScreen* screen) {
+    disconnect(screenGeometry_);
+    disconnect(screenScale_);
+    if (screen == nullptr) return;
+    screenGeometry_ = connect(screen, &QScreen::geometryChanged, this, [this] { schedulePlacement(); });
+    screenScale_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { schedulePlacement(); });
+}
+
+void StatusBarPanel::schedulePlacement() {
+    if (placementScheduled_) return;
+    placementScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        placementScheduled_ = false;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) placeOn(*screen);
+    });
 }
 
 void StatusBarPanel::placeOn(QScreen& screen) {
     const QRect area = screen.geometry();
-    setGeometry(area.x(), area.y(), area.width(), static_cast<int>(thickness_));
+    const int height = static_cast<int>(thickness_);
+    int top = area.y();
+    if (dockPlacement_) {
+        // The window manager speaks in device pixels; Qt's geometry is in scaled ones.
+        const double scale = screen.devicePixelRatio();
+        const auto px = [scale](double value) { return static_cast<int>(std::lround(value * scale)); };
+        const int x = px(area.x());
+        const int y = px(area.y());
+        const int width = px(area.width());
+        const auto reservations = readTopReservations(*this, x, y, width);
+        const int offset = reservations ? dockPlacement_->offsetFor(*reservations, strut_) : 0;
+        const int strut = offset + px(height);
+        const std::array<int, 3> reserved{y + strut, x, x + width - 1};
+        // Writing an unchanged strut would make the window manager publish the work area again,
+        // which brings us back here.
+        if (!reservesScreenSpace_ || reserved != reserved_) {
+            reservesScreenSpace_ = reserveTopStrip(*this, reserved[0], reserved[1], reserved[2]);
+            reserved_ = reserved;
+        }
+        strut_ = strut;
+        top += static_cast<int>(std::lround(offset / scale));
+    }
+    setGeometry(area.x(), top, area.width(), height);
 }
 
 void StatusBarPanel::paintEvent(QPaintEvent*) {

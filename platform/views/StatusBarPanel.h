@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,14 @@ class QScreen;
 namespace pelorix::platform::views {
 
 class StatusItemWidget;
+class DockTopPlacement;
+class X11DesktopWatcher;
 
 // The status bar: a panel window along the top edge of the primary screen that holds the
-// status items right-aligned. Under X11 it is a dock window that reserves its strip through
-// struts, as desktop panels do; elsewhere it is a frameless always-on-top window without them.
-// It never takes the keyboard focus and has no taskbar entry.
+// status items right-aligned. Under X11 it is a dock window on every workspace that sits under
+// the desktop's own top panels and reserves its strip through struts, as desktop panels do,
+// following changes of the work area, the screens and their scale; elsewhere it is a frameless
+// always-on-top window without them. It never takes the keyboard focus and has no taskbar entry.
 class StatusBarPanel final : public QWidget, public StatusBar {
     Q_OBJECT
 
@@ -49,6 +54,9 @@ protected:
 private:
     void relayout();
     void placeOn(QScreen& screen);
+    // Places the strip again on the next event-loop turn, once per burst of changes.
+    void schedulePlacement();
+    void followScreen(QScreen* screen);
 
     double thickness_;
     // Every autosave name seen in this run, rightmost first: an item added again under a known
@@ -56,6 +64,14 @@ private:
     std::vector<std::string> order_;
     std::vector<StatusItemWidget*> items_;
     bool reservesScreenSpace_ = false;
+    bool placementScheduled_ = false;
+    // Our strut's bottom edge below the screen's top, and the strut as last written.
+    int strut_ = 0;
+    std::array<int, 3> reserved_{};
+    std::unique_ptr<DockTopPlacement> dockPlacement_;
+    std::unique_ptr<X11DesktopWatcher> desktopWatcher_;
+    QMetaObject::Connection screenGeometry_;
+    QMetaObject::Connection screenScale_;
 };
 
 }  // namespace pelorix::platform::views

@@ -1,12 +1,16 @@
 #include "platform/views/X11PanelStruts.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #if defined(PELORIX_HAVE_XCB)
 #include <QtGui/qguiapplication_platform.h>
@@ -15,33 +19,155 @@
 
 namespace pelorix::platform::views {
 
+int DockTopPlacement::offsetFor(const TopReservations& reservations, int strut) {
+    if (strut != lastStrut_) {
+        previousStrut_ = lastStrut_;
+        lastStrut_ = strut;
+    }
+    const auto& workAreaTop = reservations.workAreaTop;
+    if (workAreaTop && *workAreaTop != lastStrut_ && *workAreaTop != previousStrut_) {
+        desktopDrawnTop_ = *workAreaTop > reservations.otherDocksTop ? *workAreaTop : 0;
+    }
+    return std::max(reservations.otherDocksTop, desktopDrawnTop_);
+}
+
+bool prefersXWayland(const char* qpaPlatform, const char* sessionType, const char* waylandDisplay, bool xReachable) {
+    const auto given = [](const char* value) { return value != nullptr && *value != '\0'; };
+    if (given(qpaPlatform) || !xReachable) return false;
+    return (sessionType != nullptr && std::string_view(sessionType) == "wayland") || given(waylandDisplay);
+}
+
 #if defined(PELORIX_HAVE_XCB)
 namespace {
 
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_connection_t* connectionOf() {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (reply == nullptr) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
+
+xcb_window_t rootOf(xcb_connection_t* connection) {
+    // The panel lives on the application's default screen, the first one Qt connects to.
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// The 32-bit values of a property, empty when it is missing or of another format.
+std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type, std::uint32_t maxValues) {
+    auto cookie = xcb_get_property(connection, 0, window, property, type, 0, maxValues);
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return {values, values + std::max(count, 0)};
+}
+
+void sendToRoot(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
+                std::array<std::uint32_t, 5> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(connection, 0, rootOf(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 
 }  // namespace
 
-bool reserveTopStrip(QWidget& panel, int height) {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) return false;
-    xcb_connection_t* connection = x11->connection();
-    const QRect frame = panel.geometry();
-    const double scale = panel.devicePixelRatioF();
-    const auto px = [scale](int v) { return static_cast<std::uint32_t>(std::lround(v * scale)); };
+bool runsOnX11() { return connectionOf() != nullptr; }
 
+void markAsDock(QWidget& panel) {
+    xcb_connection_t* connection = connectionOf();
+    if (connection == nullptr) return;
+    const auto window = static_cast<xcb_window_t>(panel.winId());
+    const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dock = internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const std::array<xcb_atom_t, 2> states{internAtom(connection, "_NET_WM_STATE_STICKY"),
+                                           internAtom(connection, "_NET_WM_STATE_ABOVE")};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &dock);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, states.size(),
+                        states.data());
+    xcb_flush(connection);
+}
+
+void keepOnAllWorkspaces(QWidget& panel) {
+    xcb_connection_t* connection = connectionOf();
+    if (connection == nullptr) return;
+    const auto window = static_cast<xcb_window_t>(panel.winId());
+    constexpr std::uint32_t add = 1;
+    constexpr std::uint32_t fromApplication = 1;
+    sendToRoot(connection, window, internAtom(connection, "_NET_WM_DESKTOP"), {allDesktops, fromApplication, 0, 0, 0});
+    sendToRoot(connection, window, internAtom(connection, "_NET_WM_STATE"),
+               {add, internAtom(connection, "_NET_WM_STATE_STICKY"), 0, fromApplication, 0});
+    xcb_flush(connection);
+}
+
+std::optional<TopReservations> readTopReservations(const QWidget& panel, int screenX, int screenY, int screenWidth) {
+    xcb_connection_t* connection = connectionOf();
+    if (connection == nullptr) return std::nullopt;
+    const xcb_window_t root = rootOf(connection);
+    const auto own = static_cast<xcb_window_t>(panel.internalWinId());
+    const auto overlaps = [&](std::int64_t start, std::int64_t end) {
+        return start <= screenX + screenWidth - 1 && end >= screenX;
+    };
+    TopReservations reservations;
+
+    const auto current = cardinals(connection, root, internAtom(connection, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
+    const std::uint32_t desktop = current.empty() ? 0 : current.front();
+    const auto workAreas = cardinals(connection, root, internAtom(connection, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4 * 64);
+    if (workAreas.size() >= 4) {
+        const std::size_t at = desktop < workAreas.size() / 4 ? 4 * static_cast<std::size_t>(desktop) : 0;
+        const auto x = static_cast<std::int32_t>(workAreas[at]);
+        const auto width = static_cast<std::int64_t>(workAreas[at + 2]);
+        if (overlaps(x, x + width - 1)) {
+            reservations.workAreaTop = std::max(static_cast<std::int32_t>(workAreas[at + 1]) - screenY, 0);
+        }
+    }
+
+    const xcb_atom_t partial = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
+    const xcb_atom_t full = internAtom(connection, "_NET_WM_STRUT");
+    const auto clients = cardinals(connection, root, internAtom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
+    for (const std::uint32_t client : clients) {
+        if (client == own) continue;
+        std::int64_t bottom = 0;
+        if (const auto strut = cardinals(connection, client, partial, XCB_ATOM_CARDINAL, 12); strut.size() == 12) {
+            if (overlaps(strut[8], strut[9])) bottom = strut[2];
+        } else if (const auto old = cardinals(connection, client, full, XCB_ATOM_CARDINAL, 4); old.size() == 4) {
+            bottom = old[2];
+        }
+        const auto offset = static_cast<int>(std::clamp<std::int64_t>(bottom - screenY, 0, 1 << 16));
+        reservations.otherDocksTop = std::max(reservations.otherDocksTop, offset);
+    }
+    return reservations;
+}
+
+bool reserveTopStrip(QWidget& panel, int strutBottom, int startX, int endX) {
+    xcb_connection_t* connection = connectionOf();
+    if (connection == nullptr) return false;
     // left, right, top, bottom, then start/end pairs for each side; only the top is reserved.
     std::array<std::uint32_t, 12> strut{};
-    strut[2] = px(frame.y() + height);
-    strut[8] = px(frame.x());
-    strut[9] = px(frame.x() + frame.width()) - 1;
+    strut[2] = static_cast<std::uint32_t>(std::max(strutBottom, 0));
+    strut[8] = static_cast<std::uint32_t>(std::max(startX, 0));
+    strut[9] = static_cast<std::uint32_t>(std::max(endX, 0));
 
     const auto window = static_cast<xcb_window_t>(panel.winId());
     const xcb_atom_t partial = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
@@ -53,10 +179,66 @@ bool reserveTopStrip(QWidget& panel, int height) {
     return true;
 }
 
+X11DesktopWatcher::X11DesktopWatcher(std::function<void()> changed) : changed_(std::move(changed)) {
+    xcb_connection_t* connection = connectionOf();
+    if (connection == nullptr) return;
+    workArea_ = internAtom(connection, "_NET_WORKAREA");
+    clientList_ = internAtom(connection, "_NET_CLIENT_LIST");
+    // Add property changes to what this client already hears from the root, keeping Qt's own mask.
+    const xcb_window_t root = rootOf(connection);
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr));
+    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    qApp->installNativeEventFilter(this);
+}
+
+X11DesktopWatcher::~X11DesktopWatcher() {
+    if (qApp != nullptr) qApp->removeNativeEventFilter(this);
+}
+
+bool X11DesktopWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t" || message == nullptr) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+    if (property->atom != XCB_ATOM_NONE && (property->atom == workArea_ || property->atom == clientList_)) changed_();
+    return false;
+}
+
+bool xDisplayReachable() {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
 #else
 
-bool reserveTopStrip(QWidget&, int) { return false; }
+bool runsOnX11() { return false; }
+void markAsDock(QWidget&) {}
+void keepOnAllWorkspaces(QWidget&) {}
+std::optional<TopReservations> readTopReservations(const QWidget&, int, int, int) { return std::nullopt; }
+bool reserveTopStrip(QWidget&, int, int, int) { return false; }
+X11DesktopWatcher::X11DesktopWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
+X11DesktopWatcher::~X11DesktopWatcher() = default;
+bool X11DesktopWatcher::nativeEventFilter(const QByteArray&, void*, qintptr*) { return false; }
+bool xDisplayReachable() { return false; }
 
 #endif
+
+void chooseXWaylandOnWaylandSessions() {
+    // Ask the X server only on a Wayland session the user left the platform choice to us.
+    const auto wouldPrefer = [](bool xReachable) {
+        return prefersXWayland(std::getenv("QT_QPA_PLATFORM"), std::getenv("XDG_SESSION_TYPE"),
+                               std::getenv("WAYLAND_DISPLAY"), xReachable);
+    };
+    if (wouldPrefer(true) && xDisplayReachable()) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+}
 
 }  // namespace pelorix::platform::views

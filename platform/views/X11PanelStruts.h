@@ -1,13 +1,78 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <functional>
+#include <optional>
+
 class QWidget;
 
 namespace pelorix::platform::views {
 
-// Reserves a strip of the given height (in device-independent pixels) along the top of the
-// screen for the panel window (_NET_WM_STRUT_PARTIAL and _NET_WM_STRUT), so that maximised
-// windows stay below it. Returns false where that cannot be done: not on X11, or built
-// without xcb.
-bool reserveTopStrip(QWidget& panel, int height);
+// What the desktop reserves along the top of the panel's screen, in device pixels from the
+// screen's top edge.
+struct TopReservations {
+    // The top of the work area, when the window manager publishes one (it includes our own strut).
+    std::optional<int> workAreaTop;
+    // The lowest bottom edge of the other dock windows' top struts.
+    int otherDocksTop = 0;
+};
+
+// Remembers what the work area tells beyond the other docks' struts (a panel the desktop draws
+// itself, as compositors do) and so where the strip goes, without counting the strip's own
+// strut: a work area that equals the strut we set, now or just before, only reflects that.
+class DockTopPlacement {
+public:
+    // The strip's top offset in device pixels; `strut` is the strut we set last (0 for none).
+    int offsetFor(const TopReservations& reservations, int strut);
+
+private:
+    int desktopDrawnTop_ = 0;
+    int previousStrut_ = 0;
+    int lastStrut_ = 0;
+};
+
+// Whether the program runs on the X11 platform plugin with a connection to the server.
+bool runsOnX11();
+
+// Types the panel's native window as a dock on every workspace (_NET_WM_WINDOW_TYPE_DOCK,
+// _NET_WM_DESKTOP 0xFFFFFFFF, _NET_WM_STATE_STICKY) before it is mapped: Qt writes its own types
+// from the window flags and has none for docks. Does nothing off X11.
+void markAsDock(QWidget& panel);
+// The same for a mapped panel, where the window manager only honours requests sent to the root.
+void keepOnAllWorkspaces(QWidget& panel);
+
+// Reads the work area and the other docks' struts for the screen at `screenX`..`screenX + screenWidth`
+// with its top at `screenY` (device pixels). Nothing off X11.
+std::optional<TopReservations> readTopReservations(const QWidget& panel, int screenX, int screenY, int screenWidth);
+
+// Reserves the top of the X screen down to `strutBottom` over `startX`..`endX` (device pixels,
+// end inclusive) for the panel window (_NET_WM_STRUT_PARTIAL and _NET_WM_STRUT), so that
+// maximised windows stay below it. Returns false where that cannot be done: not on X11, or
+// built without xcb.
+bool reserveTopStrip(QWidget& panel, int strutBottom, int startX, int endX);
+
+// Calls back when the root window's work area or client list changes: another panel came,
+// went or changed its strut.
+class X11DesktopWatcher final : public QAbstractNativeEventFilter {
+public:
+    explicit X11DesktopWatcher(std::function<void()> changed);
+    ~X11DesktopWatcher() override;
+    X11DesktopWatcher(const X11DesktopWatcher&) = delete;
+    X11DesktopWatcher& operator=(const X11DesktopWatcher&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::function<void()> changed_;
+    unsigned workArea_ = 0;
+    unsigned clientList_ = 0;
+};
+
+// Whether a session should run the program on XWayland: a Wayland session (XDG_SESSION_TYPE or
+// WAYLAND_DISPLAY) with a reachable X display, and no platform chosen by the user.
+bool prefersXWayland(const char* qpaPlatform, const char* sessionType, const char* waylandDisplay, bool xReachable);
+// Applies that choice to this process before the application object exists: a desktop without a
+// panel protocol for Wayland clients only keeps a dock through XWayland.
+void chooseXWaylandOnWaylandSessions();
 
 }  // namespace pelorix::platform::views
