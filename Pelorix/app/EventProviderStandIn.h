@@ -1,26 +1,22 @@
 #pragma once
 
+#include "Pelorix/calendar/EventProvider.h"
+#include "Pelorix/calendar/EventRevealing.h"
+#include "Pelorix/calendar/UnavailableEventProvider.h"
+
 namespace pelorix {
 
-// The calendar subsystem's two interfaces as the application controller holds them, until that
-// subsystem brings its system-backed provider: the date module asks the provider for events
-// and reveals them through the revealer.
-class EventRevealing {
+// Reveals nothing until the calendar application can be launched: every reveal fails as
+// unavailable and opening the calendar does nothing.
+class SystemCalendarEventRevealer final : public EventRevealing {
 public:
-    virtual ~EventRevealing() = default;
+    platform::Task<void> openCalendar(CalendarInstant) override { co_return; }
+    PreparedEventReveal prepareReveal(const EventRevealRequest&) override {
+        return PreparedEventReveal{[]() -> platform::Task<EventRevealOutcome> {
+            throw EventRevealFailure{EventRevealError::calendarUnavailable};
+            co_return EventRevealOutcome::dateRevealed;
+        }};
+    }
 };
-
-class EventProvider {
-public:
-    virtual ~EventProvider() = default;
-    // The provider itself when it can also reveal events.
-    virtual EventRevealing* asEventRevealing() { return nullptr; }
-};
-
-// No calendar access on this system yet: no events, nothing to reveal.
-class UnavailableEventProvider final : public EventProvider {};
-
-// Reveals nothing: there is no calendar application to automate yet.
-class SystemCalendarEventRevealer final : public EventRevealing {};
 
 }  // namespace pelorix
