@@ -14,7 +14,9 @@ bool CalendarDays::isStartOfDay(CalendarInstant instant) const {
     return day && day->start == instant;
 }
 
-std::optional<DateInterval> LocalCalendarDays::dayContaining(CalendarInstant instant) const {
+namespace {
+
+std::optional<std::tm> localTime(CalendarInstant instant) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(instant);
     if (std::chrono::system_clock::from_time_t(seconds) > instant) {
         --seconds;  // to_time_t may round up; the day is the one of the whole second before
@@ -23,7 +25,25 @@ std::optional<DateInterval> LocalCalendarDays::dayContaining(CalendarInstant ins
     if (localtime_r(&seconds, &local) == nullptr) {
         return std::nullopt;
     }
-    std::tm start = local;
+    return local;
+}
+
+}  // namespace
+
+std::optional<LocalDate> LocalCalendarDays::dateOf(CalendarInstant instant) const {
+    std::optional<std::tm> local = localTime(instant);
+    if (!local) {
+        return std::nullopt;
+    }
+    return LocalDate{local->tm_year + 1900, local->tm_mon + 1, local->tm_mday};
+}
+
+std::optional<DateInterval> LocalCalendarDays::dayContaining(CalendarInstant instant) const {
+    std::optional<std::tm> local = localTime(instant);
+    if (!local) {
+        return std::nullopt;
+    }
+    std::tm start = *local;
     start.tm_hour = 0;
     start.tm_min = 0;
     start.tm_sec = 0;
@@ -44,6 +64,13 @@ std::optional<DateInterval> FixedOffsetCalendarDays::dayContaining(CalendarInsta
     auto local = instant + offset_;
     auto dayStart = floor<days>(local);
     return DateInterval{CalendarInstant(dayStart - offset_), CalendarInstant(dayStart + days(1) - offset_)};
+}
+
+std::optional<LocalDate> FixedOffsetCalendarDays::dateOf(CalendarInstant instant) const {
+    using namespace std::chrono;
+    year_month_day date{floor<days>(instant + offset_)};
+    return LocalDate{static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                     static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
 }  // namespace pelorix

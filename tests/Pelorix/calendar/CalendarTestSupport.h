@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -37,7 +38,18 @@ T runToEnd(platform::ManualMainQueue& queue, platform::Task<T> task) {
     if (handle.error()) {
         std::rethrow_exception(handle.error());
     }
+    if (!result) {
+        throw std::logic_error("the task is still waiting");
+    }
     return std::move(*result);
+}
+
+inline void runToEnd(platform::ManualMainQueue& queue, platform::Task<void> task) {
+    platform::TaskHandle handle = platform::spawn(queue, std::move(task));
+    queue.runUntilIdle();
+    if (handle.error()) {
+        std::rethrow_exception(handle.error());
+    }
 }
 
 }  // namespace pelorix::calendar_test
