@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core dbus xdotool imagemagick openbox libxcb1-dev
   libsystemd-dev systemd
+  libecal2.0-dev evolution-data-server
 )
 
 missing=()

@@ -7,6 +7,8 @@
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/CommandMenu.h"
 #include "Pelorix/app/StatusItemActionMenuItem.h"
+#include "Pelorix/calendar/RevealInCalendarAction.h"
+#include "Pelorix/calendar/SystemCalendar.h"
 #include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/settings/SettingsWindowController.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
@@ -24,7 +26,7 @@ std::shared_ptr<EventRevealing> deriveEventRevealer(std::shared_ptr<EventReveali
     if (EventRevealing* itself = provider ? provider->asEventRevealing() : nullptr) {
         return std::shared_ptr<EventRevealing>(provider, itself);
     }
-    return std::make_shared<SystemCalendarEventRevealer>();
+    return std::make_shared<SystemCalendarEventRevealer>(makeSystemCalendarAutomation());
 }
 
 std::shared_ptr<SoftwareUpdating> deriveSoftwareUpdater(std::shared_ptr<SoftwareUpdating> given,

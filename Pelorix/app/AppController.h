@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/app/EventProviderStandIn.h"
+#include "Pelorix/calendar/EventProvider.h"
+#include "Pelorix/calendar/EventRevealing.h"
+#include "Pelorix/calendar/UnavailableEventProvider.h"
 #include "Pelorix/app/SensorsViewModelStandIn.h"
 #include "Pelorix/app/SoftwareUpdateFeed.h"
 #include "Pelorix/app/SoftwareUpdating.h"

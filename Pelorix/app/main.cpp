@@ -11,6 +11,8 @@
 #include "Pelorix/app/PreferencesServices.h"
 #include "Pelorix/app/views/AboutView.h"
 #include "Pelorix/app/views/UpdateOutcomeAlert.h"
+#include "Pelorix/calendar/CalendarStoreEventProvider.h"
+#include "Pelorix/calendar/SystemCalendar.h"
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/memory-disk-battery/views/MemoryDiskBatteryModules.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
@@ -25,6 +27,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/WorkerThreads.h"
 #include "platform/XdgPaths.h"
+#include "platform/eds/EdsCalendarStore.h"
 #include "platform/qt/LogindSleepNotifier.h"
 #include "platform/qt/PortalReduceMotionSetting.h"
 #include "platform/qt/QtMainQueue.h"
@@ -88,7 +91,12 @@ int main(int argc, char* argv[]) {
     AppDelegate::Builders builders{
         .makeTelemetry = [] { return std::make_shared<UnavailableProductTelemetry>(); },
         .makePreferences = makeSystemPreferences,
-        .makeEventProvider = [] { return std::make_shared<UnavailableEventProvider>(); },
+        .makeEventProvider =
+            [&]() -> std::shared_ptr<EventProvider> {
+                return std::make_shared<CalendarStoreEventProvider>(CalendarStoreEventProvider::Dependencies{
+                    platform::makeEdsCalendarStore(), std::make_shared<LocalCalendarDays>(),
+                    makeSystemCalendarAutomation(), &mainQueue});
+            },
         .makeController =
             [&](platform::Application& application, std::shared_ptr<ProductTelemetry> telemetry,
                 std::shared_ptr<AppPreferences> preferences, std::shared_ptr<EventProvider> events) {

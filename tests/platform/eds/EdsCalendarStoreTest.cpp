@@ -1,0 +1,250 @@
+#include "platform/eds/EdsCalendarStore.h"
+
+#include <gtest/gtest.h>
+#include <libecal/libecal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Pelorix/calendar/CalendarAutomation.h"
+#include "Pelorix/calendar/CalendarStoreEventProvider.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/TaskHandle.h"
+
+using namespace pelorix;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* privateBusMarker = "PELORIX_EDS_PRIVATE_BUS";
+constexpr int skipped = 77;
+
+// Runs the GLib main context (where the store's signals arrive) until the condition holds.
+template <typename Condition>
+bool spinUntil(Condition condition, std::chrono::seconds limit = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(10000);
+    }
+    return true;
+}
+
+struct NoAutomation final : CalendarAutomating {
+    platform::Task<void> openCalendar(CalendarInstant) override { co_return; }
+    platform::Task<EventRevealOutcome> reveal(CalendarRevealTarget) override { co_return EventRevealOutcome::dateRevealed; }
+};
+
+template <typename T>
+platform::Task<void> store(platform::Task<T> task, std::optional<T>* result) {
+    result->emplace(co_await std::move(task));
+}
+
+CalendarInstant utc(int year, unsigned month, unsigned day, int hour = 0, int minute = 0) {
+    using namespace std::chrono;
+    return sys_days(std::chrono::year(year) / month / day) + hours(hour) + minutes(minute);
+}
+
+class EdsCalendarStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GError* error = nullptr;
+        registry_ = e_source_registry_new_sync(nullptr, &error);
+        ASSERT_NE(registry_, nullptr) << (error ? error->message : "no registry");
+        ESource* source = e_source_new(nullptr, nullptr, &error);
+        e_source_set_display_name(source, "Team");
+        e_source_set_parent(source, "local-stub");
+        auto* extension = static_cast<ESourceSelectable*>(e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
+        e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "local");
+        e_source_selectable_set_color(extension, "#ff8000");
+        ASSERT_TRUE(e_source_registry_commit_source_sync(registry_, source, nullptr, &error))
+            << (error ? error->message : "");
+        calendarID_ = e_source_get_uid(source);
+        ASSERT_TRUE(spinUntil([&] {
+            ESource* known = e_source_registry_ref_source(registry_, calendarID_.c_str());
+            if (known) g_object_unref(known);
+            return known != nullptr;
+        }));
+        EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 30, nullptr, &error);
+        ASSERT_NE(client, nullptr) << (error ? error->message : "");
+        client_ = E_CAL_CLIENT(client);
+        g_object_unref(source);
+    }
+    void TearDown() override {
+        if (client_) g_object_unref(client_);
+        if (registry_) g_object_unref(registry_);
+    }
+
+    std::string create(const std::string& ical) {
+        GError* error = nullptr;
+        ICalComponent* component = i_cal_component_new_from_string(ical.c_str());
+        gchar* uid = nullptr;
+        EXPECT_TRUE(e_cal_client_create_object_sync(client_, component, E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error))
+            << (error ? error->message : "");
+        g_object_unref(component);
+        std::string created = uid ? uid : "";
+        g_free(uid);
+        return created;
+    }
+
+    void retitle(const std::string& uid, const char* title) {
+        GError* error = nullptr;
+        ICalComponent* component = nullptr;
+        ASSERT_TRUE(e_cal_client_get_object_sync(client_, uid.c_str(), nullptr, &component, nullptr, &error));
+        i_cal_component_set_summary(component, title);
+        ASSERT_TRUE(e_cal_client_modify_object_sync(client_, component, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
+                                                    nullptr, &error))
+            << (error ? error->message : "");
+        g_object_unref(component);
+    }
+
+    std::unique_ptr<EventSnapshotDelivery> fetch(CalendarStoreEventProvider& provider, std::vector<DateInterval> intervals) {
+        std::optional<std::unique_ptr<EventSnapshotDelivery>> result;
+        platform::TaskHandle handle = platform::spawn(queue_, store(provider.fetchSnapshot(std::move(intervals)), &result));
+        queue_.runUntilIdle();
+        EXPECT_FALSE(handle.error());
+        return result ? std::move(*result) : nullptr;
+    }
+
+    platform::ManualMainQueue queue_;
+    ESourceRegistry* registry_ = nullptr;
+    ECalClient* client_ = nullptr;
+    std::string calendarID_;
+};
+
+const std::vector<Event>& eventsOf(const std::unique_ptr<EventSnapshotDelivery>& delivery) {
+    return delivery->snapshot().events;
+}
+
+const Event* titled(const std::vector<Event>& events, const std::string& title) {
+    for (const Event& event : events) {
+        if (event.title == title) return &event;
+    }
+    return nullptr;
+}
+
+TEST_F(EdsCalendarStoreTest, ReadsCalendarsAndEventsBackThroughTheProvider) {
+    create("BEGIN:VEVENT\r\nUID:timed-1\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n"
+           "SUMMARY:Standup\r\nLOCATION:https://meet.google.com/abc-defg-hij\r\nEND:VEVENT\r\n");
+    create("BEGIN:VEVENT\r\nUID:allday-1\r\nDTSTART;VALUE=DATE:20260311\r\nDTEND;VALUE=DATE:20260312\r\n"
+           "SUMMARY:Holiday\r\nEND:VEVENT\r\n");
+    create("BEGIN:VEVENT\r\nUID:multi-1\r\nDTSTART:20260310T220000Z\r\nDTEND:20260312T080000Z\r\n"
+           "SUMMARY:Trip\r\nEND:VEVENT\r\n");
+    create("BEGIN:VEVENT\r\nUID:weekly-1\r\nDTSTART:20260302T120000Z\r\nDTEND:20260302T130000Z\r\n"
+           "RRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Review\r\nEND:VEVENT\r\n");
+    create("BEGIN:VEVENT\r\nUID:outside-1\r\nDTSTART:20260401T090000Z\r\nDTEND:20260401T100000Z\r\n"
+           "SUMMARY:Later\r\nEND:VEVENT\r\n");
+
+    CalendarStoreEventProvider provider({platform::makeEdsCalendarStore(), std::make_shared<FixedOffsetCalendarDays>(),
+                                         std::make_shared<NoAutomation>(), &queue_});
+    ASSERT_EQ(provider.accessState(), CalendarAccessState::granted);
+    auto delivery = fetch(provider, {{utc(2026, 3, 9), utc(2026, 3, 12)}, {utc(2026, 3, 12), utc(2026, 3, 17)}});
+    ASSERT_TRUE(delivery);
+
+    const auto& calendars = delivery->snapshot().connectedCalendars;
+    auto team = std::find_if(calendars.begin(), calendars.end(), [&](const ConnectedCalendar& c) { return c.id == calendarID_; });
+    ASSERT_NE(team, calendars.end());
+    EXPECT_EQ(team->title, "Team");
+    EXPECT_EQ(team->color, (EventColor{1.0, 128 / 255.0, 0.0, 1.0}));
+
+    const std::vector<Event>& events = eventsOf(delivery);
+    const Event* standup = titled(events, "Standup");
+    ASSERT_TRUE(standup);
+    EXPECT_EQ(standup->startDate, utc(2026, 3, 10, 9));
+    EXPECT_EQ(standup->endDate, utc(2026, 3, 10, 10));
+    EXPECT_EQ(standup->connectedCalendar.id, calendarID_);
+    ASSERT_TRUE(standup->meetingLink);
+    EXPECT_EQ(standup->meetingLink->provider, MeetingProvider::googleMeet);
+    const Event* holiday = titled(events, "Holiday");
+    ASSERT_TRUE(holiday);
+    EXPECT_TRUE(holiday->isAllDay);
+    const Event* trip = titled(events, "Trip");
+    ASSERT_TRUE(trip) << "a multi-day event crossing both intervals";
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.title == "Trip"; }), 1);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) { return e.title == "Review"; }), 2)
+        << "the weekly event's occurrences on 9 and 16 March";
+    EXPECT_FALSE(titled(events, "Later"));
+    delivery->present();
+
+    auto again = fetch(provider, {{utc(2026, 3, 9), utc(2026, 3, 12)}, {utc(2026, 3, 12), utc(2026, 3, 17)}});
+    for (const Event& event : events) {
+        auto same = std::find_if(eventsOf(again).begin(), eventsOf(again).end(),
+                                 [&](const Event& e) { return e.id == event.id; });
+        EXPECT_NE(same, eventsOf(again).end()) << event.title << " keeps its identifier";
+    }
+    again->present();
+
+    std::vector<bool> signals;
+    EventChangeStream changes = provider.changes();
+    auto listen = [](EventChangeStream* stream, std::vector<bool>* seen) -> platform::Task<void> {
+        for (;;) {
+            bool signalled = co_await stream->next();
+            seen->push_back(signalled);
+            if (!signalled) co_return;
+        }
+    };
+    platform::spawn(queue_, listen(&changes, &signals));
+    // Let the views list what exists before the edit.
+    spinUntil([] { return false; }, 2s);
+    queue_.runUntilIdle();
+    signals.clear();
+    retitle("timed-1", "Standup (moved)");
+    EXPECT_TRUE(spinUntil([&] {
+        queue_.runUntilIdle();
+        return !signals.empty();
+    }));
+    spinUntil([] { return false; }, 1s);
+    queue_.runUntilIdle();
+    EXPECT_EQ(signals, std::vector<bool>{true}) << "one change signal after one edit";
+    auto edited = fetch(provider, {{utc(2026, 3, 10), utc(2026, 3, 11)}});
+    EXPECT_TRUE(titled(eventsOf(edited), "Standup (moved)"));
+}
+
+// Re-runs this binary on a private session bus with a fresh home, so the store's services start
+// for it alone and nothing of the user's calendars is touched.
+int runOnPrivateBus(char* self, int argc, char** argv) {
+    char home[] = "/tmp/pelorix-eds-XXXXXX";
+    if (mkdtemp(home) == nullptr) {
+        std::cerr << "cannot create a private home\n";
+        return 1;
+    }
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        std::string path = std::string(home) + "/" + name;
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        setenv(name, path.c_str(), 1);
+    }
+    setenv(privateBusMarker, "1", 1);
+    std::vector<char*> arguments{const_cast<char*>("dbus-run-session"), const_cast<char*>("--"), self};
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    arguments.push_back(nullptr);
+    execvp("dbus-run-session", arguments.data());
+    std::cout << "SKIPPED: dbus-run-session is not installed, so no private session bus for the calendar store\n";
+    return skipped;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv(privateBusMarker) == nullptr) {
+        return runOnPrivateBus(argv[0], argc, argv);
+    }
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    if (registry == nullptr) {
+        std::cout << "SKIPPED: the calendar store's services do not run here ("
+                  << (error ? error->message : "no source registry") << ")\n";
+        return skipped;
+    }
+    g_object_unref(registry);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
