@@ -27,12 +27,12 @@ std::optional<std::string> text(const gchar* value) {
     return std::string(value);
 }
 
-std::optional<EventColor> colorFrom(const gchar* spec) {
+std::optional<EventColor> colorFrom(const gchar* hexText) {
     unsigned red = 0;
     unsigned green = 0;
     unsigned blue = 0;
     char end = 0;
-    if (spec == nullptr || std::sscanf(spec, "#%2x%2x%2x%c", &red, &green, &blue, &end) != 3) {
+    if (hexText == nullptr || std::sscanf(hexText, "#%2x%2x%2x%c", &red, &green, &blue, &end) != 3) {
         return std::nullopt;
     }
     return EventColor{red / 255.0, green / 255.0, blue / 255.0, 1.0};
