@@ -177,6 +177,8 @@ void DiskPopoverView::showVolumes(const DiskVolumeListTexts& texts) {
     volumesLayout_->addStretch(1);
 }
 
+void DiskPopoverView::setReduceMotion(bool reduceMotion) { hero_->setReduceMotion(reduceMotion); }
+
 void DiskPopoverView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (dismiss_) dismiss_();

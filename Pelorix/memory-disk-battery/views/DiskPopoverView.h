@@ -7,6 +7,7 @@
 
 #include "Pelorix/memory-disk-battery/DiskPresentation.h"
 #include "Pelorix/memory-disk-battery/DiskUsageIndicator.h"
+#include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "platform/Subscription.h"
 
 class QLabel;
@@ -48,7 +49,7 @@ private:
 
 // The disk popover: the hero stage with its window caption, the top processes by disk traffic and
 // the mounted volumes. 320 wide; its height follows the number of volumes. Escape closes it.
-class DiskPopoverView final : public QWidget {
+class DiskPopoverView final : public QWidget, public ReduceMotionFollowing {
     Q_OBJECT
 public:
     DiskPopoverView(DiskUsageViewModel& viewModel, std::function<void()> dismiss, QWidget* parent = nullptr);
@@ -58,6 +59,9 @@ public:
     QLabel* volumesGuidance() const { return volumesGuidance_; }
     QScrollArea* volumesList() const { return volumesScroll_; }
     const std::vector<DiskVolumeRowView*>& volumeRows() const { return rowViews_; }
+
+    // The hero stage stands still while reduce motion is on.
+    void setReduceMotion(bool reduceMotion) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -159,6 +159,8 @@ void MemoryPopoverView::apply(const MemoryUsageViewModel::PublishedState& publis
     swapRow_->setAccessibleName(QString::fromStdString(swap.accessibilityLabel));
 }
 
+void MemoryPopoverView::setReduceMotion(bool reduceMotion) { hero_->setReduceMotion(reduceMotion); }
+
 void MemoryPopoverView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         if (dismiss_) dismiss_();

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Pelorix/memory-disk-battery/MemoryUsageIndicator.h"
+#include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "platform/Subscription.h"
 
 class QLabel;
@@ -19,7 +20,7 @@ class UsageHeroStageView;
 
 // The memory popover, 320 × 504: the hero stage with its peak row, the top processes by resident
 // memory, the breakdown bar with its legend, and the pressure and swap rows. Escape closes it.
-class MemoryPopoverView final : public QWidget {
+class MemoryPopoverView final : public QWidget, public ReduceMotionFollowing {
     Q_OBJECT
 public:
     MemoryPopoverView(MemoryUsageViewModel& viewModel, std::function<void()> dismiss, QWidget* parent = nullptr);
@@ -30,6 +31,9 @@ public:
     QWidget* pressureRow() const { return pressureRow_; }
     QWidget* swapRow() const { return swapRow_; }
     TopProcessesSection* topProcesses() const { return topProcesses_; }
+
+    // The hero stage stands still while reduce motion is on.
+    void setReduceMotion(bool reduceMotion) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
