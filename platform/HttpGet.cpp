@@ -31,29 +31,44 @@ void initialiseOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+int continueUnlessStopped(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
 
-HttpGetResult CurlHttpGet::get(const std::string& url) const {
+HttpGetResult performHttpGet(const HttpGetRequest& request) {
     initialiseOnce();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
     if (!handle) return HttpGetError{CURLE_FAILED_INIT, "The transfer could not be set up."};
     CURL* curl = handle.get();
 
     Download download;
-    download.limit = maximumBodyBytes_;
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
-        curl_slist_append(nullptr, "Cache-Control: no-cache"), &curl_slist_free_all);
+    download.limit = request.maximumBodyBytes;
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+    for (const auto& header : request.headers) {
+        curl_slist* grown = curl_slist_append(headers.get(), header.c_str());
+        if (!grown) return HttpGetError{CURLE_OUT_OF_MEMORY, "The request could not be set up."};
+        headers.release();
+        headers.reset(grown);
+    }
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, request.protocols.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followsRedirects ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout_.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (request.certificateAuthorityFile) curl_easy_setopt(curl, CURLOPT_CAINFO, request.certificateAuthorityFile->c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &append);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &continueUnlessStopped);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.cancellation);
 
     const CURLcode code = curl_easy_perform(curl);
     if (download.tooLarge) return HttpGetError{CURLE_WRITE_ERROR, "The response is too large."};
@@ -61,6 +76,15 @@ HttpGetResult CurlHttpGet::get(const std::string& url) const {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     return HttpResponse{status, std::move(download.body)};
+}
+
+HttpGetResult CurlHttpGet::get(const std::string& url) const {
+    HttpGetRequest request;
+    request.url = url;
+    request.headers = {"Cache-Control: no-cache"};
+    request.timeout = timeout_;
+    request.maximumBodyBytes = maximumBodyBytes_;
+    return performHttpGet(request);
 }
 
 }  // namespace pelorix::platform

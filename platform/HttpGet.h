@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace pelorix::platform {
 
@@ -26,6 +29,26 @@ public:
     virtual ~HttpGetting() = default;
     virtual HttpGetResult get(const std::string& url) const = 0;
 };
+
+// One GET as libcurl performs it: no cookie engine and no cache; the body limit is enforced while
+// receiving, so a longer answer ends the transfer instead of being buffered.
+struct HttpGetRequest {
+    std::string url;
+    std::vector<std::string> headers;  // "Name: value"
+    std::chrono::milliseconds timeout{30'000};
+    std::size_t maximumBodyBytes = 1 << 20;
+    // Allowed schemes, for the first request and any redirect ("https" or "http,https").
+    std::string protocols = "http,https";
+    bool followsRedirects = true;
+    // Trust only this PEM file's certificates instead of the system's; tests use their own.
+    std::optional<std::string> certificateAuthorityFile;
+    // Ends the transfer early when stop is requested.
+    std::stop_token cancellation;
+};
+
+// Blocking: call it from a worker thread, never from the main thread. TLS peers are always
+// verified.
+HttpGetResult performHttpGet(const HttpGetRequest& request);
 
 // libcurl: http and https only (redirects too), no cookies, no cache, bounded time and size.
 class CurlHttpGet final : public HttpGetting {

@@ -34,26 +34,53 @@ struct ProcessTrafficRow {
     friend bool operator==(const ProcessTrafficRow&, const ProcessTrafficRow&) = default;
 };
 
-// Turns successive socket readings into per-process bytes of each sample. The first sample
-// holds every socket's total so far (the reader drops it); each later one the bytes since the
-// previous sample, with a socket that appeared in between counted from its start. Bytes of a
-// socket that closed between two samples are lost: the kernel no longer reports it.
+// Turns successive socket readings into per-process bytes of each reported sample. The socket
+// table is scanned more often than samples are reported, so that a connection living a few
+// hundred milliseconds is seen at least once; the bytes a socket grew by between scans go to its
+// process at once, so a socket that closes keeps what was last seen of it, and a notice of its
+// destruction adds its final counts. The first sample holds every socket's total so far (the
+// reader drops it); each later one the bytes since the previous sample, with a socket that
+// appeared in between counted from its start.
 class ProcessTrafficSampler {
 public:
     explicit ProcessTrafficSampler(bool externalOnly) : externalOnly_(externalOnly) {}
 
-    // Rows ascending by process id: every process that holds a counted socket, 0 bytes included.
+    // One reading of the socket table.
+    void scan(const std::vector<SocketTraffic>& sockets,
+              const std::unordered_map<std::uint64_t, ProcessOwner>& ownersByInode);
+    // The final counters of a socket the kernel destroyed since the last scan (its inode is gone
+    // by then: it is known by its cookie). Unknown sockets are ignored.
+    void socketDestroyed(const SocketTraffic& socket);
+    // Rows ascending by process id: every process that held a counted socket since the last
+    // report, 0 bytes included. Starts the next sample.
+    std::vector<ProcessTrafficRow> takeRows();
+    // One scan and its report at once.
     std::vector<ProcessTrafficRow> sample(const std::vector<SocketTraffic>& sockets,
                                           const std::unordered_map<std::uint64_t, ProcessOwner>& ownersByInode);
+
+    // Inodes of counted sockets whose owner the given map does not know: when there are any, the
+    // caller looks the owners up again.
+    std::vector<std::uint64_t> unknownOwnerInodes(
+        const std::vector<SocketTraffic>& sockets,
+        const std::unordered_map<std::uint64_t, ProcessOwner>& ownersByInode) const;
 
 private:
     struct Counters {
         std::uint64_t received = 0;
         std::uint64_t sent = 0;
     };
+    struct Tracked {
+        Counters counters;
+        ProcessOwner owner;
+    };
+    void add(const ProcessOwner& owner, Counters now, Counters before);
 
     bool externalOnly_;
-    std::unordered_map<std::uint64_t, Counters> previous_;
+    std::unordered_map<std::uint64_t, Tracked> previous_;  // by cookie
+    // Sockets missing from the last scan, for one scan more: a notice of their destruction may
+    // arrive after the scan that no longer saw them.
+    std::unordered_map<std::uint64_t, Tracked> vanished_;
+    std::map<std::int32_t, ProcessTrafficRow> pending_;
 };
 
 }  // namespace pelorix::nettop

@@ -44,9 +44,11 @@ bool isLoopback(std::uint8_t family, const __be32* address) {
     return std::memcmp(bytes, ipv4Mapped.data(), 12) == 0 && bytes[12] == 127;
 }
 
-// The byte counters of one reply, when it carries TCP info long enough to hold them.
-void appendSocket(const inet_diag_msg& message, int attributesLength, std::vector<SocketTraffic>& out) {
-    if (message.idiag_inode == 0) return;  // no longer held by any process (time-wait)
+// The byte counters of one reply, when it carries TCP info long enough to hold them. A listed
+// socket without an inode is no longer held by any process (time-wait); a destroyed one never is.
+void appendSocket(const inet_diag_msg& message, int attributesLength, std::vector<SocketTraffic>& out,
+                  bool requiresInode = true) {
+    if (requiresInode && message.idiag_inode == 0) return;
     auto* attribute = reinterpret_cast<const rtattr*>(&message + 1);
     for (; RTA_OK(attribute, attributesLength); attribute = RTA_NEXT(attribute, attributesLength)) {
         if (attribute->rta_type != INET_DIAG_INFO) continue;
@@ -112,7 +114,53 @@ std::optional<SocketStatisticsError> dumpFamily(std::uint8_t family, std::vector
     }
 }
 
+// Each sock_diag message of a buffer; false at the end of a dump or on an error.
+template <typename Each>
+bool forEachMessage(char* buffer, int length, Each each) {
+    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, length);
+         header = NLMSG_NEXT(header, length)) {
+        if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) return false;
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
+        if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
+        const auto* message = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+        each(*message, static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof *message)));
+    }
+    return true;
+}
+
 }  // namespace
+
+std::optional<TCPSocketDestroyNotices> TCPSocketDestroyNotices::open() {
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_SOCK_DIAG);
+    if (fd < 0) return std::nullopt;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = (1U << (SKNLGRP_INET_TCP_DESTROY - 1)) | (1U << (SKNLGRP_INET6_TCP_DESTROY - 1));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // A burst of closing connections must not overflow the queue between two drains.
+    const int bytes = 1 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    return TCPSocketDestroyNotices(fd);
+}
+
+TCPSocketDestroyNotices::~TCPSocketDestroyNotices() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TCPSocketDestroyNotices::drain(std::vector<SocketTraffic>& out) {
+    alignas(nlmsghdr) std::array<char, 32768> buffer{};
+    for (;;) {
+        const ssize_t received = ::recv(fd_, buffer.data(), buffer.size(), 0);
+        if (received < 0 && errno == EINTR) continue;
+        if (received <= 0) return;  // nothing more now (or the queue overflowed: those are lost)
+        forEachMessage(buffer.data(), static_cast<int>(received), [&out](const inet_diag_msg& message, int length) {
+            appendSocket(message, length, out, false);
+        });
+    }
+}
 
 std::variant<std::vector<SocketTraffic>, SocketStatisticsError> readTCPSocketStatistics() {
     std::vector<SocketTraffic> sockets;

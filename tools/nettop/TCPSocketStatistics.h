@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,5 +19,24 @@ struct SocketStatisticsError {
 // socket diagnostics (NETLINK_SOCK_DIAG with the TCP info extension). The kernel lists all
 // sockets to anyone; which process holds one is another question (see TCPSocketOwners).
 std::variant<std::vector<SocketTraffic>, SocketStatisticsError> readTCPSocketStatistics();
+
+// The kernel's notices of TCP sockets being destroyed, with their final counters (the multicast
+// groups of NETLINK_SOCK_DIAG; joining them needs CAP_NET_ADMIN). The sockets arrive without an
+// inode: they are known by their cookie.
+class TCPSocketDestroyNotices {
+public:
+    // None when the groups cannot be joined.
+    static std::optional<TCPSocketDestroyNotices> open();
+    TCPSocketDestroyNotices(TCPSocketDestroyNotices&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    TCPSocketDestroyNotices& operator=(TCPSocketDestroyNotices&&) = delete;
+    ~TCPSocketDestroyNotices();
+
+    // Every notice that has arrived, without waiting.
+    void drain(std::vector<SocketTraffic>& out);
+
+private:
+    explicit TCPSocketDestroyNotices(int fd) : fd_(fd) {}
+    int fd_;
+};
 
 }  // namespace pelorix::nettop

@@ -10,8 +10,7 @@
 
 #include "tools/nettop/NettopCSV.h"
 #include "tools/nettop/NettopOptions.h"
-#include "tools/nettop/TCPSocketOwners.h"
-#include "tools/nettop/TCPSocketStatistics.h"
+#include "tools/nettop/SocketTrafficCollector.h"
 
 namespace {
 
@@ -36,22 +35,31 @@ int main(int argc, char** argv) {
     }
     const auto& options = std::get<NettopOptions>(parsed);
 
-    ProcessTrafficSampler sampler(options.externalOnly);
+    // The table is read ten times per report, so a connection that lives a few hundred
+    // milliseconds is still counted; reports keep the asked-for pace.
+    constexpr long scanNanoseconds = 100'000'000;
+    const long scansPerReport = static_cast<long>(options.intervalSeconds) * (1'000'000'000 / scanNanoseconds);
+    SocketTrafficCollector collector(options.externalOnly);
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
-    for (std::uint64_t sample = 0; options.sampleCount == 0 || sample < options.sampleCount; ++sample) {
-        auto sockets = readTCPSocketStatistics();
-        if (const auto* error = std::get_if<SocketStatisticsError>(&sockets)) {
+    std::uint64_t reported = 0;
+    for (long scan = 0;; ++scan) {
+        if (auto error = collector.scan()) {
             std::fprintf(stderr, "pelorix-nettop: %s failed (errno %d)\n", error->operation, error->code);
             return 1;
         }
-        const auto rows = sampler.sample(std::get<std::vector<SocketTraffic>>(sockets), findSocketOwners());
-        write(nettopHeaderLine);
-        for (const auto& row : rows) write(nettopRowLine(row));
-        if (std::fflush(stdout) != 0) return 1;  // the reader is gone
-
-        if (options.sampleCount != 0 && sample + 1 == options.sampleCount) break;
-        deadline.tv_sec += options.intervalSeconds;
+        // The first report comes at once: it holds every socket's total so far.
+        if (scan % scansPerReport == 0) {
+            write(nettopHeaderLine);
+            for (const auto& row : collector.takeRows()) write(nettopRowLine(row));
+            if (std::fflush(stdout) != 0) return 1;  // the reader is gone
+            if (options.sampleCount != 0 && ++reported == options.sampleCount) break;
+        }
+        deadline.tv_nsec += scanNanoseconds;
+        if (deadline.tv_nsec >= 1'000'000'000) {
+            deadline.tv_nsec -= 1'000'000'000;
+            ++deadline.tv_sec;
+        }
         sleepUntil(deadline);
     }
     return 0;

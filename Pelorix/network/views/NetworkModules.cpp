@@ -8,7 +8,11 @@
 #include "Pelorix/modules/views/MonitorModuleServices.h"
 #include "Pelorix/modules/views/ModuleIndicatorStatusView.h"
 #include "Pelorix/network/NetworkIndicatorCoordinator.h"
+#include "Pelorix/network/CurlPublicNetworkStatusLookup.h"
+#include "Pelorix/network/NetworkBuildSettings.h"
 #include "Pelorix/network/NetworkThroughputSampler.h"
+#include "Pelorix/network/SystemWiFiClient.h"
+#include "Pelorix/network/views/ConsentLocationAuthority.h"
 #include "Pelorix/network/SystemNetworkInterfaceDetailsReader.h"
 #include "platform/readers/LinuxNetworkSnapshotReader.h"
 
@@ -25,6 +29,14 @@ std::unique_ptr<Module> makeNetworkModule(const MonitorModuleContext& context) {
 
     NetworkIndicatorCoordinator::Services services;
     services.interfaceDetailsReader = std::make_shared<SystemNetworkInterfaceDetailsReader>();
+    services.publicNetworkStatusLookup = std::make_shared<CurlPublicNetworkStatusLookup>(
+        context.mainQueue, context.workers, EchoServiceRequest{PELORIX_PUBLIC_IP_ECHO_URL, std::chrono::seconds(10), std::nullopt});
+    // Linux asks no permission for the network's name; the stand-in asks the user instead, and
+    // its "location settings" are that same question asked again.
+    auto location = std::make_shared<ConsentLocationAuthority>();
+    services.wifiDetailsProvider =
+        std::make_shared<WiFiDetailsProvider>(std::make_shared<SystemWiFiClient>(), location, context.mainQueue);
+    services.openLocationSettings = [location] { location->ask(); };
     services.processBandwidthDemand = reader;
     services.mainQueue = &context.mainQueue;
     services.workers = &context.workers;

@@ -94,3 +94,25 @@ TEST(NetworkMenuBarPresentation, StoredWordsAndTheAmbrel) {
 
 }  // namespace
 }  // namespace pelorix
+
+#include "Pelorix/network/NetworkModuleSettingsPage.h"
+
+namespace pelorix {
+namespace {
+
+TEST(NetworkModuleSettingsPage, PublicStatusFooterNamesTheConfiguredHost) {
+    const std::vector<std::pair<std::string, std::string>> hosts{
+        {"https://echo.example.test/ip?x=1", "echo.example.test"},
+        {"https://user@echo.example.test:8443", "echo.example.test"},
+        {"https://[2001:db8::1]:443/", "[2001:db8::1]"},
+        {"", ""},
+        {"echo.example.test", ""}};
+    for (const auto& [address, host] : hosts) EXPECT_EQ(NetworkModuleSettingsPage::hostOf(address), host) << address;
+    EXPECT_EQ(NetworkModuleSettingsPage::publicStatusFooter("https://echo.example.test/ip"),
+              "Off by default. When enabled, Pelorix checks echo.example.test when visible network monitoring starts "
+              "and every five minutes thereafter. The service sees your public IP, while Pelorix keeps the result only "
+              "in memory. Turning this off stops all lookups.");
+}
+
+}  // namespace
+}  // namespace pelorix
