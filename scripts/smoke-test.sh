@@ -48,6 +48,13 @@ for _ in $(seq 40); do
 done
 [[ -n $leftmost ]] || fail "no monitor appeared in the status bar"
 
+# The strip is typed as a dock, so that desktops keep it above windows and on every workspace.
+dock=
+for window in $(xdotool search --name '^Pelorix$'); do
+  xprop -id "$window" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_DOCK$' && dock=$window
+done
+[[ -n $dock ]] || fail "the status bar is not typed as a dock"
+
 # Its context menu's first entry is "Move to The Ambrel".
 read -r from to <<<"$leftmost"
 xdotool mousemove $(((from + to) / 2)) 12 click 3
