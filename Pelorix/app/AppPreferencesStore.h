@@ -66,6 +66,11 @@ public:
     virtual bool wifiDetailsEnabled() const = 0;
     virtual void setWifiDetailsEnabled(bool enabled) = 0;
 
+    // The user's answer to whether the program may read the Wi-Fi network's name; none until
+    // the user answered. Linux asks no such permission, so the program keeps the answer itself.
+    virtual std::optional<bool> wifiLocationConsent() const = 0;
+    virtual void setWifiLocationConsent(bool allowed) = 0;
+
     virtual bool fanControlEnabled() const = 0;
     virtual void setFanControlEnabled(bool enabled) = 0;
 

@@ -181,6 +181,14 @@ void UserDefaultsAppPreferencesStore::setWifiDetailsEnabled(bool enabled) {
     (void)userDefaults_->set("wifiDetailsEnabled", enabled);
 }
 
+std::optional<bool> UserDefaultsAppPreferencesStore::wifiLocationConsent() const {
+    return userDefaults_->boolValue("wifiLocationConsent");
+}
+
+void UserDefaultsAppPreferencesStore::setWifiLocationConsent(bool allowed) {
+    (void)userDefaults_->set("wifiLocationConsent", allowed);
+}
+
 bool UserDefaultsAppPreferencesStore::fanControlEnabled() const {
     return userDefaults_->boolValue("fanControlEnabled").value_or(false);
 }

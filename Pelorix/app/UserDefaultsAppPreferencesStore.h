@@ -56,6 +56,8 @@ public:
     void setPublicNetworkStatusEnabled(bool enabled) override;
     bool wifiDetailsEnabled() const override;
     void setWifiDetailsEnabled(bool enabled) override;
+    std::optional<bool> wifiLocationConsent() const override;
+    void setWifiLocationConsent(bool allowed) override;
     bool fanControlEnabled() const override;
     void setFanControlEnabled(bool enabled) override;
     bool fanControlExplanationAccepted() const override;

@@ -2,7 +2,21 @@
 
 #include <QMessageBox>
 
+#include "Pelorix/app/AppPreferencesStore.h"
+
 namespace pelorix::views {
+
+namespace {
+
+LocationAuthorizationStatus statusFor(std::optional<bool> consent) {
+    if (!consent) return LocationAuthorizationStatus::notDetermined;
+    return *consent ? LocationAuthorizationStatus::authorizedWhenInUse : LocationAuthorizationStatus::denied;
+}
+
+}  // namespace
+
+ConsentLocationAuthority::ConsentLocationAuthority(AppPreferencesStore& store)
+    : store_(store), status_(statusFor(store.wifiLocationConsent())) {}
 
 void ConsentLocationAuthority::ask() {
     if (dialog_) {
@@ -21,7 +35,8 @@ void ConsentLocationAuthority::ask() {
 }
 
 void ConsentLocationAuthority::answer(bool allowed) {
-    status_ = allowed ? LocationAuthorizationStatus::authorizedWhenInUse : LocationAuthorizationStatus::denied;
+    store_.setWifiLocationConsent(allowed);
+    status_ = statusFor(allowed);
     if (changed_) changed_();
 }
 

@@ -33,7 +33,7 @@ std::unique_ptr<Module> makeNetworkModule(const MonitorModuleContext& context) {
         context.mainQueue, context.workers, EchoServiceRequest{PELORIX_PUBLIC_IP_ECHO_URL, std::chrono::seconds(10), std::nullopt});
     // Linux asks no permission for the network's name; the stand-in asks the user instead, and
     // its "location settings" are that same question asked again.
-    auto location = std::make_shared<ConsentLocationAuthority>();
+    auto location = std::make_shared<ConsentLocationAuthority>(context.preferences.store());
     services.wifiDetailsProvider =
         std::make_shared<WiFiDetailsProvider>(std::make_shared<SystemWiFiClient>(), location, context.mainQueue);
     services.openLocationSettings = [location] { location->ask(); };

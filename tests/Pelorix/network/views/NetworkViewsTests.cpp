@@ -13,9 +13,12 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include <QEnterEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QTest>
 #include <QPushButton>
 
 #include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "Pelorix/network/views/ConsentLocationAuthority.h"
 #include "Pelorix/network/views/HoverRevealed.h"
 #include "Pelorix/network/views/NetworkHeroStageView.h"
 #include "Pelorix/network/views/NetworkModuleSettingsPageView.h"
@@ -190,6 +193,46 @@ TEST(NetworkModuleSettingsPageView, ControlsFollowThePlacementAndWriteThroughThe
     EXPECT_TRUE(preferences.publicNetworkStatusEnabled.value());
     EXPECT_TRUE(fixture.store->publicNetworkStatusEnabled());
     EXPECT_EQ(pelorix::testing::recordedSignalCount(telemetry), 1u);
+}
+
+QMessageBox* openConsentQuestion() {
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+void answerConsentQuestion(QMessageBox::StandardButton button) {
+    auto* box = openConsentQuestion();
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->button(button), Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+// The answer is the user's, not the run's: a new run starts from it, and asking again can
+// take a refusal back.
+TEST(ConsentLocationAuthority, KeepsTheAnswerInTheSettingsAcrossRuns) {
+    pelorix::testing::PreferencesFixture fixture;
+    int changes = 0;
+    {
+        ConsentLocationAuthority firstRun(*fixture.store);
+        firstRun.setChangeHandler([&] { ++changes; });
+        EXPECT_EQ(firstRun.status(), LocationAuthorizationStatus::notDetermined);
+        firstRun.requestWhenInUse();
+        answerConsentQuestion(QMessageBox::No);
+        EXPECT_EQ(firstRun.status(), LocationAuthorizationStatus::denied);
+        EXPECT_EQ(changes, 1);
+    }
+    EXPECT_EQ(fixture.defaults->boolValue("wifiLocationConsent"), false);
+
+    ConsentLocationAuthority secondRun(*fixture.store);
+    EXPECT_EQ(secondRun.status(), LocationAuthorizationStatus::denied);
+    secondRun.ask();
+    answerConsentQuestion(QMessageBox::Yes);
+    EXPECT_EQ(secondRun.status(), LocationAuthorizationStatus::authorizedWhenInUse);
+    EXPECT_EQ(ConsentLocationAuthority(*fixture.store).status(), LocationAuthorizationStatus::authorizedWhenInUse);
+    EXPECT_EQ(openConsentQuestion(), nullptr);
 }
 
 }  // namespace
