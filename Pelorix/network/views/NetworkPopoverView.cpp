@@ -341,6 +341,8 @@ void NetworkPopoverView::applyConnections(const NetworkSpeedFeatureState& featur
         QFont bold = title->font();
         bold.setWeight(QFont::DemiBold);
         title->setFont(bold);
+        // The interface's name takes the 14 points the list's height gives it.
+        title->setFixedHeight(14);
         blockLayout->addWidget(title);
         for (const auto& address : row.addresses) blockLayout->addWidget(new LocalIPAddressRow(address, clipboard_, block));
         rows->addWidget(block);

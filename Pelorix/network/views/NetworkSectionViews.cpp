@@ -150,6 +150,11 @@ LocalIPAddressRow::LocalIPAddressRow(LocalIPAddressPresentation address, platfor
     QFont buttonFont = copy_->font();
     buttonFont.setPixelSize(10);
     copy_->setFont(buttonFont);
+    // The list's height allows 17 points per address including the gap above it, so the row,
+    // and the button inside it, keep to that line or the list scrolls with room to spare.
+    copy_->setStyleSheet("QPushButton { padding: 0px 6px; }");
+    copy_->setFixedHeight(addressRowHeight);
+    setFixedHeight(addressRowHeight);
     copy_->setToolTip(QString::fromStdString("Copy " + address_.fullValue));
     copy_->setAccessibleName(QString::fromStdString(address_.copyAccessibilityLabel));
     copy_->setFocusPolicy(Qt::StrongFocus);

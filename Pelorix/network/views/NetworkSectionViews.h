@@ -68,6 +68,9 @@ private:
 class LocalIPAddressRow final : public QWidget {
     Q_OBJECT
 public:
+    // An address takes 17 points of the list: this row and the 4-point gap above it.
+    static constexpr int addressRowHeight = 13;
+
     LocalIPAddressRow(LocalIPAddressPresentation address, platform::Clipboard& clipboard, QWidget* parent = nullptr);
 
     QPushButton* copyButton() const { return copy_; }

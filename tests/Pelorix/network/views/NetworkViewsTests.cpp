@@ -16,6 +16,8 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include <QMessageBox>
 #include <QTest>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/network/views/ConsentLocationAuthority.h"
@@ -147,6 +149,19 @@ TEST_F(PopoverFixture, CopyPutsTheWholeAddressOnTheClipboard) {
     row->copyButton()->click();
     EXPECT_EQ(clipboard.copied, std::vector{longAddress});
     EXPECT_EQ(row->copyButton()->accessibleName().toStdString(), "Copy IPv6 address " + longAddress);
+}
+
+// The list is given the height its rows need; a scroll bar appears only when they do not fit.
+TEST_F(PopoverFixture, ConnectionsThatFitShowNoScrollBar) {
+    auto view = make();
+    model.publish(known(1, 1));
+    model.setInterfaceDetails({{eth0(), {{LocalIPAddressFamily::ipv4, "192.0.2.2"}, {LocalIPAddressFamily::ipv6, "fd00::2"}}}},
+                              {eth0()});
+    QApplication::processEvents();
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(scroll->isVisible());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
 TEST_F(PopoverFixture, EscapeDismisses) {
