@@ -16,7 +16,10 @@ CalendarSettings CalendarSettings::current() {
     zoneID.toUTF8String(settings.timeZoneIdentifier);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale::getDefault(), status));
-    if (U_SUCCESS(status) && calendar) settings.calendarIdentifier = calendar->getType();
+    if (U_SUCCESS(status) && calendar) {
+        settings.calendarIdentifier = calendar->getType();
+        settings.firstWeekday = int(calendar->getFirstDayOfWeek(status));
+    }
     return settings;
 }
 

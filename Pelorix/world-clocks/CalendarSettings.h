@@ -9,8 +9,12 @@ namespace pelorix {
 struct CalendarSettings {
     std::string calendarIdentifier = "gregorian";  // a calendar keyword ("gregorian", "japanese" …)
     std::string timeZoneIdentifier;                // IANA; empty means the system's zone
+    int firstWeekday = 1;                          // the day weeks start on: 1 = Sunday … 7 = Saturday
 
-    // The user's calendar now: the locale's calendar system in the system's time zone.
+    friend bool operator==(const CalendarSettings&, const CalendarSettings&) = default;
+
+    // The user's calendar now: the locale's calendar system and first weekday in the system's
+    // time zone.
     static CalendarSettings current();
 };
 
@@ -18,6 +22,7 @@ struct CalendarSettings {
 struct LocaleSettings {
     std::string identifier;
 
+    friend bool operator==(const LocaleSettings&, const LocaleSettings&) = default;
     static LocaleSettings current();
 };
 

@@ -34,6 +34,9 @@ std::unique_ptr<icu::Calendar> viewerCalendar(const CalendarSettings& settings) 
         status = U_ZERO_ERROR;
         calendar.reset(icu::Calendar::createInstance(icu::Locale("en_US_POSIX"), status));
     }
+    if (settings.firstWeekday >= UCAL_SUNDAY && settings.firstWeekday <= UCAL_SATURDAY) {
+        calendar->setFirstDayOfWeek(UCalendarDaysOfWeek(settings.firstWeekday));
+    }
     return calendar;
 }
 
