@@ -8,6 +8,7 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev libssl-dev libicu-dev nlohmann-json3-dev libblkid-dev
   libnl-genl-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
   xvfb xauth fonts-dejavu-core dbus xdotool imagemagick openbox libxcb1-dev x11-utils
   libsystemd-dev systemd
   libecal2.0-dev evolution-data-server

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a plain build, and one under
 # AddressSanitizer and UndefinedBehaviorSanitizer; in between, runs the built program once under a
-# virtual screen (scripts/smoke-test.sh).
+# virtual screen (scripts/smoke-test.sh). Last, every parser of outside input is fuzzed briefly
+# (scripts/fuzz.sh), so an input that crashes one fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -17,3 +18,6 @@ scripts/smoke-test.sh build/bin/pelorix
 echo "== sanitizer build"
 scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPELORIX_SANITIZE=ON -DPELORIX_BUILD_BENCHMARKS=OFF
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== fuzzing the parsers of outside input"
+scripts/fuzz.sh

@@ -5,6 +5,7 @@
 #include <linux/rtnetlink.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -104,6 +105,9 @@ RtnetlinkDumpPart parseRtnetlinkLinkDump(std::span<const std::uint8_t> datagram,
         if (header.nlmsg_type == NLMSG_ERROR) {
             if (length < NLMSG_ALIGN(sizeof(nlmsghdr)) + sizeof(std::int32_t)) malformed();
             auto error = load<std::int32_t>(message, NLMSG_ALIGN(sizeof(nlmsghdr)));
+            // The kernel sends a negated errno; the one value whose negation no int can hold is
+            // no errno at all but a damaged message.
+            if (error == std::numeric_limits<std::int32_t>::min()) malformed();
             if (error != 0) throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::systemCall, error < 0 ? -error : error);
             continue;  // an acknowledgement
         }

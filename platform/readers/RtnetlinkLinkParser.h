@@ -30,7 +30,8 @@ struct RtnetlinkDumpPart {
 // - a message length shorter than a netlink header, or running past the end, throws
 //   LinuxRouteSnapshotError(malformedMessage), and so does an attribute whose length is below
 //   its own header or runs past its message;
-// - an error message throws systemCall with the kernel's errno;
+// - an error message throws systemCall with the kernel's errno (malformedMessage for a code no
+//   errno can be);
 // - a link message too short for its interface header, or without a name or byte counters,
 //   is stepped over, as are messages of other types and of another sequence number;
 // - counters come from IFLA_STATS64, else from the 32-bit IFLA_STATS;

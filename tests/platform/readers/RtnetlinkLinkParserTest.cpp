@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace pelorix::platform {
 namespace {
@@ -163,6 +164,14 @@ TEST(RtnetlinkLinkParserTest, RejectsMalformedBuffers) {
     attributePastMessage[firstAttribute] = 0xff;
     attributePastMessage[firstAttribute + 1] = 0x0f;
     expectMalformed(attributePastMessage);
+
+    // An error code no errno can be: negating it would overflow.
+    Bytes impossibleError;
+    const auto start = impossibleError.size();
+    put(impossibleError, nlmsghdr{0, NLMSG_ERROR, 0, 1, 0});
+    put(impossibleError, std::numeric_limits<std::int32_t>::min());
+    close(impossibleError, start);
+    expectMalformed(impossibleError);
 }
 
 TEST(RtnetlinkLinkParserTest, AKernelErrorCarriesItsErrno) {

@@ -1,0 +1,18 @@
+// One datagram of the kernel's RTM_GETLINK dump, as the interface counters reader parses it.
+#include "Pelorix/readers/NetworkInterfaceSnapshot.h"
+#include "platform/readers/RtnetlinkLinkParser.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace pelorix;
+    // The fixtures' dumps were asked for with sequence number 1; try the one that matches and
+    // one that does not, which steps over every message.
+    for (std::uint32_t sequence : {1u, 0x7fffffffu}) {
+        try {
+            (void)platform::parseRtnetlinkLinkDump(std::span(data, size), sequence);
+        } catch (const LinuxRouteSnapshotError&) {
+            // A malformed message or the kernel's error: the documented answers.
+        }
+    }
+    return 0;
+}
