@@ -18,10 +18,13 @@ max_len=${PELORIX_FUZZ_MAX_LEN:-16384}
 jobs=${PELORIX_FUZZ_JOBS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}
 tree=build-fuzz
 # Targets whose parsers read files write each input to a scratch folder; in memory, the fsync of
-# a settings save costs nothing and a run tries many more inputs.
-if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
-  export TMPDIR=/dev/shm
-fi
+# a settings save costs nothing and a run tries many more inputs. A target that crashes leaves
+# its folder behind, so the whole scratch space goes when the script ends.
+scratch_base=${TMPDIR:-/tmp}
+if [[ -d /dev/shm && -w /dev/shm ]]; then scratch_base=/dev/shm; fi
+TMPDIR=$(mktemp -d "$scratch_base/pelorix-fuzz.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 
 # Fixture files each target starts from, besides its own folder under tests/fuzz/corpus.
 declare -A fixture_seeds=(
