@@ -67,7 +67,7 @@ run_target() {
   local cases=("$seeds"/* "tests/fuzz/corpus/$name"/*)
   if ((${#cases[@]} > 0)) && ! "$tree/fuzz/$name" -timeout=30 -artifact_prefix="$artifacts" "${cases[@]}" >"$log.replay" 2>&1; then
     echo "FAILED  $name: a seed or regression case (log: $log.replay)"
-    grep -v '^#\|^INFO' "$log.replay" | tail -40
+    grep -a -v '^#\|^INFO' "$log.replay" | tail -40
     return 1
   fi
   local options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048
@@ -76,11 +76,11 @@ run_target() {
   local corpora=("$corpus" "$seeds")
   [[ -d tests/fuzz/corpus/$name ]] && corpora+=("tests/fuzz/corpus/$name")
   if "$tree/fuzz/$name" "${options[@]}" "${corpora[@]}" >"$log" 2>&1; then
-    echo "ok      $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs," \
-         "$(grep -o 'cov: [0-9]*' "$log" | tail -1)"
+    echo "ok      $name: $(grep -a -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs," \
+         "$(grep -a -o 'cov: [0-9]*' "$log" | tail -1)"
   else
     echo "FAILED  $name (log: $log, input: $artifacts)"
-    grep -v '^#\|^INFO' "$log" | tail -40
+    grep -a -v '^#\|^INFO' "$log" | tail -40
     return 1
   fi
 }
