@@ -1,0 +1,123 @@
+#include "Pelorix/date/views/CalendarMonthGridView.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "Pelorix/date/views/AgendaRowParts.h"
+
+namespace pelorix::views {
+
+namespace {
+constexpr double cornerRadius = 6;
+constexpr double dotSide = 4;
+constexpr double dotSpacing = 2;
+constexpr int cellSpacing = 4;
+
+QColor accentColor(const QPalette& palette) {
+    return palette.color(QPalette::Highlight);
+}
+}  // namespace
+
+MiniCalendarDayCell::MiniCalendarDayCell(CalendarViewModel::MiniCalendarDay day, QString accessibleDate, QWidget* parent)
+    : QAbstractButton(parent), day_(std::move(day)) {
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(accessibleDate);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont number = font();
+    number.setPointSizeF(10);
+    number.setWeight(day_.isSelected ? QFont::DemiBold : QFont::Normal);
+    setFont(number);
+}
+
+QSize MiniCalendarDayCell::sizeHint() const {
+    const int content = fontMetrics().height() + int(dotSpacing) + int(dotSide);
+    return {24, std::max(minimumCellHeight, content)};
+}
+
+void MiniCalendarDayCell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    const QColor accent = accentColor(palette());
+    if (day_.isSelected) {
+        QPainterPath square;
+        square.addRoundedRect(box, cornerRadius, cornerRadius);
+        painter.fillPath(square, accent);
+    } else if (day_.isToday) {
+        painter.setPen(QPen(accent, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), cornerRadius, cornerRadius);
+    }
+
+    QColor ink = palette().color(QPalette::WindowText);
+    if (day_.isSelected) {
+        ink = Qt::white;
+    } else if (!day_.isInDisplayedMonth) {
+        ink = secondaryTextColor(palette());
+        ink.setAlphaF(ink.alphaF() * 0.55f);
+    }
+    const double lineHeight = fontMetrics().height();
+    const double contentHeight = lineHeight + dotSpacing + dotSide;
+    const double top = (box.height() - contentHeight) / 2;
+    painter.setPen(ink);
+    painter.drawText(QRectF(0, top, box.width(), lineHeight), Qt::AlignCenter, QString::number(day_.dayNumber));
+
+    const auto count = double(day_.eventDotColors.size());
+    double x = (box.width() - (count * dotSide + std::max(0.0, count - 1) * dotSpacing)) / 2;
+    const double y = top + lineHeight + dotSpacing;
+    for (const auto& color : day_.eventDotColors) {
+        painter.setBrush(calendarColor(color));
+        painter.setPen(day_.isSelected ? QPen(Qt::white, 1) : QPen(Qt::NoPen));
+        painter.drawEllipse(QRectF(x, y, dotSide, dotSide));
+        x += dotSide + dotSpacing;
+    }
+}
+
+CalendarMonthGridView::CalendarMonthGridView(const CalendarViewModel::MiniCalendar& calendar,
+                                             const std::function<QString(CalendarInstant)>& accessibleDate,
+                                             std::function<void(const CalendarViewModel::MiniCalendarDay&)> select,
+                                             QWidget* parent)
+    : QWidget(parent), weekCount_(int(calendar.weeks.size())) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(6);
+
+    auto* labels = new QGridLayout;
+    labels->setContentsMargins(0, 0, 0, 0);
+    labels->setHorizontalSpacing(cellSpacing);
+    for (std::size_t index = 0; index < calendar.weekdayLabels.size(); ++index) {
+        auto* label = new QLabel(QString::fromStdString(calendar.weekdayLabels[index]));
+        QFont font = caption2Font(label->font());
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
+        useSecondaryText(*label);
+        label->setAlignment(Qt::AlignCenter);
+        labels->addWidget(label, 0, int(index));
+        labels->setColumnStretch(int(index), 1);
+    }
+    outer->addLayout(labels);
+
+    auto* weeks = new QGridLayout;
+    weeks->setContentsMargins(0, 0, 0, 0);
+    weeks->setHorizontalSpacing(cellSpacing);
+    weeks->setVerticalSpacing(cellSpacing);
+    for (int row = 0; row < weekCount_; ++row) {
+        const auto& week = calendar.weeks[std::size_t(row)];
+        for (std::size_t column = 0; column < week.size(); ++column) {
+            const auto& day = week[column];
+            auto* cell = new MiniCalendarDayCell(day, accessibleDate ? accessibleDate(day.date) : QString());
+            connect(cell, &QAbstractButton::clicked, cell, [select, cell] {
+                if (select) select(cell->day());
+            });
+            weeks->addWidget(cell, row, int(column));
+            weeks->setColumnStretch(int(column), 1);
+            cells_.push_back(cell);
+        }
+    }
+    outer->addLayout(weeks);
+}
+
+}  // namespace pelorix::views

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "Pelorix/date/CalendarViewModel.h"
+
+namespace pelorix::views {
+
+// One day of the month grid: its number over up to three event dots. The selected day sits on an
+// accent-filled rounded square, today otherwise wears an accent ring, and days of the
+// neighbouring months are dimmed.
+class MiniCalendarDayCell final : public QAbstractButton {
+public:
+    static constexpr int minimumCellHeight = 34;
+
+    MiniCalendarDayCell(CalendarViewModel::MiniCalendarDay day, QString accessibleDate, QWidget* parent = nullptr);
+    const CalendarViewModel::MiniCalendarDay& day() const { return day_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CalendarViewModel::MiniCalendarDay day_;
+};
+
+// The weekday labels and one row of day cells per week of the mini calendar.
+class CalendarMonthGridView final : public QWidget {
+public:
+    CalendarMonthGridView(const CalendarViewModel::MiniCalendar& calendar,
+                          const std::function<QString(CalendarInstant)>& accessibleDate,
+                          std::function<void(const CalendarViewModel::MiniCalendarDay&)> select,
+                          QWidget* parent = nullptr);
+
+    const std::vector<MiniCalendarDayCell*>& cells() const { return cells_; }
+    int weekCount() const { return weekCount_; }
+
+private:
+    std::vector<MiniCalendarDayCell*> cells_;
+    int weekCount_ = 0;
+};
+
+}  // namespace pelorix::views

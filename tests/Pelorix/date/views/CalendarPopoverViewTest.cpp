@@ -1,0 +1,242 @@
+// Before any Qt header: Qt's "signals" keyword would rename the recording telemetry's member.
+#include "tests/Pelorix/date/CalendarPopoverTestDoubles.h"
+
+namespace pelorix::testing {
+inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetry) { return telemetry.signals.size(); }
+}  // namespace pelorix::testing
+
+#include "Pelorix/date/views/CalendarPopoverView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include "Pelorix/calendar/MeetingLink.h"
+#include "Pelorix/date/views/CalendarAgendaView.h"
+#include "Pelorix/date/views/CalendarMonthGridView.h"
+#include "Pelorix/date/views/CalendarWorldClocksView.h"
+#include "Pelorix/date/views/EventRowButton.h"
+#include "Pelorix/date/views/TimedAgendaEventRow.h"
+#include "tests/support/QtTestApplication.h"
+#include "tests/support/WidgetInk.h"
+
+namespace pelorix::views {
+namespace {
+
+using namespace pelorix::testing;
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
+
+class CalendarPopoverViewTest : public ::testing::Test, public CalendarPopoverBench {
+protected:
+    CalendarPopoverViewTest() {
+        reportHeight = [this](double height) { reportedHeights.push_back(height); };
+    }
+
+    std::unique_ptr<CalendarPopoverView> shownView() {
+        auto view = std::make_unique<CalendarPopoverView>(makeModel());
+        view->show();
+        settle(*view);
+        return view;
+    }
+    void settle(CalendarPopoverView& view) {
+        queue.runUntilIdle();
+        QApplication::processEvents();
+        view.renderNow();
+        QApplication::processEvents();
+    }
+    template <typename T>
+    static std::vector<T*> all(QWidget& root) {
+        // The row classes carry no meta-object, so the match is by dynamic type.
+        std::vector<T*> found;
+        for (QWidget* child : root.findChildren<QWidget*>()) {
+            if (auto* match = dynamic_cast<T*>(child)) found.push_back(match);
+        }
+        return found;
+    }
+
+    std::vector<double> reportedHeights;
+};
+
+Event withLink(Event event, MeetingProvider provider) {
+    event.meetingLink = MeetingLink{"https://example.test/meeting", provider};
+    return event;
+}
+
+TEST_F(CalendarPopoverViewTest, LaysOutHeaderGridAndAgendaAt320PointsAndReportsItsHeight) {
+    struct Case {
+        const char* name;
+        int clocks;
+        int clockAreaHeight;  // 0: no section
+    };
+    const Case cases[] = {{"no world clocks", 0, 0}, {"one clock", 1, 72}, {"three clocks", 3, 144}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& clock : preferences->worldClocks.value()) preferences->removeWorldClock(clock.id);
+        const WorldClockCity cities[] = {testing::tokyo(), {"Paris", "Europe/Paris", "FR", 48.85, 2.35},
+                                         {"Lima", "America/Lima", "PE", -12.05, -77.04}};
+        for (int index = 0; index < c.clocks; ++index) preferences->addWorldClock(cities[index]);
+        auto view = shownView();
+        EXPECT_EQ(view->width(), CalendarPopoverView::contentWidth);
+        EXPECT_EQ(view->monthTitleLabel()->accessibleName(), QStringLiteral("January 2025"));
+        EXPECT_EQ(view->monthGrid()->weekCount(), 5);
+        if (c.clocks == 0) {
+            EXPECT_EQ(view->worldClocks(), nullptr);
+        } else {
+            ASSERT_NE(view->worldClocks(), nullptr);
+            EXPECT_EQ(view->worldClocks()->scrollArea()->height(), c.clockAreaHeight);
+            EXPECT_EQ(int(view->worldClocks()->rows().size()), c.clocks);
+        }
+        // The popover is sized from the reported height, insets included.
+        ASSERT_FALSE(reportedHeights.empty());
+        EXPECT_EQ(reportedHeights.back(), view->height());
+        EXPECT_GT(view->agenda()->geometry().bottom(), view->monthGrid()->geometry().bottom());
+        EXPECT_EQ(view->height() - view->agenda()->geometry().bottom() - 1, CalendarPopoverView::inset);
+        EXPECT_TRUE(hasInk(renderedInk(*view)));
+    }
+}
+
+TEST_F(CalendarPopoverViewTest, GridCellsShowTodaySelectionAndDotsAndSelectOnClick) {
+    auto view = shownView();
+    provider->finish(0, {{meeting("Stand-up", at(2025, 1, 9, 9))}, {work}});
+    settle(*view);
+    const auto cells = view->monthGrid()->cells();
+    ASSERT_EQ(cells.size(), 35u);
+    auto cellOf = [&](CalendarInstant date) {
+        return *std::find_if(cells.begin(), cells.end(), [&](auto* cell) { return cell->day().date == date; });
+    };
+    EXPECT_TRUE(cellOf(at(2025, 1, 7))->day().isSelected);
+    EXPECT_EQ(cellOf(at(2025, 1, 9))->day().eventDotColors.size(), 1u);
+    EXPECT_EQ(cellOf(at(2025, 1, 9))->accessibleName(), QStringLiteral("Thursday, January 9, 2025"));
+    EXPECT_GE(cellOf(at(2025, 1, 9))->height(), MiniCalendarDayCell::minimumCellHeight);
+
+    cellOf(at(2025, 1, 9))->click();
+    settle(*view);
+    EXPECT_EQ(view->model().viewModel().selectedDay(), at(2025, 1, 9));
+    EXPECT_EQ(provider->fetches.size(), 2u);
+    EXPECT_EQ(view->agenda()->state(), CalendarAgendaView::State::list);
+}
+
+TEST_F(CalendarPopoverViewTest, HeaderButtonsNavigate) {
+    auto view = shownView();
+    view->nextMonthButton()->click();
+    settle(*view);
+    EXPECT_EQ(view->monthTitleLabel()->accessibleName(), QStringLiteral("February 2025"));
+    view->todayButton()->click();
+    settle(*view);
+    EXPECT_EQ(view->monthTitleLabel()->accessibleName(), QStringLiteral("January 2025"));
+    EXPECT_EQ(recordedSignalCount(*telemetry), 2u);
+    EXPECT_EQ(view->previousMonthButton()->accessibleName(), QStringLiteral("Previous month"));
+}
+
+TEST_F(CalendarPopoverViewTest, AgendaRowsRevealAndOfferJoiningOnlyForTheSelectedDay) {
+    auto view = shownView();
+    provider->finish(0, {{withLink(meeting("Weekly sync", at(2025, 1, 7, 11)), MeetingProvider::microsoftTeams),
+                          withLink(meeting("Tomorrow sync", at(2025, 1, 8, 11)), MeetingProvider::zoom),
+                          Event{"holiday", "Holiday", at(2025, 1, 7), at(2025, 1, 8), true, work, std::nullopt}},
+                         {work}});
+    settle(*view);
+    const auto rows = all<TimedAgendaEventRow>(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_NE(rows[0]->joinButton(), nullptr);
+    EXPECT_EQ(rows[0]->joinButton()->text(), QStringLiteral("Join"));
+    EXPECT_EQ(rows[0]->joinButton()->toolTip(), QStringLiteral("Join Microsoft Teams meeting"));
+    EXPECT_EQ(rows[1]->joinButton(), nullptr);  // tomorrow's rows never join
+    EXPECT_EQ(rows[0]->rowButton()->accessibleName(), QStringLiteral("Weekly sync, 11:00 AM-12:00 PM"));
+    EXPECT_EQ(rows[0]->rowButton()->toolTip(), QStringLiteral("Show in Calendar"));
+    EXPECT_GE(rows[0]->height(), TimedAgendaEventRow::minimumRowHeight);
+    ASSERT_NE(view->agenda()->tomorrowHeader(), nullptr);
+    EXPECT_EQ(view->agenda()->tomorrowHeader()->accessibleName(),
+              QStringLiteral("Tomorrow, Wednesday, January 8, 2025"));
+
+    // Return on the focused join button joins once; Command-Return is left alone.
+    QKeyEvent commandReturn(QEvent::KeyPress, Qt::Key_Return, Qt::MetaModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(rows[0]->joinButton(), &commandReturn);
+    EXPECT_EQ(closes, 0);
+    QKeyEvent shiftReturn(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(rows[0]->joinButton(), &shiftReturn);
+    EXPECT_EQ(closes, 1);  // joined: the popover closes
+    EXPECT_EQ(joiner->joined, (std::vector<std::string>{"https://example.test/meeting"}));
+
+    // A reveal disables every row until it ends; a second reveal does nothing.
+    rows[0]->rowButton()->click();
+    settle(*view);
+    EXPECT_EQ(closes, 2);
+}
+
+TEST_F(CalendarPopoverViewTest, AgendaStates) {
+    auto view = shownView();
+    provider->fail(0, ScriptedEventProvider::Fetch::Outcome::failed);
+    settle(*view);
+    EXPECT_EQ(view->agenda()->state(), CalendarAgendaView::State::loadFailure);
+    EXPECT_FALSE(all<QLabel>(*view->agenda()).empty());
+    EXPECT_EQ(all<QLabel>(*view->agenda()).front()->text(), QStringLiteral("Events could not be loaded."));
+
+    view->model().requestEventRefresh();
+    settle(*view);
+    provider->fail(1, ScriptedEventProvider::Fetch::Outcome::denied);
+    settle(*view);
+    EXPECT_EQ(view->agenda()->state(), CalendarAgendaView::State::guidance);
+    const auto buttons = all<QPushButton>(*view->agenda());
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Open Calendar Privacy Settings"));
+
+    view->model().requestEventRefresh();
+    settle(*view);
+    provider->finish(2, {{}, {work}});
+    settle(*view);
+    EXPECT_EQ(view->agenda()->state(), CalendarAgendaView::State::emptyDay);
+}
+
+TEST_F(CalendarPopoverViewTest, LongListsScrollUnderAPinnedTomorrowHeader) {
+    auto view = shownView();
+    std::vector<Event> events;
+    for (int hour = 8; hour < 20; ++hour) events.push_back(meeting("Today " + std::to_string(hour), at(2025, 1, 7, hour)));
+    for (int hour = 8; hour < 20; ++hour) events.push_back(meeting("Tomorrow " + std::to_string(hour), at(2025, 1, 8, hour)));
+    preferences->tomorrowEventDisplayMode.set(TomorrowEventDisplayMode::all);
+    settle(*view);
+    provider->finish(1, {events, {work}});
+    settle(*view);
+    auto* agenda = view->agenda();
+    ASSERT_EQ(agenda->state(), CalendarAgendaView::State::list);
+    EXPECT_EQ(agenda->scrollArea()->height(), CalendarAgendaView::maximumListHeight);
+    ASSERT_NE(agenda->pinnedTomorrowHeader(), nullptr);
+    EXPECT_FALSE(agenda->pinnedTomorrowHeader()->isVisible());
+    auto* bar = agenda->scrollArea()->verticalScrollBar();
+    bar->setValue(agenda->tomorrowHeader()->y() + 40);
+    QApplication::processEvents();
+    EXPECT_TRUE(agenda->pinnedTomorrowHeader()->isVisible());
+    EXPECT_EQ(agenda->pinnedTomorrowHeader()->y(), 0);
+}
+
+TEST(EventRowButton, DisabledRowsNeitherActNorShowStateAndKeysActivateOnce) {
+    int activations = 0;
+    EventRowButton row(EventRowPresentation{"Stand-up, 9:00 AM-9:15 AM", "Show in Calendar", "Show in Calendar", 6},
+                       [&] { ++activations; }, new QLabel(QStringLiteral("Stand-up")));
+    row.resize(200, 40);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(&row, &space);
+    EXPECT_EQ(activations, 1);
+    EXPECT_TRUE(space.isAccepted());
+    QKeyEvent optionSpace(QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier, QStringLiteral(" "));
+    QApplication::sendEvent(&row, &optionSpace);
+    EXPECT_EQ(activations, 1);
+
+    row.setDown(true);
+    EXPECT_DOUBLE_EQ(row.backgroundOpacity(), 0.12);
+    row.setDown(false);
+    row.setEnabled(false);
+    row.setDown(true);
+    EXPECT_DOUBLE_EQ(row.backgroundOpacity(), 0);
+    EXPECT_FALSE(row.showsFocusRing());
+    row.click();
+    EXPECT_EQ(activations, 1);
+}
+
+}  // namespace
+}  // namespace pelorix::views
