@@ -1,40 +1,16 @@
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "Pelorix/cpu-gpu/BarGraphMenuBarPresentation.h"
 #include "Pelorix/cpu-gpu/CPUUsage.h"
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModuleIndicatorPresentation.h"
-#include "Pelorix/modules/ModuleMenuBarPresentation.h"
-#include "Pelorix/modules/ModuleSampling.h"
-#include "Pelorix/modules/ModuleTextMeasuring.h"
-#include "Pelorix/modules/ModuleUsageViewModel.h"
-#include "Pelorix/modules/ModuleViewContent.h"
-#include "platform/Geometry.h"
+#include "Pelorix/modules/MonitorIndicator.h"
 #include "platform/Subscription.h"
-#include "platform/Uuid.h"
 
 namespace pelorix {
-
-class AppPreferences;
-class ProductTelemetry;
-class ProcessUsagePopoverDemand;
-
-namespace platform {
-class MainQueue;
-class WorkerThreads;
-}  // namespace platform
 
 // The processor module as the module framework sees it.
 class CPUUsageViewModel;
 
-struct CPUUsageIndicator {
+struct CPUUsageIndicator : ModuleIndicatorDefaults<CPUMenuBarPresentation> {
     using State = CPUUsageState;
     using MenuBarPresentation = CPUMenuBarPresentation;
     using Coordinator = CPUUsageViewModel;
@@ -43,16 +19,10 @@ struct CPUUsageIndicator {
     static std::string statusItemAutosaveName() { return "Quarvel.CPUUsageIndicator"; }
     static std::vector<std::string> labelLetters() { return {"C", "P", "U"}; }
     static constexpr double labelColumnWidth = 6;
-    static double textWidth(const ModuleTextMeasuring&) { return 0; }
-    static constexpr double horizontalInset = 1;
-    static constexpr double symbolWidth = 0;
-    static constexpr int graphSlotCount = 30;
     static std::string placeholderText() { return "Collecting CPU usage"; }
     static constexpr bool waitsForFirstMeasurement = false;
-    static MenuBarPresentation ambrelMenuBarPresentation(MenuBarPresentation) { return MenuBarPresentation::bar; }
     static bool isAvailable(const State&) { return true; }
 
-    static constexpr std::size_t historyCapacity = 60;
     // Another number of cores starts the history again.
     static bool isSameSeries(const CPUUsageSample& newest, const CPUUsageSample& last) {
         return newest.coreUsages.size() == last.coreUsages.size();

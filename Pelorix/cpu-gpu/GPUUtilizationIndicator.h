@@ -16,7 +16,7 @@ namespace pelorix {
 // The graphics module as the module framework sees it.
 class GPUUtilizationViewModel;
 
-struct GPUUtilizationIndicator {
+struct GPUUtilizationIndicator : ModuleIndicatorDefaults<GPUMenuBarPresentation> {
     using State = GPUUtilizationState;
     using MenuBarPresentation = GPUMenuBarPresentation;
     using Coordinator = GPUUtilizationViewModel;
@@ -25,16 +25,10 @@ struct GPUUtilizationIndicator {
     static std::string statusItemAutosaveName() { return "Quarvel.GPUUtilizationIndicator"; }
     static std::vector<std::string> labelLetters() { return {"G", "P", "U"}; }
     static constexpr double labelColumnWidth = 6;
-    static double textWidth(const ModuleTextMeasuring&) { return 0; }
-    static constexpr double horizontalInset = 1;
-    static constexpr double symbolWidth = 0;
-    static constexpr int graphSlotCount = 30;
     static std::string placeholderText() { return "Collecting GPU utilization"; }
     static constexpr bool waitsForFirstMeasurement = false;
-    static MenuBarPresentation ambrelMenuBarPresentation(MenuBarPresentation) { return MenuBarPresentation::bar; }
     static bool isAvailable(const State&) { return true; }
 
-    static constexpr std::size_t historyCapacity = 60;
     // Another graphics processor starts the history again.
     static bool isSameSeries(const GPUUtilizationSample& newest, const GPUUtilizationSample& last) {
         return newest.hardwareIdentifier == last.hardwareIdentifier;

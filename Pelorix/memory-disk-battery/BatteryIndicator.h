@@ -1,34 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
 #include <type_traits>
-#include <vector>
 
 #include "Pelorix/memory-disk-battery/BatteryState.h"
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModuleIndicatorPresentation.h"
-#include "Pelorix/modules/ModuleMenuBarPresentation.h"
-#include "Pelorix/modules/ModuleSampling.h"
-#include "Pelorix/modules/ModuleTextMeasuring.h"
-#include "Pelorix/modules/ModuleUsageViewModel.h"
-#include "Pelorix/modules/ModuleViewContent.h"
-#include "platform/Geometry.h"
+#include "Pelorix/modules/MonitorIndicator.h"
 #include "platform/Task.h"
-#include "platform/Uuid.h"
 
 namespace pelorix {
-
-class AppPreferences;
-class ProductTelemetry;
-
-namespace platform {
-class MainQueue;
-class WorkerThreads;
-}  // namespace platform
 
 // The battery item has no choice: it always shows its symbol.
 enum class BatteryMenuBarPresentation { symbol };
@@ -52,7 +30,7 @@ inline bool showsGraph(BatteryMenuBarPresentation) {
 class BatteryViewModel;
 
 // The battery module as the module framework sees it.
-struct BatteryIndicator {
+struct BatteryIndicator : ModuleIndicatorDefaults<BatteryMenuBarPresentation> {
     using State = BatteryState;
     using MenuBarPresentation = BatteryMenuBarPresentation;
     using Coordinator = BatteryViewModel;
@@ -61,14 +39,11 @@ struct BatteryIndicator {
     static std::string statusItemAutosaveName() { return "Quarvel.BatteryIndicator"; }
     static std::vector<std::string> labelLetters() { return {"B", "A", "T"}; }
     static constexpr double labelColumnWidth = 7;
-    static double textWidth(const ModuleTextMeasuring&) { return 0; }
-    static constexpr double horizontalInset = 1;
     static constexpr double symbolWidth = 22;
     static constexpr int graphSlotCount = 1;
     static std::string placeholderText() { return "Collecting battery information"; }
     // Nothing is placed before the first reading says whether there is a battery at all.
     static constexpr bool waitsForFirstMeasurement = true;
-    static MenuBarPresentation ambrelMenuBarPresentation(MenuBarPresentation) { return MenuBarPresentation::symbol; }
     static bool isAvailable(const State& state) { return !state.isHardwareMissing(); }
 
     static constexpr std::size_t historyCapacity = 1;

@@ -35,21 +35,6 @@ double fractionOfPeak(double rate, std::optional<double> peak) {
     return clamped01(rate / *peak);
 }
 
-DiskHeroPresentation::DirectionStanding interpolatedDirection(const DiskHeroPresentation::DirectionStanding& from,
-                                                              const DiskHeroPresentation::DirectionStanding& to,
-                                                              double p) {
-    DiskHeroPresentation::DirectionStanding standing;
-    standing.scale = from.scale + (to.scale - from.scale) * p;
-    standing.fraction =
-        (from.fraction * from.scale + (to.fraction * to.scale - from.fraction * from.scale) * p) / standing.scale;
-    if (to.peakFraction) {
-        const double target = *to.peakFraction * to.scale;
-        const double start = from.peakFraction ? *from.peakFraction * from.scale : target;
-        standing.peakFraction = (start + (target - start) * p) / standing.scale;
-    }
-    return standing;
-}
-
 std::vector<std::optional<double>> scaledSlots(std::vector<std::optional<double>> values, double ratio) {
     for (auto& slot : values) {
         if (slot) *slot *= ratio;
@@ -90,10 +75,6 @@ std::vector<DiskActivityChartSample> diskActivityChartSamples(const std::vector<
     return samples;
 }
 
-double heroEasing(double u) {
-    return u * u * (3 - 2 * u);
-}
-
 DiskHeroPresentation::Direction DiskHeroPresentation::Direction::make(std::optional<double> rateBytesPerSecond,
                                                                       std::optional<double> peakBytesPerSecond,
                                                                       const std::vector<std::optional<double>>& peakFractions) {
@@ -117,8 +98,8 @@ DiskHeroPresentation::Direction DiskHeroPresentation::Direction::make(std::optio
 
 DiskHeroPresentation::Standing DiskHeroPresentation::Standing::interpolated(const Standing& previous,
                                                                             double progress) const {
-    return {interpolatedDirection(previous.read, read, progress),
-            interpolatedDirection(previous.write, write, progress)};
+    return {interpolatedHeroStanding(previous.read, read, progress),
+            interpolatedHeroStanding(previous.write, write, progress)};
 }
 
 DiskHeroPresentation DiskHeroPresentation::make(const DiskUsageState& state,
@@ -137,10 +118,10 @@ DiskHeroPresentation DiskHeroPresentation::make(const DiskUsageState& state,
     const auto chart = diskActivityChartSamples(history);
     presentation.read =
         Direction::make(rates ? std::optional(rates->readBytesPerSecond) : std::nullopt, peakDiskReadRate(history),
-                        heroSlots(chart, &DiskActivityChartSample::readFraction));
+                        heroSlots(chart, &DiskActivityChartSample::readFraction, diskHeroSlotCount));
     presentation.write =
         Direction::make(rates ? std::optional(rates->writtenBytesPerSecond) : std::nullopt, peakDiskWriteRate(history),
-                        heroSlots(chart, &DiskActivityChartSample::writtenFraction));
+                        heroSlots(chart, &DiskActivityChartSample::writtenFraction, diskHeroSlotCount));
     const auto activity = DiskActivityPresentation::make(state);
     presentation.guidance = activity.guidance;
     presentation.accessibilityLabel =

@@ -8,6 +8,7 @@
 #include "Pelorix/memory-disk-battery/DiskUsage.h"
 #include "Pelorix/modules/HeroGeometry.h"
 #include "Pelorix/modules/HeroLanding.h"
+#include "Pelorix/modules/HeroMotion.h"
 #include "platform/Geometry.h"
 
 namespace pelorix {
@@ -39,22 +40,6 @@ std::vector<DiskMeasuredActivity> measuredDiskActivity(const std::vector<DiskUsa
 std::optional<double> peakDiskReadRate(const std::vector<DiskUsageSample>& history);
 std::optional<double> peakDiskWriteRate(const std::vector<DiskUsageSample>& history);
 std::vector<DiskActivityChartSample> diskActivityChartSamples(const std::vector<DiskUsageSample>& history);
-
-// 60 slots, each the value of the last sample with that slot index; indexes outside 0 … 59 are
-// ignored. Any sample type with an integer slotIndex serves (the network stage's too).
-template <typename Sample>
-std::vector<std::optional<double>> heroSlots(const std::vector<Sample>& samples, double Sample::*value) {
-    std::vector<std::optional<double>> result(diskHeroSlotCount);
-    for (const Sample& sample : samples) {
-        if (sample.slotIndex >= 0 && sample.slotIndex < diskHeroSlotCount) {
-            result[static_cast<std::size_t>(sample.slotIndex)] = sample.*value;
-        }
-    }
-    return result;
-}
-
-// u² × (3 − 2u) for u in 0 … 1.
-double heroEasing(double u);
 
 struct DiskHeroPresentation {
     enum class State { collectingActivity, unavailableActivity, measured };

@@ -1,40 +1,17 @@
 #pragma once
 
 #include <cmath>
-#include <cstddef>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "Pelorix/memory-disk-battery/DiskMenuBarPresentation.h"
 #include "Pelorix/memory-disk-battery/DiskUsage.h"
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModuleIndicatorPresentation.h"
-#include "Pelorix/modules/ModuleMenuBarPresentation.h"
-#include "Pelorix/modules/ModuleSampling.h"
-#include "Pelorix/modules/ModuleTextMeasuring.h"
-#include "Pelorix/modules/ModuleUsageViewModel.h"
-#include "Pelorix/modules/ModuleViewContent.h"
-#include "platform/Geometry.h"
-#include "platform/Uuid.h"
+#include "Pelorix/modules/MonitorIndicator.h"
 
 namespace pelorix {
-
-class AppPreferences;
-class ProductTelemetry;
-class ProcessUsagePopoverDemand;
-
-namespace platform {
-class MainQueue;
-class WorkerThreads;
-}  // namespace platform
 
 class DiskUsageViewModel;
 
 // The disk module as the module framework sees it.
-struct DiskUsageIndicator {
+struct DiskUsageIndicator : ModuleIndicatorDefaults<DiskMenuBarPresentation> {
     using State = DiskUsageState;
     using MenuBarPresentation = DiskMenuBarPresentation;
     using Coordinator = DiskUsageViewModel;
@@ -47,12 +24,8 @@ struct DiskUsageIndicator {
     static double textWidth(const ModuleTextMeasuring& measuring) {
         return std::ceil(measuring.width("W 999 GB/s", ModuleTextFont::statusRow) + 2);
     }
-    static constexpr double horizontalInset = 1;
-    static constexpr double symbolWidth = 0;
-    static constexpr int graphSlotCount = 30;
     static std::string placeholderText() { return "Collecting disk space"; }
     static constexpr bool waitsForFirstMeasurement = false;
-    static MenuBarPresentation ambrelMenuBarPresentation(MenuBarPresentation) { return MenuBarPresentation::space; }
     static bool isAvailable(const State&) { return true; }
 
     // One minute at the one-second interval.

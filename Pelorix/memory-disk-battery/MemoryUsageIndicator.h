@@ -1,39 +1,15 @@
 #pragma once
 
-#include <cstddef>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "Pelorix/cpu-gpu/BarGraphMenuBarPresentation.h"
 #include "Pelorix/memory-disk-battery/MemoryUsage.h"
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModuleIndicatorPresentation.h"
-#include "Pelorix/modules/ModuleMenuBarPresentation.h"
-#include "Pelorix/modules/ModuleSampling.h"
-#include "Pelorix/modules/ModuleTextMeasuring.h"
-#include "Pelorix/modules/ModuleUsageViewModel.h"
-#include "Pelorix/modules/ModuleViewContent.h"
-#include "platform/Geometry.h"
-#include "platform/Uuid.h"
+#include "Pelorix/modules/MonitorIndicator.h"
 
 namespace pelorix {
-
-class AppPreferences;
-class ProductTelemetry;
-class ProcessUsagePopoverDemand;
-
-namespace platform {
-class MainQueue;
-class WorkerThreads;
-}  // namespace platform
 
 class MemoryUsageViewModel;
 
 // The memory module as the module framework sees it.
-struct MemoryUsageIndicator {
+struct MemoryUsageIndicator : ModuleIndicatorDefaults<MemoryMenuBarPresentation> {
     using State = MemoryUsageState;
     using MenuBarPresentation = MemoryMenuBarPresentation;
     using Coordinator = MemoryUsageViewModel;
@@ -42,13 +18,8 @@ struct MemoryUsageIndicator {
     static std::string statusItemAutosaveName() { return "Quarvel.MemoryUsageIndicator"; }
     static std::vector<std::string> labelLetters() { return {"M", "E", "M"}; }
     static constexpr double labelColumnWidth = 7;
-    static double textWidth(const ModuleTextMeasuring&) { return 0; }
-    static constexpr double horizontalInset = 1;
-    static constexpr double symbolWidth = 0;
-    static constexpr int graphSlotCount = 30;
     static std::string placeholderText() { return "Collecting memory usage"; }
     static constexpr bool waitsForFirstMeasurement = false;
-    static MenuBarPresentation ambrelMenuBarPresentation(MenuBarPresentation) { return MenuBarPresentation::bar; }
     static bool isAvailable(const State&) { return true; }
 
     // Two minutes at the two-second interval.

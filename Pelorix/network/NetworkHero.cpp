@@ -51,44 +51,11 @@ Presentation::Direction directionOf(std::optional<double> rate, std::optional<do
     return direction;
 }
 
-Presentation::DirectionStanding interpolatedDirection(const Presentation::DirectionStanding& from,
-                                                      const Presentation::DirectionStanding& to, double progress) {
-    Presentation::DirectionStanding result;
-    result.scale = from.scale + (to.scale - from.scale) * progress;
-    auto asRate = [&](double fromRate, double toFraction) {
-        const double toRate = toFraction * to.scale;
-        const double rate = fromRate + (toRate - fromRate) * progress;
-        return result.scale > 0 ? rate / result.scale : toFraction;
-    };
-    result.fraction = asRate(from.fraction * from.scale, to.fraction);
-    if (to.peakFraction) {
-        // A peak that appears starts at its own rate.
-        const double fromPeakRate = from.peakFraction ? *from.peakFraction * from.scale : *to.peakFraction * to.scale;
-        result.peakFraction = asRate(fromPeakRate, *to.peakFraction);
-    }
-    return result;
-}
-
 double breathing(double fraction, double t, double phase) {
     return std::min(1.0, fraction + (0.02 + 0.014 * std::sin(0.85 * t + phase)) * std::max(0.0, 1 - 6 * fraction));
 }
 
 }  // namespace
-
-std::vector<std::optional<double>> heroSlots(const std::vector<NetworkThroughputChartSample>& samples,
-                                             double (*value)(const NetworkThroughputChartSample&)) {
-    std::vector<std::optional<double>> slots(NetworkHeroMetrics::slotCount);
-    for (const auto& sample : samples) {
-        if (sample.slotIndex < 0 || sample.slotIndex >= NetworkHeroMetrics::slotCount) continue;
-        slots[static_cast<std::size_t>(sample.slotIndex)] = value(sample);
-    }
-    return slots;
-}
-
-double heroLandingEase(double secondsSinceLanding) {
-    const double u = std::isnan(secondsSinceLanding) ? 1.0 : std::clamp(secondsSinceLanding, 0.0, 1.0);
-    return u * u * (3 - 2 * u);
-}
 
 NetworkHeroPresentation NetworkHeroPresentation::make(const NetworkThroughputState& throughputState,
                                                       const NetworkThroughputHistory& history) {
@@ -105,10 +72,10 @@ NetworkHeroPresentation NetworkHeroPresentation::make(const NetworkThroughputSta
     const auto summary = history.peakSummary();
     presentation.upload =
         directionOf(upload, history.peakUploadBytesPerSecond(), summary.uploadText,
-                    heroSlots(chart, [](const NetworkThroughputChartSample& s) { return s.uploadFraction; }));
+                    heroSlots(chart, &NetworkThroughputChartSample::uploadFraction, NetworkHeroMetrics::slotCount));
     presentation.download =
         directionOf(download, history.peakDownloadBytesPerSecond(), summary.downloadText,
-                    heroSlots(chart, [](const NetworkThroughputChartSample& s) { return s.downloadFraction; }));
+                    heroSlots(chart, &NetworkThroughputChartSample::downloadFraction, NetworkHeroMetrics::slotCount));
     presentation.secondsPerSlot = static_cast<double>(sampleCount(history.window)) / NetworkHeroMetrics::slotCount;
     presentation.measurementsIntoNewestSlot =
         history.landedMeasurements < 1 ? 0 : history.measurementsIntoNewestSlot(NetworkHeroMetrics::slotCount);
@@ -128,8 +95,8 @@ NetworkHeroPresentation::Standing NetworkHeroPresentation::standing() const {
 
 NetworkHeroPresentation::Standing NetworkHeroPresentation::Standing::interpolated(const Standing& start,
                                                                                   double progress) const {
-    return {interpolatedDirection(start.upload, upload, progress),
-            interpolatedDirection(start.download, download, progress)};
+    return {interpolatedHeroStanding(start.upload, upload, progress),
+            interpolatedHeroStanding(start.download, download, progress)};
 }
 
 void NetworkHeroCadence::land(const NetworkHeroPresentation& old, const NetworkHeroPresentation& next,
@@ -144,7 +111,7 @@ void NetworkHeroCadence::land(const NetworkHeroPresentation& old, const NetworkH
         return;
     }
     const double seconds = std::chrono::duration<double>(now - landing.landedAt).count();
-    landing = {now, oldTarget.interpolated(*landing.previousStanding, heroLandingEase(seconds))};
+    landing = {now, oldTarget.interpolated(*landing.previousStanding, heroEasing(seconds))};
 }
 
 NetworkHeroMotion NetworkHeroMotion::at(const NetworkHeroCadence& cadence, NetworkHeroCadence::Clock::time_point now) {
@@ -168,7 +135,7 @@ NetworkHeroScene NetworkHeroScene::make(const NetworkHeroPresentation& presentat
     double t = 0;
     if (motion) {
         const double u = std::isnan(motion->secondsSinceLanding) ? 1.0 : std::clamp(motion->secondsSinceLanding, 0.0, 1.0);
-        if (motion->previousStanding) shown = target.interpolated(*motion->previousStanding, heroLandingEase(u));
+        if (motion->previousStanding) shown = target.interpolated(*motion->previousStanding, heroEasing(u));
         progress = presentation.secondsPerSlot > 0
                        ? std::min(presentation.secondsPerSlot,
                                   static_cast<double>(std::max<std::int64_t>(presentation.measurementsIntoNewestSlot, 0)) + u) /

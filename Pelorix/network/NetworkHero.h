@@ -8,6 +8,7 @@
 
 #include "Pelorix/modules/HeroGeometry.h"
 #include "Pelorix/modules/HeroLanding.h"
+#include "Pelorix/modules/HeroMotion.h"
 #include "Pelorix/network/NetworkThroughputHistory.h"
 #include "platform/Geometry.h"
 
@@ -79,14 +80,6 @@ struct NetworkHeroPresentation {
 
     friend bool operator==(const NetworkHeroPresentation&, const NetworkHeroPresentation&) = default;
 };
-
-// The chart's 60 slots from the history's chart samples: each sample's value goes to its slot;
-// indices outside the range are ignored and slots without a sample stay absent.
-std::vector<std::optional<double>> heroSlots(const std::vector<NetworkThroughputChartSample>& samples,
-                                             double (*value)(const NetworkThroughputChartSample&));
-
-// Landing progress eased with smoothstep, from the seconds since a landing began (clamped to 0 … 1).
-double heroLandingEase(double secondsSinceLanding);
 
 // The stage's clock: when it opened (for the breathing ripple) and the landing in progress.
 struct NetworkHeroCadence {

@@ -1,11 +1,12 @@
 // The popover and settings builders the two indicators declare; they live here because they
 // build widgets.
 
+#include "Pelorix/cpu-gpu/BarGraphSettingsPage.h"
 #include "Pelorix/cpu-gpu/CPUUsageIndicator.h"
 #include "Pelorix/cpu-gpu/GPUUtilizationIndicator.h"
-#include "Pelorix/cpu-gpu/views/BarGraphSettingsPageView.h"
 #include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
 #include "Pelorix/cpu-gpu/views/GPUPopoverView.h"
+#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
 
 namespace pelorix {
@@ -17,7 +18,7 @@ std::unique_ptr<ModuleViewContent> CPUUsageIndicator::makePopoverContent(Coordin
 
 std::unique_ptr<ModuleViewContent> CPUUsageIndicator::makeSettingsContent(AppPreferences& preferences, Coordinator&,
                                                                          ProductTelemetry& telemetry) {
-    return views::ModuleWidgetContent::wrap(new views::BarGraphSettingsPageView(
+    return views::ModuleWidgetContent::wrap(new views::MenuBarSettingsPageView(
         BarGraphSettingsPage::cpu(), preferences, ModuleLayoutActions(preferences, telemetry)));
 }
 
@@ -29,7 +30,7 @@ std::unique_ptr<ModuleViewContent> GPUUtilizationIndicator::makePopoverContent(C
 std::unique_ptr<ModuleViewContent> GPUUtilizationIndicator::makeSettingsContent(AppPreferences& preferences,
                                                                                Coordinator&,
                                                                                ProductTelemetry& telemetry) {
-    return views::ModuleWidgetContent::wrap(new views::BarGraphSettingsPageView(
+    return views::ModuleWidgetContent::wrap(new views::MenuBarSettingsPageView(
         BarGraphSettingsPage::gpu(), preferences, ModuleLayoutActions(preferences, telemetry)));
 }
 

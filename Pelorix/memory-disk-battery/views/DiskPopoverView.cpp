@@ -98,12 +98,9 @@ DiskVolumeRowView::DiskVolumeRowView(const DiskVolumeRowPresentation& row, QWidg
 
 DiskPopoverView::DiskPopoverView(DiskUsageViewModel& viewModel, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), dismiss_(std::move(dismiss)) {
-    setFocusPolicy(Qt::StrongFocus);
     const auto size = DiskUsageIndicator::popoverContentSize(DiskUsageState::collecting());
     setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
+    auto* column = popoverColumn(*this);
 
     auto* heroBlock = new QVBoxLayout;
     heroBlock->setSpacing(6);
@@ -123,11 +120,7 @@ DiskPopoverView::DiskPopoverView(DiskUsageViewModel& viewModel, std::function<vo
 
     auto* volumes = new QVBoxLayout;
     volumes->setSpacing(8);
-    volumes->addWidget(popoverHeadingLabel("Volumes", this));
-    volumesGuidance_ = popoverSecondaryLabel(QString(), this);
-    volumesGuidance_->setMinimumHeight(minimumListHeight);
-    volumesGuidance_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    volumes->addWidget(volumesGuidance_);
+    volumesGuidance_ = addPopoverSectionHeading(*volumes, "Volumes", minimumListHeight, this);
     volumesScroll_ = new QScrollArea(this);
     volumesScroll_->setFrameShape(QFrame::NoFrame);
     volumesScroll_->setWidgetResizable(true);

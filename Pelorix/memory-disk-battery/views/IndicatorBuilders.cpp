@@ -7,7 +7,8 @@
 #include "Pelorix/memory-disk-battery/MemoryUsageIndicator.h"
 #include "Pelorix/memory-disk-battery/views/DiskPopoverView.h"
 #include "Pelorix/memory-disk-battery/views/MemoryPopoverView.h"
-#include "Pelorix/memory-disk-battery/views/MonitorSettingsPageView.h"
+#include "Pelorix/memory-disk-battery/MonitorSettingsPage.h"
+#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
 
 namespace pelorix {
@@ -19,7 +20,7 @@ std::unique_ptr<ModuleViewContent> MemoryUsageIndicator::makePopoverContent(Coor
 
 std::unique_ptr<ModuleViewContent> MemoryUsageIndicator::makeSettingsContent(AppPreferences& preferences, Coordinator&,
                                                                              ProductTelemetry& telemetry) {
-    return views::ModuleWidgetContent::wrap(new views::MonitorSettingsPageView(
+    return views::ModuleWidgetContent::wrap(new views::MenuBarSettingsPageView(
         MonitorSettingsPage::memory(), preferences, ModuleLayoutActions(preferences, telemetry)));
 }
 
@@ -30,7 +31,7 @@ std::unique_ptr<ModuleViewContent> DiskUsageIndicator::makePopoverContent(Coordi
 
 std::unique_ptr<ModuleViewContent> DiskUsageIndicator::makeSettingsContent(AppPreferences& preferences, Coordinator&,
                                                                            ProductTelemetry& telemetry) {
-    return views::ModuleWidgetContent::wrap(new views::MonitorSettingsPageView(
+    return views::ModuleWidgetContent::wrap(new views::MenuBarSettingsPageView(
         MonitorSettingsPage::disk(), preferences, ModuleLayoutActions(preferences, telemetry)));
 }
 
@@ -41,7 +42,7 @@ std::unique_ptr<ModuleViewContent> BatteryIndicator::makePopoverContent(Coordina
 
 std::unique_ptr<ModuleViewContent> BatteryIndicator::makeSettingsContent(AppPreferences& preferences, Coordinator&,
                                                                          ProductTelemetry& telemetry) {
-    return views::ModuleWidgetContent::wrap(new views::MonitorSettingsPageView(
+    return views::ModuleWidgetContent::wrap(new views::MenuBarSettingsPageView(
         MonitorSettingsPage::battery(), preferences, ModuleLayoutActions(preferences, telemetry)));
 }
 

@@ -55,12 +55,9 @@ QWidget* silentRow(QWidget* parent, QHBoxLayout*& layout) {
 
 MemoryPopoverView::MemoryPopoverView(MemoryUsageViewModel& viewModel, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), dismiss_(std::move(dismiss)) {
-    setFocusPolicy(Qt::StrongFocus);
     const auto size = MemoryUsageIndicator::popoverContentSize(MemoryUsageState::collecting());
     setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
+    auto* column = popoverColumn(*this);
 
     auto* heroBlock = new QVBoxLayout;
     heroBlock->setSpacing(6);
@@ -78,11 +75,7 @@ MemoryPopoverView::MemoryPopoverView(MemoryUsageViewModel& viewModel, std::funct
 
     auto* breakdown = new QVBoxLayout;
     breakdown->setSpacing(6);
-    breakdown->addWidget(popoverHeadingLabel("Breakdown", this));
-    breakdownGuidance_ = popoverSecondaryLabel(QString(), this);
-    breakdownGuidance_->setMinimumHeight(breakdownGuidanceMinimumHeight);
-    breakdownGuidance_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    breakdown->addWidget(breakdownGuidance_);
+    breakdownGuidance_ = addPopoverSectionHeading(*breakdown, "Breakdown", breakdownGuidanceMinimumHeight, this);
     bar_ = new MemoryBreakdownBar(this);
     breakdown->addWidget(bar_);
     legend_ = new QWidget(this);

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace pelorix::views {
 
@@ -30,6 +31,23 @@ QLabel* popoverSecondaryLabel(const QString& text, QWidget* parent) {
     label->setFont(font);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+QVBoxLayout* popoverColumn(QWidget& popover) {
+    popover.setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(&popover);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    return column;
+}
+
+QLabel* addPopoverSectionHeading(QVBoxLayout& section, const QString& heading, int minimumHeight, QWidget* parent) {
+    section.addWidget(popoverHeadingLabel(heading, parent));
+    auto* guidance = popoverSecondaryLabel(QString(), parent);
+    guidance->setMinimumHeight(minimumHeight);
+    guidance->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    section.addWidget(guidance);
+    return guidance;
 }
 
 }  // namespace pelorix::views

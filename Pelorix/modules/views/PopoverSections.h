@@ -4,6 +4,7 @@
 
 class QFrame;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace pelorix::views {
@@ -16,5 +17,12 @@ QFrame* popoverDivider(QWidget* parent);
 QLabel* popoverHeadingLabel(const QString& text, QWidget* parent);
 // A small secondary line: captions, guidance, row labels.
 QLabel* popoverSecondaryLabel(const QString& text, QWidget* parent);
+
+// The popover's column of sections, 12 from every edge and 10 apart; the popover takes the
+// keyboard focus so that Escape reaches it.
+QVBoxLayout* popoverColumn(QWidget& popover);
+// A section's heading and, under it, the line that says why the section is empty. The line keeps
+// at least `minimumHeight`, so the popover does not jump as it comes and goes; it starts empty.
+QLabel* addPopoverSectionHeading(QVBoxLayout& section, const QString& heading, int minimumHeight, QWidget* parent);
 
 }  // namespace pelorix::views

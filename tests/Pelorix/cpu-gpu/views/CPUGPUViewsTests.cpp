@@ -18,7 +18,8 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 
 #include "Pelorix/cpu-gpu/CPUHeroPresentation.h"
 #include "Pelorix/cpu-gpu/GPUPresentation.h"
-#include "Pelorix/cpu-gpu/views/BarGraphSettingsPageView.h"
+#include "Pelorix/cpu-gpu/BarGraphSettingsPage.h"
+#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
 #include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
 #include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
 #include "Pelorix/cpu-gpu/views/GPUPopoverView.h"
@@ -243,8 +244,8 @@ TEST(CPUCoresGridView, CellsTwelveToARow) {
 struct SettingsFixture : pelorix::testing::PreferencesFixture {
     pelorix::testing::RecordingProductTelemetry telemetry;
 
-    std::unique_ptr<BarGraphSettingsPageView> page(BarGraphSettingsPage content) {
-        return std::make_unique<BarGraphSettingsPageView>(std::move(content), preferences(),
+    std::unique_ptr<MenuBarSettingsPageView> page(BarGraphSettingsPage content) {
+        return std::make_unique<MenuBarSettingsPageView>(std::move(content), preferences(),
                                                           ModuleLayoutActions(preferences(), telemetry));
     }
 };

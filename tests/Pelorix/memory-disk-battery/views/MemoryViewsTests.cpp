@@ -17,7 +17,8 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
 #include "Pelorix/memory-disk-battery/views/MemoryBreakdownBar.h"
 #include "Pelorix/memory-disk-battery/views/MemoryPopoverView.h"
-#include "Pelorix/memory-disk-battery/views/MonitorSettingsPageView.h"
+#include "Pelorix/memory-disk-battery/MonitorSettingsPage.h"
+#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
 #include "tests/support/QtTestApplication.h"
@@ -114,8 +115,8 @@ TEST(MemoryBreakdownBar, IncreasedContrastDarkensTheTrack) {
 
 struct SettingsFixture : pelorix::testing::PreferencesFixture {
     pelorix::testing::RecordingProductTelemetry telemetry;
-    std::unique_ptr<MonitorSettingsPageView> page(MonitorSettingsPage content) {
-        return std::make_unique<MonitorSettingsPageView>(std::move(content), preferences(),
+    std::unique_ptr<MenuBarSettingsPageView> page(MonitorSettingsPage content) {
+        return std::make_unique<MenuBarSettingsPageView>(std::move(content), preferences(),
                                                          ModuleLayoutActions(preferences(), telemetry));
     }
     void place(ModuleIdentity module, ModulePlacement placement) {

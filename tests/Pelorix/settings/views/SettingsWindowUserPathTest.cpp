@@ -12,7 +12,7 @@
 #include <QCheckBox>
 #include "Pelorix/app/AppController.h"
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/cpu-gpu/views/BarGraphSettingsPageView.h"
+#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/settings/views/SettingsDetailPage.h"
@@ -109,7 +109,7 @@ TEST_F(SettingsWindowUserPath, ChoosingCPUShowsItsPresentationPicker) {
     testing::clickCentreOf(*sidebar->row(SettingsPage::modulePage(ModuleIdentity::cpu)));
     ASSERT_EQ(sidebar->shownPage()->page(), SettingsPage::modulePage(ModuleIdentity::cpu));
     EXPECT_EQ(sidebar->shownPage()->header()->titleLabel()->text(), QStringLiteral("CPU"));
-    auto* cpuPage = sidebar->shownPage()->findChild<BarGraphSettingsPageView*>();
+    auto* cpuPage = sidebar->shownPage()->findChild<MenuBarSettingsPageView*>();
     ASSERT_NE(cpuPage, nullptr) << "the module's own page, not a stand-in";
     EXPECT_TRUE(cpuPage->presentationPicker()->isVisibleTo(window));
     EXPECT_EQ(cpuPage->presentationPicker()->count(), 3);
@@ -123,7 +123,7 @@ TEST_F(SettingsWindowUserPath, ChoosingCPUShowsItsPresentationPicker) {
     SettingsWindow* reopened = openSettingsFromTheStatusMenu();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->sidebarView()->shownPage()->page(), SettingsPage::modulePage(ModuleIdentity::cpu));
-    auto* again = reopened->sidebarView()->shownPage()->findChild<BarGraphSettingsPageView*>();
+    auto* again = reopened->sidebarView()->shownPage()->findChild<MenuBarSettingsPageView*>();
     EXPECT_EQ(again, cpuPage);
     EXPECT_TRUE(again && again->presentationPicker()->isVisibleTo(reopened));
 }

@@ -1,4 +1,4 @@
-#include "Pelorix/memory-disk-battery/views/MonitorSettingsPageView.h"
+#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,7 +13,7 @@
 
 namespace pelorix::views {
 
-MonitorSettingsPageView::MonitorSettingsPageView(MonitorSettingsPage page, AppPreferences& preferences,
+MenuBarSettingsPageView::MenuBarSettingsPageView(MenuBarSettingsPage page, AppPreferences& preferences,
                                                  ModuleLayoutActions actions, QWidget* parent)
     : QWidget(parent), page_(std::move(page)), preferences_(preferences), actions_(actions) {
     auto* layout = new QVBoxLayout(this);
@@ -28,7 +28,7 @@ MonitorSettingsPageView::MonitorSettingsPageView(MonitorSettingsPage page, AppPr
         picker_ = new QComboBox(section);
         for (const auto& option : page_.presentationOptions) picker_->addItem(QString::fromStdString(option));
         form->addRow("Presentation", picker_);
-        connect(picker_, qOverload<int>(&QComboBox::activated), this, &MonitorSettingsPageView::choose);
+        connect(picker_, qOverload<int>(&QComboBox::activated), this, &MenuBarSettingsPageView::choose);
     }
     auto* footer = new QLabel(QString::fromStdString(page_.footer), section);
     footer->setWordWrap(true);
@@ -46,13 +46,13 @@ MonitorSettingsPageView::MonitorSettingsPageView(MonitorSettingsPage page, AppPr
     refresh();
 }
 
-void MonitorSettingsPageView::refresh() {
+void MenuBarSettingsPageView::refresh() {
     if (!picker_) return;
     picker_->setCurrentIndex(page_.selectedPresentation(preferences_));
     picker_->setEnabled(page_.isPresentationPickerEnabled(preferences_));
 }
 
-void MonitorSettingsPageView::choose(int index) {
+void MenuBarSettingsPageView::choose(int index) {
     page_.choosePresentation(actions_, index);
     refresh();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
-#include "Pelorix/cpu-gpu/BarGraphSettingsPage.h"
+#include "Pelorix/modules/MenuBarSettingsPage.h"
 #include "Pelorix/modules/ModuleLayoutActions.h"
 #include "platform/Subscription.h"
 
@@ -13,15 +12,16 @@ namespace pelorix::views {
 
 class ModulePlacementRow;
 
-// The processor's or graphics module's settings page: the "Menu Bar" section with the module's
-// placement row and the "Presentation" picker, and its footer. Every change goes through the layout
+// A monitor's settings page: the "Menu Bar" section with the module's placement row, its
+// "Presentation" picker when it has one, and its footer. Every change goes through the layout
 // actions; the page follows the preferences, so changes made elsewhere show at once.
-class BarGraphSettingsPageView final : public QWidget {
+class MenuBarSettingsPageView final : public QWidget {
     Q_OBJECT
 public:
-    BarGraphSettingsPageView(BarGraphSettingsPage page, AppPreferences& preferences, ModuleLayoutActions actions,
-                             QWidget* parent = nullptr);
+    MenuBarSettingsPageView(MenuBarSettingsPage page, AppPreferences& preferences, ModuleLayoutActions actions,
+                            QWidget* parent = nullptr);
 
+    // None on a page without a menu-bar choice.
     QComboBox* presentationPicker() const { return picker_; }
     ModulePlacementRow* placementRow() const { return placementRow_; }
 
@@ -29,7 +29,7 @@ private:
     void refresh();
     void choose(int index);
 
-    BarGraphSettingsPage page_;
+    MenuBarSettingsPage page_;
     AppPreferences& preferences_;
     ModuleLayoutActions actions_;
     ModulePlacementRow* placementRow_ = nullptr;
