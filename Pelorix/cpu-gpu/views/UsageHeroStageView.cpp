@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Pelorix/cpu-gpu/views/RollingFigurePainting.h"
 #include "Pelorix/modules/ModulePalette.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
@@ -79,18 +80,8 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
 
 void UsageHeroStageView::paintFigure(QPainter& painter, const QPointF& baseline, const QColor& ink,
                                      const QColor& shadow) {
-    const QFontMetricsF metrics(painter.font());
-    painter.save();
-    // A rolling text shows only within the figure's own line, halos included.
-    const double halo = 6;
-    painter.setClipRect(QRectF(baseline.x() - halo, baseline.y() - metrics.ascent() - halo, width(),
-                               metrics.height() + 2 * halo));
-    for (const auto& line : figure_.linesAt(now_())) {
-        painter.setOpacity(line.opacity);
-        paintHaloedText(painter, baseline + QPointF(0, line.offset * metrics.height()),
-                          QString::fromStdString(line.text), ink, shadow);
-    }
-    painter.restore();
+    paintRollingFigure(painter, figure_.linesAt(now_()), baseline, width(),
+                       [&](const QPointF& at, const QString& text) { paintHaloedText(painter, at, text, ink, shadow); });
 }
 
 void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Pelorix/cpu-gpu/views/RollingFigurePainting.h"
 #include "Pelorix/modules/ModulePalette.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
@@ -24,6 +25,12 @@ constexpr double stateLineHeight = 14;
 constexpr double portraitSpacing = 8;
 constexpr double barHeight = 7;
 
+// The bar's filled share: the charge limited to 0 … 1, an unreadable one as empty.
+std::optional<double> barShare(std::optional<double> fraction) {
+    if (!fraction) return std::nullopt;
+    return std::isnan(*fraction) ? 0 : std::clamp(*fraction, 0.0, 1.0);
+}
+
 const char* detailLabel(BatteryPopoverPresentation::Detail detail) {
     switch (detail) {
         case BatteryPopoverPresentation::Detail::timeRemaining: return "Time Remaining";
@@ -35,17 +42,39 @@ const char* detailLabel(BatteryPopoverPresentation::Detail detail) {
 
 }  // namespace
 
-BatteryPortrait::BatteryPortrait(QWidget* parent) : QWidget(parent) {
+BatteryPortrait::BatteryPortrait(QWidget* parent, Now now)
+    : QWidget(parent), now_(std::move(now)), figure_(RollingFigure::showing(presentation_.chargeValueText)),
+      barFraction_(EasedOptionalValue::settledAt(barShare(presentation_.chargeFraction))) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void BatteryPortrait::setPresentation(BatteryPopoverPresentation presentation) {
     if (presentation == presentation_) return;
     const bool guidanceChanged = presentation.guidance.has_value() != presentation_.guidance.has_value();
+    const auto now = now_();
+    figure_ = figure_.changedTo(presentation.chargeValueText, presentation_.chargeFraction, presentation.chargeFraction,
+                                !reduceMotion_, now);
+    barFraction_ = barFraction_.retargeted(barShare(presentation.chargeFraction), now, !reduceMotion_);
     presentation_ = std::move(presentation);
     setAccessibleName(QString::fromStdString(presentation_.accessibilityLabel));
     if (guidanceChanged) updateGeometry();
+    ticker_.refresh();
     update();
+}
+
+void BatteryPortrait::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    if (reduceMotion_) {
+        figure_ = figure_.settled();
+        barFraction_ = EasedOptionalValue::settledAt(barShare(presentation_.chargeFraction));
+    }
+    ticker_.refresh();
+    update();
+}
+
+bool BatteryPortrait::isMoving() const {
+    const auto now = now_();
+    return !reduceMotion_ && (!figure_.isSettled(now) || !barFraction_.isSettled(now));
 }
 
 void BatteryPortrait::setIncreasedContrast(bool increased) {
@@ -82,9 +111,10 @@ void BatteryPortrait::paintEvent(QPaintEvent*) {
     paintModuleSymbol(painter, symbol, QRectF(0, baseline - symbolHeight, symbolWidth, symbolHeight), ink, true);
     double x = symbolWidth + 4;
     painter.setFont(valueFont);
-    const QString value = QString::fromStdString(presentation_.chargeValueText);
-    paintHaloedText(painter, QPointF(x, baseline), value, ink, shadow);
-    x += valueMetrics.horizontalAdvance(value) + 4;
+    const auto now = now_();
+    paintRollingFigure(painter, figure_.linesAt(now), QPointF(x, baseline), width(),
+                       [&](const QPointF& at, const QString& text) { paintHaloedText(painter, at, text, ink, shadow); });
+    x += valueMetrics.horizontalAdvance(QString::fromStdString(presentation_.chargeValueText)) + 4;
     QFont smallFont = font();
     smallFont.setPixelSize(11);
     if (!presentation_.chargeUnitText.empty()) {
@@ -105,11 +135,9 @@ void BatteryPortrait::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(withOpacity(palette().color(QPalette::WindowText), increasedContrast_ ? 0.3 : 0.18));
     painter.drawRoundedRect(bar, barHeight / 2, barHeight / 2);
-    if (presentation_.chargeFraction) {
-        const double fraction =
-            std::isnan(*presentation_.chargeFraction) ? 0 : std::clamp(*presentation_.chargeFraction, 0.0, 1.0);
+    if (const auto fraction = barFraction_.valueAt(now)) {
         painter.setBrush(resolvedColor(ModulePalette::moduleCore(), dark));
-        painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * fraction, barHeight), barHeight / 2,
+        painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * *fraction, barHeight), barHeight / 2,
                                 barHeight / 2);
     }
     if (presentation_.guidance) {
@@ -120,13 +148,11 @@ void BatteryPortrait::paintEvent(QPaintEvent*) {
     }
 }
 
-BatteryPopoverView::BatteryPopoverView(BatteryViewModel& viewModel, std::function<void()> dismiss, QWidget* parent)
+BatteryPopoverView::BatteryPopoverView(BatteryViewModel& viewModel, std::function<void()> dismiss, QWidget* parent,
+                                       BatteryPortrait::Now now)
     : QWidget(parent), dismiss_(std::move(dismiss)) {
-    setFocusPolicy(Qt::StrongFocus);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
-    portrait_ = new BatteryPortrait(this);
+    auto* column = popoverColumn(*this);
+    portrait_ = new BatteryPortrait(this, std::move(now));
     column->addWidget(portrait_);
     divider_ = popoverDivider(this);
     column->addWidget(divider_);
@@ -176,6 +202,8 @@ void BatteryPopoverView::apply(const BatteryViewModel::PublishedState& published
     }
     portrait_->setPresentation(std::move(presentation));
 }
+
+void BatteryPopoverView::setReduceMotion(bool reduceMotion) { portrait_->setReduceMotion(reduceMotion); }
 
 void BatteryPopoverView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {

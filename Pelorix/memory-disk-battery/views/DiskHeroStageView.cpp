@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "Pelorix/cpu-gpu/views/RollingFigurePainting.h"
 #include "Pelorix/modules/ModulePalette.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
@@ -27,14 +28,22 @@ DiskHeroStageView::DiskHeroStageView(DiskHeroPresentation presentation, QWidget*
     : QWidget(parent),
       now_(std::move(now)),
       presentation_(std::move(presentation)),
-      cadence_(DiskHeroCadence::startingAt(now_())) {
+      cadence_(DiskHeroCadence::startingAt(now_())),
+      readFigure_(RollingFigure::showing(presentation_.read.rateValueText)),
+      writeFigure_(RollingFigure::showing(presentation_.write.rateValueText)) {
     setFixedHeight(static_cast<int>(DiskHeroPresentation::stageHeight));
     setAccessibleName(QString::fromStdString(presentation_.accessibilityLabel));
 }
 
 void DiskHeroStageView::setPresentation(DiskHeroPresentation presentation) {
     if (presentation == presentation_) return;
-    cadence_.land(presentation.state == presentation_.state, presentation_.standing(), now_());
+    const auto now = now_();
+    cadence_.land(presentation.state == presentation_.state, presentation_.standing(), now);
+    // Each rate rolls the way it moved; a rate that appears or goes simply changes.
+    readFigure_ = readFigure_.changedTo(presentation.read.rateValueText, presentation_.read.rateBytesPerSecond,
+                                        presentation.read.rateBytesPerSecond, !reduceMotion_, now);
+    writeFigure_ = writeFigure_.changedTo(presentation.write.rateValueText, presentation_.write.rateBytesPerSecond,
+                                          presentation.write.rateBytesPerSecond, !reduceMotion_, now);
     presentation_ = std::move(presentation);
     setAccessibleName(QString::fromStdString(presentation_.accessibilityLabel));
     ticker_.refresh();
@@ -43,12 +52,18 @@ void DiskHeroStageView::setPresentation(DiskHeroPresentation presentation) {
 
 void DiskHeroStageView::setReduceMotion(bool reduceMotion) {
     reduceMotion_ = reduceMotion;
+    if (reduceMotion_) {
+        readFigure_ = readFigure_.settled();
+        writeFigure_ = writeFigure_.settled();
+    }
     ticker_.refresh();
     update();
 }
 
 bool DiskHeroStageView::isMoving() const {
-    return !reduceMotion_ && cadence_.secondsSinceLanding(now_()) < 1;
+    if (reduceMotion_) return false;
+    const auto now = now_();
+    return cadence_.secondsSinceLanding(now) < 1 || !readFigure_.isSettled(now) || !writeFigure_.isSettled(now);
 }
 
 DiskHeroScene DiskHeroStageView::currentScene() const {
@@ -79,8 +94,9 @@ void DiskHeroStageView::paintEvent(QPaintEvent*) {
         painter.drawLine(QPointF(scene.leadingEdgeX, leadingEdgeMargin),
                          QPointF(scene.leadingEdgeX, height() - leadingEdgeMargin));
     }
-    paintLabel(painter, 0, presentation_.read, "arrow.down", resolvedColor(named("diskReadInk"), dark));
-    paintLabel(painter, scene.seamY, presentation_.write, "arrow.up", resolvedColor(named("diskWriteInk"), dark));
+    paintLabel(painter, 0, presentation_.read, readFigure_, "arrow.down", resolvedColor(named("diskReadInk"), dark));
+    paintLabel(painter, scene.seamY, presentation_.write, writeFigure_, "arrow.up",
+               resolvedColor(named("diskWriteInk"), dark));
     if (presentation_.guidance) {
         painter.setFont(captionFont(font()));
         painter.setPen(palette().color(QPalette::PlaceholderText));
@@ -90,7 +106,7 @@ void DiskHeroStageView::paintEvent(QPaintEvent*) {
 }
 
 void DiskHeroStageView::paintLabel(QPainter& painter, double top, const DiskHeroPresentation::Direction& direction,
-                                   const char* symbol, const QColor& ink) {
+                                   const RollingFigure& figure, const char* symbol, const QColor& ink) {
     const QColor shadow = palette().color(QPalette::Window);
     QFont valueFont = font();
     valueFont.setPixelSize(22);
@@ -103,9 +119,9 @@ void DiskHeroStageView::paintLabel(QPainter& painter, double top, const DiskHero
     paintModuleSymbol(painter, symbol, QRectF(x, baseline - symbolSize, symbolSize, symbolSize), ink, true);
     x += symbolSize + 4;
     painter.setFont(valueFont);
-    const QString value = QString::fromStdString(direction.rateValueText);
-    paintHaloedText(painter, QPointF(x, baseline), value, ink, shadow);
-    x += metrics.horizontalAdvance(value) + 4;
+    paintRollingFigure(painter, figure.linesAt(now_()), QPointF(x, baseline), width(),
+                       [&](const QPointF& at, const QString& text) { paintHaloedText(painter, at, text, ink, shadow); });
+    x += metrics.horizontalAdvance(QString::fromStdString(direction.rateValueText)) + 4;
     if (!direction.rateUnitText.empty()) {
         QFont unitFont = font();
         unitFont.setPixelSize(11);

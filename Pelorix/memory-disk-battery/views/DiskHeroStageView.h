@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 
+#include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
 #include "Pelorix/memory-disk-battery/DiskHero.h"
 
@@ -14,7 +15,8 @@ namespace pelorix::views {
 
 // The disk popover's animated band, 150 high: reading above the seam and writing below it, each
 // with its current rate at the top left, and the guidance while there is no rate. It keeps its
-// own landing record and animates only while visible, moving and reduce motion is off.
+// own landing record and rate figures that roll to each new text, and animates only while
+// visible, moving and reduce motion is off.
 class DiskHeroStageView final : public QWidget {
     Q_OBJECT
 public:
@@ -32,18 +34,23 @@ public:
     const DiskHeroCadence& cadence() const { return cadence_; }
     bool isAnimating() const { return ticker_.isActive(); }
     DiskHeroScene currentScene() const;
+    // The texts of the read and write rates drawn now: two while a rate rolls to a new text.
+    std::vector<RollingFigureLine> currentReadLines() const { return readFigure_.linesAt(now_()); }
+    std::vector<RollingFigureLine> currentWriteLines() const { return writeFigure_.linesAt(now_()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void paintLabel(QPainter& painter, double top, const DiskHeroPresentation::Direction& direction,
-                    const char* symbol, const QColor& ink);
+                    const RollingFigure& figure, const char* symbol, const QColor& ink);
     bool isMoving() const;
 
     Now now_;
     DiskHeroPresentation presentation_;
     DiskHeroCadence cadence_;
+    RollingFigure readFigure_;
+    RollingFigure writeFigure_;
     bool reduceMotion_ = false;
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };

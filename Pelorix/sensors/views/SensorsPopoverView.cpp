@@ -135,7 +135,18 @@ SensorsPopoverView::SensorsPopoverView(SensorsViewModeling& viewModel, std::func
 
 void SensorsPopoverView::setInputs(SensorsPresentationInputs inputs) {
     inputs_ = std::move(inputs);
-    if (stage_) stage_->setInputs(inputs_);
+    if (stage_) stage_->setInputs(effectiveInputs());
+}
+
+void SensorsPopoverView::setReduceMotion(bool reduceMotion) {
+    systemReduceMotion_ = reduceMotion;
+    if (stage_) stage_->setInputs(effectiveInputs());
+}
+
+SensorsPresentationInputs SensorsPopoverView::effectiveInputs() const {
+    SensorsPresentationInputs effective = inputs_;
+    if (!effective.reduceMotion) effective.reduceMotion = systemReduceMotion_;
+    return effective;
 }
 
 std::vector<SensorMeasurement> SensorsPopoverView::catalogRows(const std::vector<SensorMeasurement>& measurements,
@@ -166,7 +177,7 @@ void SensorsPopoverView::refresh() {
 
     const int scroll = samePage ? pageArea_->verticalScrollBar()->value() : 0;
     QPixmap outgoing;
-    if (!samePage && builtPage_ && !inputs_.reduceMotion.value_or(false) && pageArea_->isVisible()) {
+    if (!samePage && builtPage_ && !*effectiveInputs().reduceMotion && pageArea_->isVisible()) {
         outgoing = pageArea_->viewport()->grab();
     }
     const bool searchHadFocus = search_ && search_->hasFocus();
@@ -247,7 +258,7 @@ void SensorsPopoverView::buildPage(QVBoxLayout& layout) {
 void SensorsPopoverView::addTrendStage(QVBoxLayout& layout, bool active, bool isDetail) {
     if (!stage_) {
         stage_ = new TemperatureTrendStageView(viewModel_.hottestTemperatureSummary(), active, isDetail);
-        stage_->setInputs(inputs_);
+        stage_->setInputs(effectiveInputs());
         if (!isDetail) {
             stage_->setObjectName(QStringLiteral("sensors.openTemperatureTrend"));
             stage_->setAccessibleDescription(QStringLiteral("Show Hottest Temperature detail and sources"));

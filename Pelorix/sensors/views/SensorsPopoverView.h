@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "Pelorix/sensors/SensorsPresentationInputs.h"
 #include "Pelorix/sensors/SensorsViewModeling.h"
 #include "Pelorix/sensors/views/TemperatureTrendStageView.h"
@@ -27,12 +28,15 @@ namespace pelorix::views {
 // searchable catalog, the Fans page or one measurement's detail. The view model decides the
 // page and keeps the way back; every change it announces redraws the page in place. Escape
 // goes back, and on the overview closes the popover.
-class SensorsPopoverView final : public QWidget {
+class SensorsPopoverView final : public QWidget, public ReduceMotionFollowing {
     Q_OBJECT
 public:
     SensorsPopoverView(SensorsViewModeling& viewModel, std::function<void()> dismiss, QWidget* parent = nullptr);
 
+    // Overrides for tests; an override of reduce motion wins over the desktop's setting.
     void setInputs(SensorsPresentationInputs inputs);
+    // The desktop's reduce-motion setting.
+    void setReduceMotion(bool reduceMotion) override;
 
     // The rows the catalog lists for a search: no summaries; with a search, those whose name or
     // a source identifier contains it, ignoring case.
@@ -51,6 +55,8 @@ protected:
 
 private:
     void refresh();
+    // The inputs with reduce motion resolved: the override when set, else the desktop's setting.
+    SensorsPresentationInputs effectiveInputs() const;
     void buildPage(QVBoxLayout& layout);
     void buildOverview(QVBoxLayout& layout);
     void buildCatalog(QVBoxLayout& layout);
@@ -66,6 +72,7 @@ private:
     SensorsViewModeling& viewModel_;
     std::function<void()> dismiss_;
     SensorsPresentationInputs inputs_;
+    bool systemReduceMotion_ = false;
     QLabel* headerTitle_ = nullptr;
     QPushButton* back_ = nullptr;
     QWidget* headerSpacer_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Pelorix/cpu-gpu/views/RollingFigurePainting.h"
 #include "Pelorix/modules/ModulePalette.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
@@ -31,6 +32,11 @@ QFont caption2Font(const QFont& base) {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// The large number of a value text: "47.3" of "47.3 °C".
+std::string numberOf(const TemperatureTrend& trend) {
+    return SensorsPopoverPresentation::splitValueText(trend.valueText()).first;
+}
+
 constexpr int legendHeight = 14;
 constexpr int spacing = 6;
 constexpr int captionHeight = 30;
@@ -40,7 +46,7 @@ constexpr int captionHeight = 30;
 TemperatureTrendStageView::TemperatureTrendStageView(TemperatureTrend trend, bool active, bool isDetail,
                                                      QWidget* parent, Now now)
     : QWidget(parent), now_(std::move(now)), trend_(std::move(trend)), active_(active), isDetail_(isDetail),
-      cadence_{{now_(), std::nullopt}} {
+      cadence_{{now_(), std::nullopt}}, figure_(RollingFigure::showing(numberOf(trend_))) {
     setFixedHeight(chartHeight + spacing + legendHeight + (isDetail_ ? spacing + captionHeight : 0));
     setMinimumWidth(120);
     if (!isDetail_) setCursor(Qt::PointingHandCursor);
@@ -58,8 +64,9 @@ bool TemperatureTrendStageView::isLive() const {
 }
 
 void TemperatureTrendStageView::liveMayHaveChanged(bool wasLive) {
-    // The chart never animates across a change of liveness.
+    // The chart never animates across a change of liveness, and only a live number rolls.
     if (wasLive != isLive()) cadence_ = {{now(), std::nullopt}};
+    if (!isLive()) figure_ = figure_.settled();
     ticker_.refresh();
     update();
 }
@@ -70,6 +77,9 @@ void TemperatureTrendStageView::setTrend(TemperatureTrend trend) {
     TemperatureTrend old = std::move(trend_);
     trend_ = std::move(trend);
     if (wasLive == isLive()) cadence_ = cadence_.changed(old, trend_, isLive(), now());
+    // A fixed instant draws one still picture, so the number does not roll then either.
+    figure_ = figure_.changedTo(numberOf(trend_), old.liveReading(), trend_.liveReading(),
+                                isLive() && !inputs_.instant, now());
     setAccessibleName(qt(trend_.accessibilitySummary()));
     liveMayHaveChanged(wasLive);
 }
@@ -92,9 +102,12 @@ void TemperatureTrendStageView::setPresentationVisible(bool visible) {
     liveMayHaveChanged(wasLive);
 }
 
-// A finished landing draws the same frame again, so the ticker runs only while one is under way.
+// A finished landing draws the same frame again, so the ticker runs only while one is under way
+// or the number rolls.
 bool TemperatureTrendStageView::isMoving() const {
-    return isLive() && !inputs_.instant && cadence_.landing.previousStanding && cadence_.progress(now_()) < 1;
+    if (!isLive() || inputs_.instant) return false;
+    const auto now = now_();
+    return (cadence_.landing.previousStanding && cadence_.progress(now) < 1) || !figure_.isSettled(now);
 }
 
 bool TemperatureTrendStageView::showsPartial() const {
@@ -228,7 +241,8 @@ void TemperatureTrendStageView::paintHeader(QPainter& painter, const QRectF& cha
         painter.drawText(at, text);
     };
     painter.setFont(numberFont);
-    shadowed(QPointF(x, baseline), qt(number), ink);
+    paintRollingFigure(painter, figure_.linesAt(now()), QPointF(x, baseline), chart.right() - x,
+                       [&](const QPointF& at, const QString& text) { shadowed(at, text, ink); });
     x += numberMetrics.horizontalAdvance(qt(number)) + 4;
     const QFont small = caption2Font(font());
     if (unit) {

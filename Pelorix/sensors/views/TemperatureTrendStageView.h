@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 
+#include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
 #include "Pelorix/sensors/SensorsPresentationInputs.h"
 #include "Pelorix/sensors/TemperatureTrend.h"
@@ -17,7 +18,8 @@ class SensorsVisibilityTracker;
 // The hottest-temperature chart of the sensors popover: the live value and title over a fixed
 // 0–120 °C plot with its scale, the legend and, on the detail page, a caption. While it is live
 // (its page current, really visible, motion allowed and a live reading) each new reading lands
-// over three seconds; otherwise every change is drawn at once. One accessibility element.
+// over three seconds and its number rolls to the new value; otherwise every change is drawn at
+// once. One accessibility element.
 class TemperatureTrendStageView final : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +43,8 @@ public:
     // The legend and header texts drawn now, for tests and accessibility checks.
     QString titleText() const;
     QStringList legendTexts() const;
+    // The texts of the large number drawn now: two while it rolls to a new reading, else one.
+    std::vector<RollingFigureLine> currentNumberLines() const { return figure_.linesAt(now()); }
     // The canvas rectangle inside the widget.
     QRectF canvasRect() const;
     // One frame of the chart into a canvas of the given size (origin at the canvas's top left).
@@ -69,6 +73,7 @@ private:
     bool visible_ = false;
     SensorsPresentationInputs inputs_;
     TemperatureTrendCadence cadence_;
+    RollingFigure figure_;
     SensorsVisibilityTracker* tracker_ = nullptr;
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };

@@ -97,6 +97,55 @@ TEST(DiskHeroStageView, StillPictureUnderReduceMotionAndLandingOtherwise) {
     EXPECT_TRUE(hasInk(renderedInk(stage)));
 }
 
+using Lines = std::vector<RollingFigureLine>;
+
+TEST(DiskHeroStageView, RateLabelsRollToTheirNewTexts) {
+    const auto presentationOf = [](std::optional<DiskActivitySample> activity) {
+        const auto state = diskState(1, activity ? DiskActivityState::known(*activity) : DiskActivityState::unavailable());
+        return DiskHeroPresentation::make(state, {*state.sample()});
+    };
+    struct Case {
+        const char* what;
+        std::optional<DiskActivitySample> before;
+        std::optional<DiskActivitySample> after;
+        bool reduceMotion;
+        double readDirection;  // offset sign of the leaving text: up is negative; 0 when nothing rolls
+        double writeDirection;
+    };
+    const Case cases[] = {
+        {"read rises, write falls", DiskActivitySample{2e6, 3e6}, DiskActivitySample{5e6, 1e6}, false, -1, 1},
+        {"write unchanged", DiskActivitySample{2e6, 3e6}, DiskActivitySample{1e6, 3e6}, false, 1, 0},
+        {"reduce motion", DiskActivitySample{2e6, 3e6}, DiskActivitySample{5e6, 1e6}, true, 0, 0},
+        {"rates lost", DiskActivitySample{2e6, 3e6}, std::nullopt, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto now = std::chrono::system_clock::time_point{} + std::chrono::seconds(10);
+        const auto before = presentationOf(c.before);
+        const auto after = presentationOf(c.after);
+        DiskHeroStageView stage(before, nullptr, [&] { return now; });
+        stage.resize(296, 150);
+        stage.setReduceMotion(c.reduceMotion);
+        stage.setPresentation(after);
+        now += std::chrono::milliseconds(125);
+        const auto check = [&](const Lines& lines, const DiskHeroPresentation::Direction& from,
+                               const DiskHeroPresentation::Direction& to, double direction, const char* half) {
+            if (direction == 0) {
+                EXPECT_EQ(lines, (Lines{{to.rateValueText, 0, 1}})) << c.what << ", " << half;
+                return;
+            }
+            ASSERT_EQ(lines.size(), 2u) << c.what << ", " << half;
+            EXPECT_EQ(lines[0].text, from.rateValueText) << c.what << ", " << half;
+            EXPECT_EQ(lines[1].text, to.rateValueText) << c.what << ", " << half;
+            EXPECT_GT(lines[0].offset * direction, 0) << c.what << ", " << half;
+        };
+        check(stage.currentReadLines(), before.read, after.read, c.readDirection, "read");
+        check(stage.currentWriteLines(), before.write, after.write, c.writeDirection, "write");
+        now += std::chrono::milliseconds(125);
+        EXPECT_EQ(stage.currentReadLines(), (Lines{{after.read.rateValueText, 0, 1}})) << c.what;
+        EXPECT_EQ(stage.currentWriteLines(), (Lines{{after.write.rateValueText, 0, 1}})) << c.what;
+    }
+}
+
 BatterySample batterySample(std::int32_t current, BatteryChargingState state) {
     return {current, 100, state, 80, 312, BatteryCondition::normal};
 }
@@ -143,6 +192,43 @@ TEST(BatteryPopoverView, PortraitAndDetailsAtTheirSizes) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&view, &escape);
     EXPECT_EQ(dismissed, 1);
+}
+
+TEST(BatteryPortrait, ChargeRollsAndTheBarEasesUnlessMotionIsReduced) {
+    for (bool reduceMotion : {false, true}) {
+        BatteryViewModel viewModel;
+        auto now = std::chrono::system_clock::time_point{} + std::chrono::seconds(10);
+        BatteryPopoverView view(viewModel, [] {}, nullptr, [&] { return now; });
+        view.setReduceMotion(reduceMotion);
+        viewModel.publish(BatteryState::known(batterySample(40, BatteryChargingState::charging)));
+        const auto& portrait = *view.portrait();
+        EXPECT_EQ(portrait.currentChargeLines().size(), 1u) << "the first charge shows at once";
+        EXPECT_EQ(portrait.currentBarFraction(), 0.4);
+
+        viewModel.publish(BatteryState::known(batterySample(85, BatteryChargingState::charging)));
+        const std::string before = "40";
+        const std::string after = portrait.presentation().chargeValueText;
+        now += std::chrono::milliseconds(125);
+        const auto lines = portrait.currentChargeLines();
+        const double bar = portrait.currentBarFraction().value_or(-1);
+        if (reduceMotion) {
+            EXPECT_EQ(lines, (Lines{{after, 0, 1}})) << "the digits swap";
+            EXPECT_EQ(bar, 0.85) << "the bar jumps";
+        } else {
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[0].text, before);
+            EXPECT_EQ(lines[1].text, after);
+            EXPECT_LT(lines[0].offset, 0) << "a rising charge rolls up";
+            EXPECT_GT(bar, 0.4 + 0.45 / 2) << "eased out: past halfway at half the time";
+            EXPECT_LT(bar, 0.85);
+        }
+        now += std::chrono::milliseconds(125);
+        EXPECT_EQ(portrait.currentChargeLines(), (Lines{{after, 0, 1}}));
+        EXPECT_EQ(portrait.currentBarFraction(), 0.85);
+
+        viewModel.publish(BatteryState::unavailable());
+        EXPECT_EQ(portrait.currentBarFraction(), std::nullopt) << "no charge, no fill, at once";
+    }
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/FeatureSettingActions.h"
+#include "Pelorix/sensors/SensorNumberText.h"
 #include "Pelorix/sensors/SensorsCatalogViewModel.h"
 #include "Pelorix/sensors/views/SensorHistoryChartView.h"
 #include "Pelorix/sensors/views/SensorsPopoverView.h"
@@ -85,6 +87,24 @@ TEST(SensorsPopover, UnsupportedOverviewSaysSo) {
     EXPECT_EQ(buttonNamed(*view.page(), "All Sensors"), nullptr);
     ASSERT_NE(view.trendStage(), nullptr);
     EXPECT_EQ(view.trendStage()->titleText(), "Hottest Temperature · Unavailable");
+
+    // The trend fills the 132-high popover; the text under it is reached by scrolling.
+    view.show();
+    settle();
+    QLabel* unsupported = nullptr;
+    for (auto* label : view.page()->findChildren<QLabel*>()) {
+        if (label->text() == "Sensors require Apple silicon.") unsupported = label;
+    }
+    ASSERT_NE(unsupported, nullptr);
+    auto* viewport = view.pageArea()->viewport();
+    const auto inViewport = [&] {
+        const QRect shown(unsupported->mapTo(viewport, QPoint(0, 0)), unsupported->size());
+        return viewport->rect().contains(shown);
+    };
+    EXPECT_FALSE(inViewport()) << "below the trend at first";
+    EXPECT_TRUE(view.pageArea()->verticalScrollBar()->isVisible());
+    view.pageArea()->verticalScrollBar()->setValue(view.pageArea()->verticalScrollBar()->maximum());
+    EXPECT_TRUE(inViewport()) << "scrolled to the end the whole line shows";
 }
 
 TEST(SensorsPopover, NavigatesSearchesAndGoesBack) {
@@ -152,6 +172,34 @@ TEST(SensorsPopover, PagesPushUnlessMotionIsReduced) {
     }
 }
 
+TEST(SensorsPopover, FollowsTheDesktopReduceMotionUnlessOverridden) {
+    struct Case {
+        const char* what;
+        bool desktop;
+        std::optional<bool> override;
+        bool pushes;
+    };
+    const Case cases[] = {
+        {"desktop asks for less motion", true, std::nullopt, false},
+        {"an override allows motion", true, false, true},
+        {"an override asks for less motion", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+        model.publish(SensorsState::known(machine()));
+        views::SensorsPopoverView view(model, [] {});
+        view.setReduceMotion(c.desktop);
+        view.setInputs({std::nullopt, c.override, std::nullopt});
+        view.resize(320, 400);
+        view.show();
+        settle();
+        model.showSensorDetail("catalog");
+        settle();
+        const auto covers = view.pageArea()->viewport()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size();
+        EXPECT_EQ(covers, c.pushes ? 2 : 0) << c.what;
+    }
+}
+
 TEST(SensorsPopover, CatalogFilterRules) {
     const auto rows = SensorMeasurement::catalog(machine(), 0);
     auto ids = [](const std::vector<SensorMeasurement>& list) {
@@ -215,6 +263,52 @@ TEST(TemperatureTrendStage, LandsOnlyWhileLive) {
     stage.setInputs({std::nullopt, true, std::nullopt});
     EXPECT_FALSE(stage.isLive()) << "reduced motion";
     EXPECT_FALSE(stage.cadence().landing.previousStanding.has_value()) << "no animation across the switch";
+}
+
+TEST(TemperatureTrendStage, LiveNumberRollsToTheNewReading) {
+    using Lines = std::vector<RollingFigureLine>;
+    const auto trendAt = [](double celsius) {
+        SensorMeasurement hottest;
+        hottest.id = "summary:temperature:hottest";
+        hottest.value = celsius;
+        hottest.capturedAt = 3000;
+        return TemperatureTrend{{{3000, celsius, std::nullopt}}, hottest, false};
+    };
+    struct Case {
+        const char* what;
+        double from;
+        double to;
+        bool visible;
+        bool reduceMotion;
+        double direction;  // offset sign of the leaving text: up is negative; 0 when nothing rolls
+    };
+    const Case cases[] = {
+        {"rising", 40, 45, true, false, -1},
+        {"falling", 45, 40, true, false, 1},
+        {"reduced motion", 40, 45, true, true, 0},
+        {"not on screen", 40, 45, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        auto now = std::chrono::system_clock::time_point(std::chrono::seconds(100));
+        views::TemperatureTrendStageView stage(trendAt(c.from), true, false, nullptr, [&] { return now; });
+        stage.setInputs({std::nullopt, c.reduceMotion, std::nullopt});
+        stage.setPresentationVisible(c.visible);
+        stage.setTrend(trendAt(c.to));
+        const std::string before = fixedDecimalText(c.from, 1);
+        const std::string after = fixedDecimalText(c.to, 1);
+        now += std::chrono::milliseconds(125);
+        const Lines lines = stage.currentNumberLines();
+        if (c.direction == 0) {
+            EXPECT_EQ(lines, (Lines{{after, 0, 1}})) << c.what;
+        } else {
+            ASSERT_EQ(lines.size(), 2u) << c.what;
+            EXPECT_EQ(lines[0].text, before) << c.what;
+            EXPECT_EQ(lines[1].text, after) << c.what;
+            EXPECT_GT(lines[0].offset * c.direction, 0) << c.what;
+        }
+        now += std::chrono::milliseconds(125);
+        EXPECT_EQ(stage.currentNumberLines(), (Lines{{after, 0, 1}})) << c.what << ": settled after a quarter second";
+    }
 }
 
 TEST(SensorHistoryChartViewTest, PlotsAndSaysWhenEmpty) {

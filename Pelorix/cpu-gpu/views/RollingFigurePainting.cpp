@@ -1,0 +1,23 @@
+#include "Pelorix/cpu-gpu/views/RollingFigurePainting.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace pelorix::views {
+
+void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>& lines, const QPointF& baseline,
+                        double clipWidth, const std::function<void(const QPointF&, const QString&)>& paintText) {
+    const QFontMetricsF metrics(painter.font());
+    painter.save();
+    const double halo = 6;
+    painter.setClipRect(
+        QRectF(baseline.x() - halo, baseline.y() - metrics.ascent() - halo, clipWidth, metrics.height() + 2 * halo));
+    const double opacity = painter.opacity();
+    for (const auto& line : lines) {
+        painter.setOpacity(opacity * line.opacity);
+        paintText(baseline + QPointF(0, line.offset * metrics.height()), QString::fromStdString(line.text));
+    }
+    painter.restore();
+}
+
+}  // namespace pelorix::views

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "Pelorix/cpu-gpu/RollingFigure.h"
+
+class QPainter;
+
+namespace pelorix::views {
+
+// Draws the texts of a rolling figure in the painter's font at a baseline, each at its offset
+// and opacity. The roll shows only within the figure's own line (with room for halos) and
+// `clipWidth` to its right, so a leaving or arriving text never crosses what is above or below.
+// `paintText` draws one text at a baseline in the view's own style (ink, halo).
+void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>& lines, const QPointF& baseline,
+                        double clipWidth, const std::function<void(const QPointF&, const QString&)>& paintText);
+
+}  // namespace pelorix::views
