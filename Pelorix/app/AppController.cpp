@@ -9,6 +9,7 @@
 #include "Pelorix/app/StatusItemActionMenuItem.h"
 #include "Pelorix/calendar/RevealInCalendarAction.h"
 #include "Pelorix/calendar/SystemCalendar.h"
+#include "Pelorix/date/DateModuleSettingsPage.h"
 #include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/settings/SettingsWindowController.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
@@ -104,22 +105,38 @@ AmbrelController& AppController::ambrelController() {
 
 MenuBarDateController& AppController::menuBarDateController() {
     if (!menuBarDateController_) {
-        auto preferences = appPreferences_;
         menuBarDateController_ = std::make_unique<MenuBarDateController>(MenuBarDateController::Dependencies{
             .statusBar = environment_.statusBar,
             .mainQueue = environment_.mainQueue,
-            .placements = [preferences](std::function<void(const ModulePlacementMap&)> callback) {
-                return preferences->modulePlacements.subscribe(std::move(callback));
-            },
+            .preferences = *appPreferences_,
+            .telemetry = *productTelemetry_,
             .contextMenu = contextMenu(),
             .makeView = environment_.makeDateView,
             .settingsAvailability = std::make_shared<ModuleSettingsAvailability>(),
             .openSettings = weakly([](AppController& self) {
                 self.settingsWindowController().showWindow(SettingsPageEntryPoint::command);
             }),
+            .makeSettingsPage = weakly([](AppController& self) { return self.makeDateSettingsPage(); }),
+            .makePopover = environment_.makeDatePopover,
+            .makePopoverHost = environment_.makeDatePopoverHost,
+            .systemTime = environment_.systemTime,
         });
     }
     return *menuBarDateController_;
+}
+
+std::shared_ptr<ModuleViewContent> AppController::makeDateSettingsPage() {
+    if (!environment_.makeDateSettingsView) return nullptr;
+    // The catalog is read again for every page, so cities added to the system since show up.
+    auto cities = environment_.loadWorldClockCities ? environment_.loadWorldClockCities() : std::vector<WorldClockCity>{};
+    return environment_.makeDateSettingsView(std::make_unique<DateModuleSettingsPage>(DateModuleSettingsPage::Sources{
+        .preferences = *appPreferences_,
+        .eventProvider = *eventProvider_,
+        .telemetry = *productTelemetry_,
+        .mainQueue = environment_.mainQueue,
+        .worldClockCities = std::move(cities),
+        .openSystemSettings = environment_.openSystemSettings,
+    }));
 }
 
 SettingsWindowController& AppController::settingsWindowController() {
@@ -189,12 +206,7 @@ SensorsViewModel& AppController::sensorsViewModel() {
     return *sensorsViewModel_;
 }
 
-void AppController::openSettingsFromCommand() {
-    auto& date = menuBarDateController();
-    if (date.isPopoverDismissalSuppressed()) return;
-    if (date.hasPresentedPopover()) date.closePresentedPopover();
-    date.runOpenSettings();
-}
+void AppController::openSettingsFromCommand() { menuBarDateController().closePopoverAndOpenSettings(); }
 
 platform::Menu AppController::makeModuleContextMenu(ModuleIdentity identity) {
     const ModulePlacement placement = appPreferences_->placement(identity);

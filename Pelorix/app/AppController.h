@@ -9,7 +9,10 @@
 
 #include "Pelorix/calendar/EventProvider.h"
 #include "Pelorix/calendar/EventRevealing.h"
+#include "Pelorix/calendar/SystemSettingsDestination.h"
+#include "Pelorix/world-clocks/WorldClock.h"
 #include "Pelorix/calendar/UnavailableEventProvider.h"
+#include "Pelorix/date/DatePopoverHooks.h"
 #include "Pelorix/app/SensorsViewModelStandIn.h"
 #include "Pelorix/app/SoftwareUpdateFeed.h"
 #include "Pelorix/app/SoftwareUpdating.h"
@@ -18,6 +21,7 @@
 #include "Pelorix/modules/AmbrelController.h"
 #include "Pelorix/modules/Module.h"
 #include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/modules/ModulePopoverHosting.h"
 #include "Pelorix/modules/ModuleSamplingRuntime.h"
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
@@ -28,6 +32,7 @@ class Application;
 class MainQueue;
 class SleepNotifier;
 class StatusBar;
+class SystemTimeNotifier;
 class WorkerThreads;
 }  // namespace pelorix::platform
 
@@ -35,6 +40,7 @@ namespace pelorix {
 
 class AppCommands;
 class AppPreferences;
+class DateModuleSettingsPage;
 class MenuBarDateController;
 class MenuBarDateDisplaying;
 class ProductTelemetry;
@@ -71,6 +77,17 @@ struct AppControllerEnvironment {
     platform::WorkerThreads& workers;
     platform::SleepNotifier& sleepNotifier;
     std::function<std::unique_ptr<MenuBarDateDisplaying>()> makeDateView;
+    // The date's calendar popover and the host that shows it; none: left clicks do nothing.
+    DatePopoverFactory makeDatePopover = {};
+    ModulePopoverHostFactory makeDatePopoverHost = {};
+    // Wraps the date settings page in its view; none: the date module has no page.
+    std::function<std::shared_ptr<ModuleViewContent>(std::unique_ptr<DateModuleSettingsPage>)> makeDateSettingsView = {};
+    // The world-clock cities offered on the date settings page, read each time the page is built.
+    std::function<std::vector<WorldClockCity>()> loadWorldClockCities = {};
+    // Opens a desktop settings panel for the date settings page.
+    std::function<void(SystemSettingsDestination)> openSystemSettings = {};
+    // The day, clock and time-zone changes; none: the date item only follows its timer.
+    platform::SystemTimeNotifier* systemTime = nullptr;
     AmbrelController::ContainerFactory makeAmbrelContainer;
     // Builds the settings window over its controller; none: the window is never shown.
     std::function<std::unique_ptr<SettingsWindowPresenting>(SettingsWindowController&)> makeSettingsWindow;
@@ -137,6 +154,7 @@ private:
     template <typename F>
     auto weakly(F action);
     void openSettingsFromCommand();
+    std::shared_ptr<ModuleViewContent> makeDateSettingsPage();
     std::unique_ptr<Module> makeMonitorModule(ModuleIdentity identity, const MonitorModuleFactory& factory);
 
     std::shared_ptr<bool> alive_;

@@ -15,19 +15,24 @@
 #include "Pelorix/calendar/SystemCalendar.h"
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/memory-disk-battery/views/MemoryDiskBatteryModules.h"
+#include "Pelorix/date/SystemTimeZoneRefresh.h"
+#include "Pelorix/date/views/DateModuleSettingsPageView.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
 #include "Pelorix/modules/views/AmbrelContainerView.h"
+#include "Pelorix/modules/views/DetachablePopoverHost.h"
 #include "Pelorix/network/views/NetworkModules.h"
 #include "Pelorix/sensors/views/SensorsModule.h"
 #include "Pelorix/app/views/DesktopUrlOpener.h"
 #include "Pelorix/settings/views/SettingsWindow.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/world-clocks/WorldClockCatalog.h"
 #include "platform/Application.h"
 #include "platform/Logger.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/WorkerThreads.h"
 #include "platform/XdgPaths.h"
 #include "platform/eds/EdsCalendarStore.h"
+#include "platform/qt/LinuxSystemTimeNotifier.h"
 #include "platform/qt/LogindSleepNotifier.h"
 #include "platform/qt/PortalReduceMotionSetting.h"
 #include "platform/qt/QtMainQueue.h"
@@ -83,6 +88,8 @@ int main(int argc, char* argv[]) {
     platform::LogindSleepNotifier sleepNotifier;
     // Without a session bus or a settings portal animations simply stay on.
     platform::PortalReduceMotionSetting reduceMotion;
+    // Without inotify or the realtime timer the date simply follows its own timer.
+    platform::LinuxSystemTimeNotifier systemTime(followSystemTimeZone);
     platform::views::StatusBarPanel statusBar;
     statusBar.showOnPrimaryScreen();
     platform::views::QtApplicationHost host(statusBar);
@@ -111,6 +118,12 @@ int main(int argc, char* argv[]) {
                         .workers = workers,
                         .sleepNotifier = sleepNotifier,
                         .makeDateView = [] { return std::make_unique<views::MenuBarDateView>(); },
+                        .makeDatePopover = {},
+                        .makeDatePopoverHost = views::DetachablePopoverHost::factory(),
+                        .makeDateSettingsView = &views::makeDateSettingsContent,
+                        .loadWorldClockCities = [] { return WorldClockCatalog().loadWorldClockCities(); },
+                        .openSystemSettings = &views::openFirstSystemSettingsPanel,
+                        .systemTime = &systemTime,
                         .makeAmbrelContainer = &views::QtAmbrelContainer::make,
                         .makeSettingsWindow = views::SettingsWindowPresenter::factory(
                             [] {

@@ -107,9 +107,17 @@ void performStandardAction(StandardMenuAction what) {
         return;
     }
     const char* slot = slotFor(what);
-    QWidget* focus = QApplication::focusWidget();
-    if (slot == nullptr || focus == nullptr) return;
-    QMetaObject::invokeMethod(focus, slot, Qt::DirectConnection);
+    if (slot == nullptr) return;
+    // The focused control answers first (a text field undoes its typing); otherwise the nearest
+    // enclosing view that has the command, such as a settings page with its own undo steps.
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) target = QApplication::activeWindow();
+    const QByteArray signature = QByteArray(slot) + "()";
+    while (target != nullptr && target->metaObject()->indexOfMethod(signature.constData()) < 0) {
+        target = target->parentWidget();
+    }
+    if (target == nullptr) return;
+    QMetaObject::invokeMethod(target, slot, Qt::DirectConnection);
 }
 
 }  // namespace pelorix::platform::views

@@ -1,28 +1,37 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "Pelorix/date/MenuBarDateController.h"
+#include "Pelorix/date/views/CalendarBadgeImageRenderer.h"
 #include "platform/views/WidgetContent.h"
 
 namespace pelorix::views {
 
-// The date in the menu bar ("Tue 4 Jun" in the user's locale), drawn in the bar's text colour.
+// The date in the menu bar: the calendar badge with the day, then the title, both in the bar's
+// text colour.
 class MenuBarDateLabel final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int horizontalPadding = 6;
+    static constexpr int badgeSpacing = 4;
+
     explicit MenuBarDateLabel(QWidget* parent = nullptr);
 
-    void setText(const QString& text);
-    const QString& text() const { return text_; }
+    void setDisplay(const MenuBarDateDisplay& display);
+    const QString& title() const { return title_; }
+    const QString& dayNumber() const { return dayNumber_; }
     int preferredWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString text_;
+    CalendarBadgeImageRenderer badgeRenderer_;
+    QString dayNumber_;
+    QString title_;
 };
 
 // The status-item content the date controller gets: the label above, owned by the status item
@@ -32,11 +41,9 @@ public:
     MenuBarDateView();
     ~MenuBarDateView() override;
 
-    void showDay(const CalendarDay& day) override;
+    void show(const MenuBarDateDisplay& display) override;
     double preferredWidth() const override;
     QWidget* widget() const override;
-
-    static QString textFor(const CalendarDay& day);
 
 private:
     QPointer<MenuBarDateLabel> label_;

@@ -32,7 +32,7 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestAp
 
 class BlankDateView final : public MenuBarDateDisplaying {
 public:
-    void showDay(const CalendarDay&) override {}
+    void show(const MenuBarDateDisplay&) override {}
     double preferredWidth() const override { return 90; }
 };
 
