@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/date/CalendarViewModel.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 
 namespace pelorix {
@@ -149,8 +150,12 @@ void MenuBarDateController::renderStatusItem(Instant at, const std::vector<World
     if (!statusItem_) return;
     const CalendarSettings calendar = dependencies_.calendar();
     const LocaleSettings locale = dependencies_.locale();
-    const auto [dayNumber, weekdayMonth] = menuBarDateParts(at, calendar, locale);
-    const MenuBarDateDisplay display = menuBarDateDisplay(dayNumber, weekdayMonth, clocks, at, calendar, locale);
+    // Built for this render only: the date parts use nothing but its calendar and locale, read
+    // afresh so they follow a changed zone.
+    const CalendarViewModel viewModel(at, calendar, locale, {});
+    const auto parts = viewModel.menuBarDateParts(at);
+    const MenuBarDateDisplay display =
+        menuBarDateDisplay(parts.badgeDayNumber, parts.weekdayMonthText, clocks, at, calendar, locale);
     if (view_) {
         view_->show(display);
         statusItem_->setLength(view_->preferredWidth());

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Pelorix/world-clocks/CalendarSettings.h"
@@ -34,9 +33,5 @@ std::optional<Instant> nextMenuBarDateRefresh(Instant now, bool hasMenuBarClock,
 
 bool hasMenuBarClock(const std::vector<WorldClock>& clocks);
 
-// The day of the month as decimal digits and the "EEE MMM" text of the instant, in the calendar's
-// zone and the locale's language.
-std::pair<std::string, std::string> menuBarDateParts(Instant now, const CalendarSettings& calendar,
-                                                     const LocaleSettings& locale);
 
 }  // namespace pelorix
