@@ -31,7 +31,7 @@ QFont caption2Font(const QFont& base) {
     return scaled(base, 0.82);
 }
 
-QColor secondaryTextColor(const QPalette& palette) {
+QColor agendaSecondaryTextColor(const QPalette& palette) {
     QColor color = palette.color(QPalette::WindowText);
     color.setAlphaF(0.6f);
     return color;
@@ -39,7 +39,7 @@ QColor secondaryTextColor(const QPalette& palette) {
 
 void useSecondaryText(QWidget& widget) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
+    palette.setColor(QPalette::WindowText, agendaSecondaryTextColor(palette));
     widget.setPalette(palette);
 }
 

@@ -51,7 +51,7 @@ QFont calloutFont(const QFont& base);
 QFont captionFont(const QFont& base);
 QFont caption2Font(const QFont& base);
 // The secondary text colour of a palette.
-QColor secondaryTextColor(const QPalette& palette);
+QColor agendaSecondaryTextColor(const QPalette& palette);
 // Draws the widget's text in the secondary colour.
 void useSecondaryText(QWidget& widget);
 

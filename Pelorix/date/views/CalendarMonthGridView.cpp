@@ -56,7 +56,7 @@ void MiniCalendarDayCell::paintEvent(QPaintEvent*) {
     if (day_.isSelected) {
         ink = Qt::white;
     } else if (!day_.isInDisplayedMonth) {
-        ink = secondaryTextColor(palette());
+        ink = agendaSecondaryTextColor(palette());
         ink.setAlphaF(ink.alphaF() * 0.55f);
     }
     const double lineHeight = fontMetrics().height();

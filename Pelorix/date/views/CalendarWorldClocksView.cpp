@@ -25,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = secondaryTextColor(palette());
+        const QColor ink = agendaSecondaryTextColor(palette());
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
         if (glyph_ == SkyGlyph::sunOverHorizon) {
