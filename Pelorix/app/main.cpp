@@ -15,7 +15,11 @@
 #include "Pelorix/calendar/SystemCalendar.h"
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/memory-disk-battery/views/MemoryDiskBatteryModules.h"
+#include "Pelorix/calendar/CalendarActions.h"
+#include "Pelorix/calendar/RevealInCalendarAction.h"
+#include "Pelorix/date/CalendarPopoverServices.h"
 #include "Pelorix/date/SystemTimeZoneRefresh.h"
+#include "Pelorix/date/views/CalendarPopoverView.h"
 #include "Pelorix/date/views/DateModuleSettingsPageView.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
 #include "Pelorix/modules/views/AmbrelContainerView.h"
@@ -33,6 +37,7 @@
 #include "platform/XdgPaths.h"
 #include "platform/eds/EdsCalendarStore.h"
 #include "platform/qt/LinuxSystemTimeNotifier.h"
+#include "platform/qt/QtApplicationLauncher.h"
 #include "platform/qt/LogindSleepNotifier.h"
 #include "platform/qt/PortalReduceMotionSetting.h"
 #include "platform/qt/QtMainQueue.h"
@@ -108,6 +113,28 @@ int main(int argc, char* argv[]) {
             [&](platform::Application& application, std::shared_ptr<ProductTelemetry> telemetry,
                 std::shared_ptr<AppPreferences> preferences, std::shared_ptr<EventProvider> events) {
                 const AboutInfo about = AboutInfo::from(&PelorixResources::propertyList());
+                // The provider reveals its own events when it can; otherwise the calendar program
+                // is only opened at a day.
+                std::shared_ptr<EventRevealing> revealer =
+                    events->asEventRevealing() ? std::shared_ptr<EventRevealing>(events, events->asEventRevealing())
+                                               : std::make_shared<SystemCalendarEventRevealer>(makeSystemCalendarAutomation());
+                const CalendarPopoverServices popoverServices{
+                    .eventProvider = events,
+                    .eventRevealer = std::move(revealer),
+                    .productTelemetry = telemetry,
+                    .appPreferences = preferences,
+                    .mainQueue = &mainQueue,
+                    .systemTimeNotifier = &systemTime,
+                    .meetingJoiner = std::make_shared<SystemMeetingJoiner>(
+                        [](const std::string& url) { return views::DesktopUrlOpener().open(url); }),
+                    .openSettingsPanel =
+                        [](const std::string& panel) {
+                            return platform::QtApplicationLauncher().launch({"gnome-control-center", panel}) ==
+                                   platform::ApplicationLauncher::LaunchResult::launched;
+                        },
+                    .calendarAutomationLogger =
+                        std::make_shared<platform::SyslogLogger>("me.velkarin.Quarvel", "CalendarAutomation"),
+                };
                 auto commandsForMenu = std::make_shared<std::function<platform::Menu()>>();
                 auto controller = std::make_unique<AppController>(
                     std::move(telemetry), std::move(preferences), std::move(events), nullptr, nullptr,
@@ -118,7 +145,10 @@ int main(int argc, char* argv[]) {
                         .workers = workers,
                         .sleepNotifier = sleepNotifier,
                         .makeDateView = [] { return std::make_unique<views::MenuBarDateView>(); },
-                        .makeDatePopover = {},
+                        .makeDatePopover =
+                            [popoverServices](DatePopoverHooks hooks) {
+                                return views::makeCalendarPopover(popoverServices, std::move(hooks));
+                            },
                         .makeDatePopoverHost = views::DetachablePopoverHost::factory(),
                         .makeDateSettingsView = &views::makeDateSettingsContent,
                         .loadWorldClockCities = [] { return WorldClockCatalog().loadWorldClockCities(); },
