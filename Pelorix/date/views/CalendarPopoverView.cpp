@@ -85,7 +85,7 @@ CalendarPopoverView::CalendarPopoverView(std::shared_ptr<CalendarPopoverModel> m
         // The new value is stored after this call returns.
         QTimer::singleShot(0, this, [this] { showAlertIfNeeded(); });
     });
-    render();
+    rebuildSections();
 }
 
 CalendarPopoverView::~CalendarPopoverView() {
@@ -125,12 +125,12 @@ void CalendarPopoverView::scheduleRender() {
     if (renderPending_) return;
     renderPending_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (renderPending_) render();
+        if (renderPending_) rebuildSections();
     });
 }
 
 void CalendarPopoverView::renderNow() {
-    if (renderPending_) render();
+    if (renderPending_) rebuildSections();
 }
 
 void CalendarPopoverView::updateMonthTitle(const QString& title) {
@@ -149,7 +149,7 @@ void CalendarPopoverView::updateMonthTitle(const QString& title) {
     monthTitle_->setAccessibleName(title);
 }
 
-void CalendarPopoverView::render() {
+void CalendarPopoverView::rebuildSections() {
     renderPending_ = false;
     const auto& viewModel = model_->viewModel();
     const auto miniCalendar = viewModel.miniCalendar();

@@ -60,7 +60,7 @@ protected:
 private:
     QWidget* buildHeader();
     void scheduleRender();
-    void render();
+    void rebuildSections();
     void updateMonthTitle(const QString& title);
     void addSection(QWidget* section);
     void reportHeight();

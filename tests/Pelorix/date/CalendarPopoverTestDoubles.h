@@ -101,6 +101,10 @@ public:
         fetches.at(index)->sender->send();
     }
     void signalChange() { feed_->signal(); }
+    // Lets every fetch still waiting end, so no task is left suspended when the test ends.
+    void finishAll() {
+        for (auto& fetch : fetches) fetch->sender->send();
+    }
 
     std::vector<std::shared_ptr<Fetch>> fetches;
 
@@ -139,6 +143,10 @@ struct CalendarPopoverBench {
         queue.virtualClock().setWall(at(2025, 1, 7, 10));
         preferences = std::make_shared<AppPreferences>(fixture.store, fixture.manager);
         provider = std::make_shared<ScriptedEventProvider>(queue);
+    }
+    ~CalendarPopoverBench() {
+        provider->finishAll();
+        queue.runUntilIdle();
     }
 
     std::shared_ptr<CalendarPopoverModel> makeModel() {
