@@ -241,6 +241,10 @@ void CalendarPopoverView::showEvent(QShowEvent* event) {
     if (appeared_) return;
     appeared_ = true;
     model_->handleAppear();
+    // The first report counts once the popover is on screen: one made while it was being built
+    // reached no presented popover.
+    reportedHeight_ = 0;
+    reportHeight();
 }
 
 void CalendarPopoverView::hideEvent(QHideEvent* event) {
