@@ -64,6 +64,10 @@ HttpGetResult performHttpGet(const HttpGetRequest& request) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (request.certificateAuthorityFile) curl_easy_setopt(curl, CURLOPT_CAINFO, request.certificateAuthorityFile->c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    if (request.postBody) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody->size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.postBody->data());
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &append);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

@@ -44,6 +44,8 @@ struct HttpGetRequest {
     std::optional<std::string> certificateAuthorityFile;
     // Ends the transfer early when stop is requested.
     std::stop_token cancellation;
+    // When present, the request is a POST of exactly these bytes (with the headers above).
+    std::optional<std::string> postBody;
 };
 
 // Blocking: call it from a worker thread, never from the main thread. TLS peers are always

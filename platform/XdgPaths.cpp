@@ -43,13 +43,16 @@ XdgPaths XdgPaths::resolve(const EnvironmentLookup& environment) {
     XdgPaths paths;
     auto config = absoluteValue(environment, "XDG_CONFIG_HOME");
     auto data = absoluteValue(environment, "XDG_DATA_HOME");
-    if (!config || !data) {
+    auto state = absoluteValue(environment, "XDG_STATE_HOME");
+    if (!config || !data || !state) {
         auto home = homeFolder(environment);
         if (!config) config = home / ".config";
         if (!data) data = home / ".local" / "share";
+        if (!state) state = home / ".local" / "state";
     }
     paths.configHome = *config;
     paths.dataHome = *data;
+    paths.stateHome = *state;
     return paths;
 }
 

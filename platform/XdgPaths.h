@@ -11,8 +11,9 @@ namespace pelorix::platform {
 // The per-user folders of the XDG base-directory rules: where settings, application data and
 // autostart entries live.
 struct XdgPaths {
-    std::filesystem::path configHome;  // $XDG_CONFIG_HOME, default ~/.config
-    std::filesystem::path dataHome;    // $XDG_DATA_HOME, default ~/.local/share
+    std::filesystem::path configHome;   // $XDG_CONFIG_HOME, default ~/.config
+    std::filesystem::path dataHome;     // $XDG_DATA_HOME, default ~/.local/share
+    std::filesystem::path stateHome{};  // $XDG_STATE_HOME, default ~/.local/state
 
     // Where the program keeps its own data files (the Application Support directory).
     const std::filesystem::path& applicationSupportDirectory() const { return dataHome; }

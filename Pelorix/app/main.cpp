@@ -28,8 +28,14 @@
 #include "Pelorix/sensors/views/SensorsModule.h"
 #include "Pelorix/app/views/DesktopUrlOpener.h"
 #include "Pelorix/settings/views/SettingsWindow.h"
+#include "Pelorix/telemetry/CurlUsageSignalTransport.h"
+#include "Pelorix/telemetry/LocalCrashReportingClient.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/telemetry/ProductTelemetryComposition.h"
+#include "Pelorix/telemetry/TelemetryBuildSettings.h"
 #include "Pelorix/world-clocks/WorldClockCatalog.h"
+#include "platform/BundleInfo.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Application.h"
 #include "platform/Logger.h"
 #include "platform/SingleInstanceLock.h"
@@ -60,10 +66,29 @@ std::optional<std::string> propertyText(const char* key) {
 
 // The settings domain, the fan-control state file and the login item under the user's XDG
 // folders; a damaged settings file is reported to the system log.
-std::shared_ptr<AppPreferences> makeSystemPreferences() {
-    auto services = PreferencesServices::make(platform::XdgPaths::fromProcessEnvironment(),
-                                              std::make_shared<platform::SyslogLogger>("me.velkarin.Quarvel", "Settings"));
-    return std::make_shared<AppPreferences>(services.store, services.launchAtLoginManager);
+PreferencesServices makeSystemPreferencesServices() {
+    return PreferencesServices::make(platform::XdgPaths::fromProcessEnvironment(),
+                                     std::make_shared<platform::SyslogLogger>("me.velkarin.Quarvel", "Settings"));
+}
+
+// Telemetry only in a build configured for it; otherwise the do-nothing telemetry, which opens
+// no connection. Its keys share the settings domain (one writer per file).
+std::shared_ptr<ProductTelemetry> makeSystemTelemetry(const ProductTelemetryBuildConfiguration& configuration,
+                                                      const PreferencesServices& services,
+                                                      platform::MainQueue& mainQueue, platform::WorkerThreads& workers,
+                                                      platform::SleepNotifier& sleepNotifier,
+                                                      platform::NotificationCenter& notifications) {
+    if (!configuration.isAvailable()) return std::make_shared<UnavailableProductTelemetry>();
+    auto transport = std::make_shared<CurlUsageSignalTransport>(workers);
+    auto crashClient = std::make_shared<LocalCrashReportingClient>(LocalCrashReportingClient::Dependencies{
+        .spoolDirectory = platform::XdgPaths::fromProcessEnvironment().stateHome / "Pelorix" / "Crashes",
+        .mainQueue = mainQueue,
+        .transport = transport,
+        .authenticationHeader = telemetryBuild::crashAuthHeader,
+        .makeEventID = {},
+    });
+    return makeProductTelemetry(configuration, services.userDefaults, std::move(crashClient),
+                                {mainQueue, workers, sleepNotifier, &notifications, transport});
 }
 
 }  // namespace
@@ -99,10 +124,26 @@ int main(int argc, char* argv[]) {
     statusBar.showOnPrimaryScreen();
     platform::views::QtApplicationHost host(statusBar);
     auto updateAlert = std::make_shared<views::UpdateOutcomeAlert>();
+    platform::NotificationCenter notifications;
+    const auto preferencesServices = makeSystemPreferencesServices();
+    const auto telemetryConfiguration =
+        ProductTelemetryBuildConfiguration::fromBundle(platform::BuiltInBundleInfo::main(), false);
+    // The storage sentence of the privacy texts names the region of a valid configuration only.
+    const std::optional<std::string> telemetryRegion =
+        telemetryConfiguration.metadata ? std::optional(std::string(rawValue(telemetryConfiguration.metadata->region)))
+                                        : std::nullopt;
 
     AppDelegate::Builders builders{
-        .makeTelemetry = [] { return std::make_shared<UnavailableProductTelemetry>(); },
-        .makePreferences = makeSystemPreferences,
+        .makeTelemetry =
+            [&] {
+                return makeSystemTelemetry(telemetryConfiguration, preferencesServices, mainQueue, workers,
+                                           sleepNotifier, notifications);
+            },
+        .makePreferences =
+            [&] {
+                return std::make_shared<AppPreferences>(preferencesServices.store,
+                                                        preferencesServices.launchAtLoginManager);
+            },
         .makeEventProvider =
             [&]() -> std::shared_ptr<EventProvider> {
                 return std::make_shared<CalendarStoreEventProvider>(CalendarStoreEventProvider::Dependencies{
@@ -156,10 +197,10 @@ int main(int argc, char* argv[]) {
                         .systemTime = &systemTime,
                         .makeAmbrelContainer = &views::QtAmbrelContainer::make,
                         .makeSettingsWindow = views::SettingsWindowPresenter::factory(
-                            [] {
+                            [telemetryRegion] {
                                 return views::SettingsSidebarView::PageSources{
                                     .general = {.urlOpener = std::make_shared<views::DesktopUrlOpener>(),
-                                                .telemetryRegion = propertyText("PelorixTelemetryRegion")},
+                                                .telemetryRegion = telemetryRegion},
                                     .makeAbout = [] { return new views::AboutView(views::AboutView::Sources{}); },
                                 };
                             },

@@ -47,3 +47,15 @@ TEST(XdgPaths, WithoutHomeTheFolderComesFromThePasswordDatabase) {
 
 }  // namespace
 }  // namespace pelorix::platform
+
+namespace pelorix::platform {
+namespace {
+
+TEST(XdgPaths, StateFolderFollowsTheSameRules) {
+    EXPECT_EQ(resolveWith({{"HOME", "/home/ada"}}).stateHome, "/home/ada/.local/state");
+    EXPECT_EQ(resolveWith({{"HOME", "/home/ada"}, {"XDG_STATE_HOME", "/state"}}).stateHome, "/state");
+    EXPECT_EQ(resolveWith({{"HOME", "/home/ada"}, {"XDG_STATE_HOME", "state"}}).stateHome, "/home/ada/.local/state");
+}
+
+}  // namespace
+}  // namespace pelorix::platform
