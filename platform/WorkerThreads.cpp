@@ -12,63 +12,68 @@ void lowerCurrentThreadPriority() {
 }
 
 WorkerThreads::~WorkerThreads() {
-    std::list<Worker> workers;
     {
         std::lock_guard lock(mutex_);
-        workers.swap(workers_);
+        stopping_ = true;
     }
-    for (auto& worker : workers) {
-        worker.thread.request_stop();
+    stop_.request_stop();
+    jobReady_.notify_all();
+    // A job may still start another while the pool shuts down; join until no thread is left.
+    for (;;) {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        if (threads.empty()) break;
+        for (auto& thread : threads) thread.join();
     }
-    // std::jthread joins on destruction.
 }
 
 void WorkerThreads::start(Job job) {
     std::lock_guard lock(mutex_);
-    reapFinished();
-    auto finished = std::make_shared<bool>(false);
-    // `finished` is written under mutex_ by the worker, after the job has returned.
-    workers_.push_back(Worker{std::jthread([this, job = std::move(job), finished](std::stop_token stop) mutable {
-                                  lowerCurrentThreadPriority();
-                                  job(stop);
-                                  job = nullptr;  // release captures on the worker, before reporting
-                                  std::lock_guard lock(mutex_);
-                                  *finished = true;
-                              }),
-                              finished});
+    running_ += 1;
+    queue_.push_back(std::move(job));
+    // Every queued job needs a thread of its own now: wake a waiting one, or add one.
+    if (queue_.size() <= waiting_) {
+        jobReady_.notify_one();
+    } else {
+        threads_.emplace_back([this] { serve(); });
+    }
 }
 
-void WorkerThreads::reapFinished() {
-    // Called with mutex_ held; a finished worker only has to return from its lambda, which
-    // needs no lock any more, so joining it here cannot deadlock.
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (*it->finished) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
+void WorkerThreads::serve() {
+    lowerCurrentThreadPriority();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        waiting_ += 1;
+        jobReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        waiting_ -= 1;
+        if (queue_.empty()) return;  // stopping, and nothing left that was handed over
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        job(stop_.get_token());
+        job = nullptr;  // release captures on the worker, before reporting
+        lock.lock();
+        running_ -= 1;
+        if (running_ == 0) allDone_.notify_all();
     }
 }
 
 void WorkerThreads::waitUntilIdle() {
-    std::list<Worker> workers;
-    {
-        std::lock_guard lock(mutex_);
-        workers.swap(workers_);
-    }
-    for (auto& worker : workers) {
-        worker.thread.join();
-    }
+    std::unique_lock lock(mutex_);
+    allDone_.wait(lock, [this] { return running_ == 0; });
 }
 
 std::size_t WorkerThreads::runningCount() const {
     std::lock_guard lock(mutex_);
-    std::size_t running = 0;
-    for (const auto& worker : workers_) {
-        running += *worker.finished ? 0 : 1;
-    }
-    return running;
+    return running_;
+}
+
+std::size_t WorkerThreads::threadCount() const {
+    std::lock_guard lock(mutex_);
+    return threads_.size();
 }
 
 }  // namespace pelorix::platform

@@ -77,29 +77,49 @@ std::optional<bool> isInternalBlockDevice(const std::string& sysRoot, std::uint3
     return *removable == 0;
 }
 
-std::vector<DiskDeviceCounters> readPhysicalDiskCounters(const std::string& sysRoot, const std::string& procRoot) {
+std::vector<DeviceNumber> listPhysicalDisks(const std::string& sysRoot) {
     const std::string blockRoot = sysRoot + "/block";
     auto disks = listDirectory(blockRoot);
     if (disks.error != 0) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::systemCall, disks.error);
-    auto stats = readKernelFile(procRoot + "/diskstats");
-    if (stats.error != 0) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::systemCall, stats.error);
-    const auto sectors = parseDiskstats(stats.text);
-
-    std::vector<DiskDeviceCounters> devices;
+    std::vector<DeviceNumber> numbers;
     for (const auto& name : disks.names) {
         const std::string folder = blockRoot + "/" + name;
         if (!pathExists(folder + "/device") || readUnsignedFile(folder + "/hidden") == 1u) continue;
         auto number = readTrimmedFile(folder + "/dev");
         auto device = number ? parseDeviceNumber(*number) : std::nullopt;
-        auto counts = device ? sectors.find(*device) : sectors.end();
+        if (!device) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::malformedPhysicalDriver);
+        numbers.push_back(*device);
+    }
+    return numbers;
+}
+
+std::vector<DeviceNumber> diskstatsDevices(std::string_view diskstats) {
+    std::vector<DeviceNumber> devices;
+    for (const auto& [device, counts] : parseDiskstats(diskstats)) devices.push_back(device);
+    return devices;
+}
+
+std::vector<DiskDeviceCounters> physicalDiskCounters(const std::vector<DeviceNumber>& disks, std::string_view diskstats) {
+    const auto sectors = parseDiskstats(diskstats);
+    std::vector<DiskDeviceCounters> devices;
+    devices.reserve(disks.size());
+    for (const auto& device : disks) {
+        auto counts = sectors.find(device);
         if (counts == sectors.end()) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::malformedPhysicalDriver);
         auto read = bytesOf(counts->second.read);
         auto written = bytesOf(counts->second.written);
         if (!read || !written) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::malformedPhysicalDriver);
-        devices.push_back({(std::uint64_t{device->first} << 32) | device->second, *read, *written});
+        devices.push_back({(std::uint64_t{device.first} << 32) | device.second, *read, *written});
     }
     std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return devices;
+}
+
+std::vector<DiskDeviceCounters> readPhysicalDiskCounters(const std::string& sysRoot, const std::string& procRoot) {
+    auto disks = listPhysicalDisks(sysRoot);
+    auto stats = readKernelFile(procRoot + "/diskstats");
+    if (stats.error != 0) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::systemCall, stats.error);
+    return physicalDiskCounters(disks, stats.text);
 }
 
 }  // namespace pelorix::platform

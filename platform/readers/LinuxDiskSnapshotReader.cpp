@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <mutex>
 #include <utility>
 
 #include "platform/readers/BlockDevices.h"
+#include "platform/readers/KeptKernelFile.h"
 #include "platform/readers/KernelFiles.h"
+#include "platform/readers/TopologyRecheck.h"
 
 namespace pelorix::platform {
 
@@ -33,9 +36,26 @@ std::optional<DeviceNumber> blockDeviceNode(const std::string& devRoot, const st
 
 }  // namespace
 
+struct LinuxDiskSnapshotReader::KeptState {
+    KeptState(const std::string& procRoot, const Clock& clock)
+        : mountinfo(procRoot + "/self/mountinfo"), diskstats(procRoot + "/diskstats"), disksRecheck(clock) {}
+
+    KeptKernelFile mountinfo;
+    KeptKernelFile diskstats;
+    std::mutex lock;  // guards everything below
+    std::optional<std::vector<KeptVolume>> volumes;  // sorted as shown
+    TopologyRecheck disksRecheck;
+    std::vector<DeviceNumber> diskstatsDevices;  // as last seen, to notice a hot-plug
+    std::optional<std::vector<DeviceNumber>> disks;
+};
+
 LinuxDiskSnapshotReader::LinuxDiskSnapshotReader() : LinuxDiskSnapshotReader(Options{}) {}
 
-LinuxDiskSnapshotReader::LinuxDiskSnapshotReader(Options options) : options_(std::move(options)) {
+LinuxDiskSnapshotReader::~LinuxDiskSnapshotReader() = default;
+LinuxDiskSnapshotReader::LinuxDiskSnapshotReader(LinuxDiskSnapshotReader&&) noexcept = default;
+
+LinuxDiskSnapshotReader::LinuxDiskSnapshotReader(Options options, const Clock& clock)
+    : options_(std::move(options)), kept_(std::make_unique<KeptState>(options_.procRoot, clock)) {
     if (!options_.space) options_.space = std::make_shared<StatvfsVolumeSpaceProbe>();
     if (!options_.identity) options_.identity = std::make_shared<LinuxVolumeIdentityProbe>(options_.devRoot);
     if (!options_.sourceDevice) {
@@ -58,21 +78,64 @@ DiskSnapshot LinuxDiskSnapshotReader::read() const {
 }
 
 std::vector<DiskVolumeSnapshot> LinuxDiskSnapshotReader::readVolumes() const {
-    auto file = readKernelFile(options_.procRoot + "/self/mountinfo");
-    if (file.error != 0) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::volumeEnumerationFailed, file.error);
-    auto mounts = visibleVolumeMounts(parseMountinfo(file.text));
+    std::unique_lock guard(kept_->lock);
+    if (!kept_->volumes || kept_->mountinfo.mayHaveChanged()) {
+        auto file = kept_->mountinfo.read();
+        if (file.error != 0) {
+            kept_->volumes.reset();
+            throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::volumeEnumerationFailed, file.error);
+        }
+        kept_->volumes = classifiedVolumes(file.text);
+    }
+    const auto volumes = *kept_->volumes;
+    guard.unlock();  // a slow share must not hold up another caller's mount table
+
+    std::vector<DiskVolumeSnapshot> snapshots;
+    snapshots.reserve(volumes.size());
+    for (const auto& volume : volumes) snapshots.push_back(makeDiskVolumeSnapshot(withSpace(volume)));
+    return snapshots;
+}
+
+// Everything about the mounted volumes but their space, in the order they are shown (which
+// does not depend on the space).
+std::vector<LinuxDiskSnapshotReader::KeptVolume> LinuxDiskSnapshotReader::classifiedVolumes(
+    const std::string& mountinfo) const {
+    auto mounts = visibleVolumeMounts(parseMountinfo(mountinfo));
     for (auto& mount : mounts) mount = withBackingDevice(mount);
 
-    std::vector<DiskVolumeSnapshot> volumes;
+    std::vector<KeptVolume> volumes;
     volumes.reserve(mounts.size());
-    for (const auto& mount : mounts) volumes.push_back(makeDiskVolumeSnapshot(propertiesOf(mount)));
+    for (const auto& mount : mounts) volumes.push_back({propertiesOf(mount), mayHang(mount)});
     options_.identity->retainOnly(mounts);
-    sortDiskVolumes(volumes);
+    std::stable_sort(volumes.begin(), volumes.end(), [](const KeptVolume& a, const KeptVolume& b) {
+        return diskVolumeOrderedBefore(makeDiskVolumeSnapshot(a.properties), makeDiskVolumeSnapshot(b.properties));
+    });
     return volumes;
 }
 
+DiskVolumeProperties LinuxDiskSnapshotReader::withSpace(const KeptVolume& volume) const {
+    DiskVolumeProperties properties = volume.properties;
+    auto& probe = volume.mayHang ? *networkSpace_ : *options_.space;
+    if (auto space = probe.space(properties.mountPath)) {
+        properties.totalCapacity = space->totalBytes;
+        properties.availableCapacity = space->availableBytes;
+        properties.usedCapacity = space->usedBytes;
+    }
+    return properties;
+}
+
 std::vector<DiskDeviceCounters> LinuxDiskSnapshotReader::readDeviceCounters() const {
-    return readPhysicalDiskCounters(options_.sysRoot, options_.procRoot);
+    auto stats = kept_->diskstats.read();
+    if (stats.error != 0) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::systemCall, stats.error);
+    std::lock_guard guard(kept_->lock);
+    auto listed = diskstatsDevices(stats.text);
+    const bool devicesChanged = listed != kept_->diskstatsDevices;
+    if (kept_->disksRecheck.isDue(devicesChanged || !kept_->disks)) {
+        kept_->diskstatsDevices = std::move(listed);
+        kept_->disks.reset();  // a failed listing is tried again on the next read
+        kept_->disks = listPhysicalDisks(options_.sysRoot);
+    }
+    return physicalDiskCounters(*kept_->disks, stats.text);
 }
 
 MountEntry LinuxDiskSnapshotReader::withBackingDevice(const MountEntry& mount) const {
@@ -96,12 +159,6 @@ DiskVolumeProperties LinuxDiskSnapshotReader::propertiesOf(const MountEntry& mou
         properties.isInternal = isInternalBlockDevice(options_.sysRoot, mount.major, mount.minor);
     }
     properties.isLocal = !network;
-    auto& probe = mayHang(mount) ? *networkSpace_ : *options_.space;
-    if (auto space = probe.space(mount.mountPoint)) {
-        properties.totalCapacity = space->totalBytes;
-        properties.availableCapacity = space->availableBytes;
-        properties.usedCapacity = space->usedBytes;
-    }
     return properties;
 }
 

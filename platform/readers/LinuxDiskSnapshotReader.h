@@ -9,6 +9,7 @@
 
 #include "Pelorix/readers/DiskSnapshot.h"
 #include "Pelorix/readers/DiskVolumes.h"
+#include "platform/Clock.h"
 #include "platform/readers/KernelFiles.h"
 #include "platform/readers/VolumeProbes.h"
 
@@ -18,6 +19,12 @@ namespace pelorix::platform {
 // the physical disks from /proc/diskstats. A failed volume list fails the read; failed disk
 // counters only leave the device list empty. Network shares are asked on a side thread with
 // a bounded wait, so an unreachable server never stalls a read.
+//
+// What changes only with mounts and hardware is kept between reads: the volumes with their
+// names, UUIDs and kinds until the mount table signals a change (POLLPRI on the kept
+// mountinfo descriptor; a mount table outside /proc is read every time), and the list of
+// physical disks until /proc/diskstats lists other devices, or at the latest 30 seconds.
+// Each read asks only the volumes' space and the disk counters, through kept descriptors.
 class LinuxDiskSnapshotReader final : public DiskSnapshotReading {
 public:
     struct Options {
@@ -34,7 +41,9 @@ public:
     };
 
     LinuxDiskSnapshotReader();
-    explicit LinuxDiskSnapshotReader(Options options);
+    explicit LinuxDiskSnapshotReader(Options options, const Clock& clock = SystemClock::shared());
+    ~LinuxDiskSnapshotReader() override;
+    LinuxDiskSnapshotReader(LinuxDiskSnapshotReader&&) noexcept;
 
     DiskSnapshot read() const override;
 
@@ -44,6 +53,13 @@ public:
     std::vector<DiskDeviceCounters> readDeviceCounters() const;
 
 private:
+    struct KeptState;
+    struct KeptVolume {
+        DiskVolumeProperties properties;  // without the space figures
+        bool mayHang = false;
+    };
+    std::vector<KeptVolume> classifiedVolumes(const std::string& mountinfo) const;
+    DiskVolumeProperties withSpace(const KeptVolume& volume) const;
     DiskVolumeProperties propertiesOf(const MountEntry& mount) const;
     // A file system that reports an anonymous device (major 0, as btrfs subvolumes do) is known
     // by the block device it was mounted from, so it keeps its UUID and counts as internal or
@@ -52,6 +68,7 @@ private:
 
     Options options_;
     std::shared_ptr<VolumeSpaceProbing> networkSpace_;
+    std::unique_ptr<KeptState> kept_;
 };
 
 }  // namespace pelorix::platform

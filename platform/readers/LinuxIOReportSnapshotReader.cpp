@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "Pelorix/readers/SharedIOReportReader.h"
+#include "platform/readers/KeptKernelFile.h"
 #include "platform/readers/KernelFiles.h"
 #include "platform/readers/ProcessorCoreTypes.h"
+#include "platform/readers/TopologyRecheck.h"
 
 namespace pelorix::platform {
 
@@ -38,13 +40,13 @@ std::map<std::uint32_t, std::string> clusterNames(const std::string& sysRoot) {
     return names;
 }
 
-std::uint64_t idleMicroseconds(const std::string& sysRoot, std::uint32_t cpu) {
+std::vector<std::string> idleStateTimeFiles(const std::string& sysRoot, std::uint32_t cpu) {
     const std::string idleRoot = sysRoot + "/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpuidle";
-    std::uint64_t total = 0;
+    std::vector<std::string> files;
     for (const auto& state : listDirectory(idleRoot).names) {
-        if (numberedName(state, "state")) total += readUnsignedFile(idleRoot + "/" + state + "/time").value_or(0);
+        if (numberedName(state, "state")) files.push_back(idleRoot + "/" + state + "/time");
     }
-    return total;
+    return files;
 }
 
 struct ClusterResidency {
@@ -64,13 +66,11 @@ void addPolicy(const std::string& text, ClusterResidency& cluster) {
     cluster.policies += 1;
 }
 
-IOReportChannelSnapshot processorChannel(const std::string& sysRoot, const std::string& name,
-                                         const ClusterResidency& cluster) {
+IOReportChannelSnapshot processorChannel(const std::string& name, const ClusterResidency& cluster,
+                                         std::uint64_t idleMicroseconds) {
     IOReportChannelSnapshot channel{cpuStatsSelection.group, cpuStatsSelection.subgroup, name, {}, std::vector<double>{},
                                     std::nullopt};
-    std::uint64_t idle = 0;
-    for (auto cpu : cluster.cpus) idle += idleMicroseconds(sysRoot, cpu);
-    channel.states.push_back({"IDLE", cluster.cpus.empty() ? 0 : idle / cluster.cpus.size()});
+    channel.states.push_back({"IDLE", cluster.cpus.empty() ? 0 : idleMicroseconds / cluster.cpus.size()});
     for (const auto& [kilohertz, microseconds] : cluster.microsecondsByKilohertz) {
         channel.states.push_back({frequencyStateName(kilohertz), microseconds / cluster.policies});
         channel.activeStateFrequenciesMHz->push_back(static_cast<double>(kilohertz) / 1000.0);
@@ -87,9 +87,22 @@ std::optional<std::uint64_t> firstUnsigned(const std::vector<std::string>& paths
 
 }  // namespace
 
+struct LinuxIOReportSnapshotReader::ProcessorLayout {
+    struct Policy {
+        std::unique_ptr<KeptKernelFile> timeInState;
+        std::vector<std::uint32_t> cpus;
+        std::string cluster;
+    };
+    std::vector<Policy> policies;
+    std::map<std::uint32_t, std::vector<std::unique_ptr<KeptKernelFile>>> idleTimesByCPU;
+};
+
 LinuxIOReportSnapshotReader::LinuxIOReportSnapshotReader(IOReportChannelSelection selection, std::string sysRoot,
                                                          const Clock& clock)
-    : selection_(std::move(selection)), sysRoot_(std::move(sysRoot)), clock_(clock) {}
+    : selection_(std::move(selection)), sysRoot_(std::move(sysRoot)), clock_(clock),
+      layoutRecheck_(std::make_unique<TopologyRecheck>(clock_)) {}
+
+LinuxIOReportSnapshotReader::~LinuxIOReportSnapshotReader() = default;
 
 IOReportSnapshot LinuxIOReportSnapshotReader::snapshot() {
     std::lock_guard guard(lock_);
@@ -108,28 +121,67 @@ IOReportSnapshot LinuxIOReportSnapshotReader::snapshot() {
     return snapshot;
 }
 
-std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::processorChannels() const {
+std::unique_ptr<LinuxIOReportSnapshotReader::ProcessorLayout> LinuxIOReportSnapshotReader::readProcessorLayout() const {
     const std::string policyRoot = sysRoot_ + "/devices/system/cpu/cpufreq";
     const auto names = clusterNames(sysRoot_);
-    std::map<std::string, ClusterResidency> clusters;
-    for (const auto& policy : listDirectory(policyRoot).names) {
+    auto layout = std::make_unique<ProcessorLayout>();
+    auto policies = listDirectory(policyRoot).names;
+    std::sort(policies.begin(), policies.end());
+    for (const auto& policy : policies) {
         if (!numberedName(policy, "policy")) continue;
         const std::string folder = policyRoot + "/" + policy;
-        auto table = readKernelFile(folder + "/stats/time_in_state");
         auto related = readTrimmedFile(folder + "/related_cpus");
         auto cpus = related ? parseCPUList(*related) : std::nullopt;
-        if (table.error != 0 || !cpus || cpus->empty()) continue;
+        if (!cpus || cpus->empty()) continue;
+        // Only files that can be read now are kept (a driver without statistics has none), so
+        // that a failing kept file really means a change.
+        auto timeInState = std::make_unique<KeptKernelFile>(folder + "/stats/time_in_state");
+        if (timeInState->read().error != 0) continue;
+        for (auto cpu : *cpus) {
+            auto& idle = layout->idleTimesByCPU[cpu];
+            if (!idle.empty()) continue;
+            for (auto& path : idleStateTimeFiles(sysRoot_, cpu)) {
+                auto file = std::make_unique<KeptKernelFile>(path);
+                if (file->read().error == 0) idle.push_back(std::move(file));
+            }
+        }
         auto name = names.find(cpus->front());
-        auto& cluster = clusters[name == names.end() ? "PCPU" : name->second];
+        layout->policies.push_back({std::move(timeInState), std::move(*cpus), name == names.end() ? "PCPU" : name->second});
+    }
+    return layout;
+}
+
+std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::processorChannels() {
+    if (layoutRecheck_->isDue(!layout_)) layout_ = readProcessorLayout();
+    bool keptFileFailed = false;
+    std::map<std::string, ClusterResidency> clusters;
+    for (auto& policy : layout_->policies) {
+        auto table = policy.timeInState->read();
+        if (table.error != 0) {
+            keptFileFailed = true;
+            continue;
+        }
+        auto& cluster = clusters[policy.cluster];
         addPolicy(table.text, cluster);
-        cluster.cpus.insert(cpus->begin(), cpus->end());
+        cluster.cpus.insert(policy.cpus.begin(), policy.cpus.end());
     }
     std::vector<IOReportChannelSnapshot> channels;
     for (const char* name : {"ECPU", "MCPU", "PCPU"}) {
-        if (auto found = clusters.find(name); found != clusters.end() && !found->second.microsecondsByKilohertz.empty()) {
-            channels.push_back(processorChannel(sysRoot_, name, found->second));
+        auto found = clusters.find(name);
+        if (found == clusters.end() || found->second.microsecondsByKilohertz.empty()) continue;
+        std::uint64_t idle = 0;
+        for (auto cpu : found->second.cpus) {
+            for (auto& file : layout_->idleTimesByCPU[cpu]) {
+                auto time = file->read();
+                auto microseconds = time.error == 0 ? parseUnsigned(trimmed(time.text)) : std::nullopt;
+                idle += microseconds.value_or(0);
+                keptFileFailed = keptFileFailed || time.error != 0;
+            }
         }
+        channels.push_back(processorChannel(name, found->second, idle));
     }
+    // A processor taken off line takes its files with it: look the layout up again next time.
+    if (keptFileFailed) layout_.reset();
     return channels;
 }
 

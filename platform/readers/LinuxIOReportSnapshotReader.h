@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,17 +26,24 @@ namespace pelorix::platform {
 //   root may read them on current kernels; unreadable zones are left out.
 // A group with no source on this machine throws IOReportReaderError(unsupportedArchitecture),
 // a selection other than these three invalidSelection. Reads are serialised on a lock.
+//
+// Which processors form which cluster, and which cpufreq and cpuidle files describe them,
+// changes only with hardware: the processor group keeps that layout, with the residency files
+// open, and looks it up again at most every 30 seconds (at once when a kept file fails).
 class LinuxIOReportSnapshotReader final : public IOReportSnapshotReading {
 public:
     explicit LinuxIOReportSnapshotReader(IOReportChannelSelection selection, std::string sysRoot = "/sys",
                                          const Clock& clock = SystemClock::shared());
+    ~LinuxIOReportSnapshotReader() override;
 
     IOReportSnapshot snapshot() override;
     void addConsumer() override {}
     void removeConsumer() override {}
 
 private:
-    std::vector<IOReportChannelSnapshot> processorChannels() const;
+    struct ProcessorLayout;
+    std::unique_ptr<ProcessorLayout> readProcessorLayout() const;
+    std::vector<IOReportChannelSnapshot> processorChannels();
     std::vector<IOReportChannelSnapshot> graphicsChannels() const;
     std::vector<IOReportChannelSnapshot> energyChannels() const;
 
@@ -43,6 +51,8 @@ private:
     std::string sysRoot_;
     const Clock& clock_;
     std::mutex lock_;
+    std::unique_ptr<class TopologyRecheck> layoutRecheck_;
+    std::unique_ptr<ProcessorLayout> layout_;
 };
 
 }  // namespace pelorix::platform

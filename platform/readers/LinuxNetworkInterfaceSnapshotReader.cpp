@@ -2,6 +2,10 @@
 
 #include <net/if.h>
 
+#include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -10,16 +14,32 @@
 
 namespace pelorix::platform {
 
+struct LinuxNetworkInterfaceSnapshotReader::KeptFacts {
+    std::mutex lock;
+    // By interface index, name and link-layer address: a renamed interface is looked up again
+    // under its new name, and one whose address changed (a randomised Wi-Fi address) again.
+    using Key = std::tuple<std::uint32_t, std::string, std::vector<std::uint8_t>>;
+    std::map<Key, std::optional<SystemInterfaceFacts>> byLink;
+};
+
 LinuxNetworkInterfaceSnapshotReader::LinuxNetworkInterfaceSnapshotReader(std::string sysRoot, std::string procRoot,
                                                                          LinkSource links)
-    : sysRoot_(std::move(sysRoot)), procRoot_(std::move(procRoot)), links_(std::move(links)) {
-    if (!links_) links_ = [] { return fetchRtnetlinkLinks(); };
+    : sysRoot_(std::move(sysRoot)), procRoot_(std::move(procRoot)), links_(std::move(links)),
+      kept_(std::make_unique<KeptFacts>()) {
+    if (!links_) {
+        links_ = [dumper = std::make_shared<RtnetlinkLinkDumper>()] { return dumper->fetch(); };
+    }
 }
 
+LinuxNetworkInterfaceSnapshotReader::~LinuxNetworkInterfaceSnapshotReader() = default;
+LinuxNetworkInterfaceSnapshotReader::LinuxNetworkInterfaceSnapshotReader(
+    LinuxNetworkInterfaceSnapshotReader&&) noexcept = default;
+
 std::vector<NetworkInterfaceSnapshot> LinuxNetworkInterfaceSnapshotReader::read() const {
-    const auto facts = readSysfsInterfaceFacts(sysRoot_, procRoot_);
     const auto links = links_();
 
+    std::lock_guard guard(kept_->lock);
+    decltype(kept_->byLink) current;
     std::vector<NetworkInterfaceSnapshot> snapshots;
     snapshots.reserve(links.size());
     // A dump that raced with a change can list an interface twice; the first entry stands.
@@ -32,15 +52,22 @@ std::vector<NetworkInterfaceSnapshot> LinuxNetworkInterfaceSnapshotReader::read(
         snapshot.receivedBytes = link.receivedBytes;
         snapshot.sentBytes = link.sentBytes;
         snapshot.isActive = (link.flags & IFF_UP) && (link.flags & IFF_RUNNING);
-        if (auto found = facts.find(link.name); found != facts.end()) {
-            auto classification = classifyInterface(found->second);
-            snapshot.id.hardwareIdentity = found->second.hardwareAddress;
+
+        KeptFacts::Key key{link.index, link.name, link.address};
+        auto known = kept_->byLink.find(key);
+        auto& facts = current[key];
+        facts = known != kept_->byLink.end() ? std::move(known->second)
+                                             : readSysfsInterfaceFacts(sysRoot_, procRoot_, link.name);
+        if (facts) {
+            auto classification = classifyInterface(*facts);
+            snapshot.id.hardwareIdentity = facts->hardwareAddress;
             snapshot.functionalType = classification.functionalType;
             snapshot.layer = classification.layer;
             snapshot.relationship = classification.relationship;
         }
         snapshots.push_back(std::move(snapshot));
     }
+    kept_->byLink = std::move(current);  // interfaces that left the dump are forgotten
     return snapshots;
 }
 

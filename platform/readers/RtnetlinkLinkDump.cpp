@@ -15,42 +15,22 @@ namespace {
 
 [[noreturn]] void failedCall() { throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::systemCall, errno); }
 
-class NetlinkSocket {
-public:
-    NetlinkSocket() : fd_(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {
-        if (fd_ < 0) failedCall();
+int openRouteSocket(std::chrono::milliseconds receiveTimeout) {
+    int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) failedCall();
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(receiveTimeout.count() / 1000);
+    timeout.tv_usec = static_cast<suseconds_t>((receiveTimeout.count() % 1000) * 1000);
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) < 0) {
+        const int error = errno;
+        ::close(fd);
+        throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::systemCall, error);
     }
-    ~NetlinkSocket() { ::close(fd_); }
-    NetlinkSocket(const NetlinkSocket&) = delete;
-    NetlinkSocket& operator=(const NetlinkSocket&) = delete;
+    return fd;
+}
 
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-constexpr std::uint32_t dumpSequence = 1;
 // Dump datagrams are at most a few pages; a larger buffer only guards against truncation.
 constexpr std::size_t datagramCapacity = 64 * 1024;
-
-void sendDumpRequest(int fd) {
-    struct {
-        nlmsghdr header;
-        ifinfomsg info;
-    } request{};
-    request.header.nlmsg_len = sizeof(request);
-    request.header.nlmsg_type = RTM_GETLINK;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = dumpSequence;
-    request.info.ifi_family = AF_UNSPEC;
-
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    while (::sendto(fd, &request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) < 0) {
-        if (errno != EINTR) failedCall();
-    }
-}
 
 // Receives one datagram from the kernel into `buffer`, skipping any other sender; returns its
 // length.
@@ -76,22 +56,56 @@ std::size_t receiveFromKernel(int fd, std::vector<std::uint8_t>& buffer) {
 
 }  // namespace
 
-std::vector<RtnetlinkLink> fetchRtnetlinkLinks(std::chrono::milliseconds receiveTimeout) {
-    NetlinkSocket socket;
-    timeval timeout{};
-    timeout.tv_sec = static_cast<time_t>(receiveTimeout.count() / 1000);
-    timeout.tv_usec = static_cast<suseconds_t>((receiveTimeout.count() % 1000) * 1000);
-    if (::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) < 0) failedCall();
-    sendDumpRequest(socket.fd());
+void sendRtnetlinkLinkDumpRequest(int fd, std::uint32_t sequence) {
+    struct {
+        nlmsghdr header;
+        ifinfomsg info;
+    } request{};
+    request.header.nlmsg_len = sizeof(request);
+    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = sequence;
+    request.info.ifi_family = AF_UNSPEC;
 
-    std::vector<RtnetlinkLink> links;
-    std::vector<std::uint8_t> buffer(datagramCapacity);
-    for (;;) {
-        auto length = receiveFromKernel(socket.fd(), buffer);
-        if (length == 0) throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::malformedMessage);
-        auto part = parseRtnetlinkLinkDump(std::span(buffer.data(), length), dumpSequence);
-        for (auto& link : part.links) links.push_back(std::move(link));
-        if (part.done) return links;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    while (::sendto(fd, &request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) < 0) {
+        if (errno != EINTR) failedCall();
+    }
+}
+
+std::vector<RtnetlinkLink> fetchRtnetlinkLinks(std::chrono::milliseconds receiveTimeout) {
+    return RtnetlinkLinkDumper(receiveTimeout).fetch();
+}
+
+RtnetlinkLinkDumper::RtnetlinkLinkDumper(std::chrono::milliseconds receiveTimeout)
+    : receiveTimeout_(receiveTimeout) {}
+
+RtnetlinkLinkDumper::~RtnetlinkLinkDumper() { close(); }
+
+void RtnetlinkLinkDumper::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::vector<RtnetlinkLink> RtnetlinkLinkDumper::fetch() {
+    std::lock_guard guard(lock_);
+    try {
+        if (fd_ < 0) fd_ = openRouteSocket(receiveTimeout_);
+        if (buffer_.empty()) buffer_.resize(datagramCapacity);
+        const std::uint32_t sequence = ++sequence_;
+        sendRtnetlinkLinkDumpRequest(fd_, sequence);
+        std::vector<RtnetlinkLink> links;
+        for (;;) {
+            auto length = receiveFromKernel(fd_, buffer_);
+            if (length == 0) throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::malformedMessage);
+            auto part = parseRtnetlinkLinkDump(std::span(buffer_.data(), length), sequence);
+            for (auto& link : part.links) links.push_back(std::move(link));
+            if (part.done) return links;
+        }
+    } catch (...) {
+        close();  // whatever is left of a broken dump must not meet the next one
+        throw;
     }
 }
 

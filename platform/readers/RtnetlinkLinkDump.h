@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/readers/RtnetlinkLinkParser.h"
@@ -12,5 +14,31 @@ namespace pelorix::platform {
 // ignored; each receive waits at most `receiveTimeout`, so a lost reply fails the read with
 // systemCall(EAGAIN) instead of blocking the sampler. Throws LinuxRouteSnapshotError.
 std::vector<RtnetlinkLink> fetchRtnetlinkLinks(std::chrono::milliseconds receiveTimeout = std::chrono::seconds(1));
+
+// Sends the kernel an RTM_GETLINK dump request with `sequence` on a NETLINK_ROUTE socket;
+// throws LinuxRouteSnapshotError(systemCall) when it cannot be sent.
+void sendRtnetlinkLinkDumpRequest(int fd, std::uint32_t sequence);
+
+// The same dump over one NETLINK_ROUTE socket kept open between dumps, each dump with its own
+// sequence number so that a late reply to an earlier one is stepped over. A failed dump
+// closes the socket; the next one opens a fresh socket. Dumps are serialised.
+class RtnetlinkLinkDumper {
+public:
+    explicit RtnetlinkLinkDumper(std::chrono::milliseconds receiveTimeout = std::chrono::seconds(1));
+    ~RtnetlinkLinkDumper();
+    RtnetlinkLinkDumper(const RtnetlinkLinkDumper&) = delete;
+    RtnetlinkLinkDumper& operator=(const RtnetlinkLinkDumper&) = delete;
+
+    std::vector<RtnetlinkLink> fetch();
+
+private:
+    void close();
+
+    std::chrono::milliseconds receiveTimeout_;
+    std::mutex lock_;
+    int fd_ = -1;
+    std::uint32_t sequence_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
 
 }  // namespace pelorix::platform

@@ -33,7 +33,10 @@ struct LinkAttributes {
     std::optional<std::uint64_t> received;
     std::optional<std::uint64_t> sent;
     bool has64BitCounters = false;
+    std::vector<std::uint8_t> address;
 };
+
+constexpr std::size_t longestLinkAddress = 32;  // MAX_ADDR_LEN
 
 void readAttribute(std::uint16_t type, std::span<const std::uint8_t> payload, LinkAttributes& out) {
     switch (type) {
@@ -42,6 +45,9 @@ void readAttribute(std::uint16_t type, std::span<const std::uint8_t> payload, Li
             out.name = repairedUTF8(raw.substr(0, raw.find('\0')));
             break;
         }
+        case IFLA_ADDRESS:
+            if (payload.size() <= longestLinkAddress) out.address.assign(payload.begin(), payload.end());
+            break;
         case IFLA_STATS64:
             if (payload.size() >= offsetof(rtnl_link_stats64, tx_bytes) + sizeof(std::uint64_t)) {
                 out.received = load<std::uint64_t>(payload, offsetof(rtnl_link_stats64, rx_bytes));
@@ -82,7 +88,7 @@ std::optional<RtnetlinkLink> readLink(std::span<const std::uint8_t> message) {
         return std::nullopt;
     }
     return RtnetlinkLink{static_cast<std::uint32_t>(info.ifi_index), info.ifi_flags, std::move(*attributes.name),
-                         *attributes.received, *attributes.sent};
+                         *attributes.received, *attributes.sent, std::move(attributes.address)};
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct RtnetlinkLink {
     std::string name;
     std::uint64_t receivedBytes = 0;
     std::uint64_t sentBytes = 0;
+    // The link-layer address as the kernel holds it now (IFLA_ADDRESS); empty when none.
+    std::vector<std::uint8_t> address{};
 
     friend bool operator==(const RtnetlinkLink&, const RtnetlinkLink&) = default;
 };
@@ -35,6 +37,7 @@ struct RtnetlinkDumpPart {
 // - a link message too short for its interface header, or without a name or byte counters,
 //   is stepped over, as are messages of other types and of another sequence number;
 // - counters come from IFLA_STATS64, else from the 32-bit IFLA_STATS;
+// - an IFLA_ADDRESS longer than 32 bytes is ignored;
 // - fewer than 4 trailing bytes are ignored.
 RtnetlinkDumpPart parseRtnetlinkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t sequence);
 

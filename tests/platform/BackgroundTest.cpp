@@ -7,6 +7,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <semaphore>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -106,6 +108,37 @@ TEST(BackgroundTest, DestroyingThePoolStopsAndJoinsRunningWork) {
     }
     queue.runPending();
     EXPECT_EQ(log, (Log{"work saw the stop", "task running"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Sampling hands the pool a job every second: a finished thread must take the next job rather
+// than a new thread being created for it, while jobs that overlap still each get a thread.
+TEST(WorkerThreadsTest, AFinishedThreadTakesTheNextJobAndOverlappingJobsGetThreadsOfTheirOwn) {
+    WorkerThreads workers;
+    std::mutex lock;
+    std::vector<std::thread::id> ran;
+    auto record = [&](std::stop_token) {
+        std::lock_guard guard(lock);
+        ran.push_back(std::this_thread::get_id());
+    };
+    for (int sample = 0; sample < 5; ++sample) {
+        workers.start(record);
+        workers.waitUntilIdle();
+    }
+    EXPECT_EQ(workers.threadCount(), 1u);
+    ASSERT_EQ(ran.size(), 5u);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), ran.front()), 5);
+
+    // A job that blocks until the other has run: with a shared thread this would never end.
+    std::binary_semaphore released{0};
+    workers.start([&](std::stop_token) { released.acquire(); });
+    workers.start([&](std::stop_token) { released.release(); });
+    workers.waitUntilIdle();
+    EXPECT_EQ(workers.threadCount(), 2u);
+    EXPECT_EQ(workers.runningCount(), 0u);
 }
 
 }  // namespace

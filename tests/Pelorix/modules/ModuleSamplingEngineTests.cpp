@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,9 +19,20 @@ struct SamplerJournal {
     std::mutex mutex;
     std::vector<std::string> entries;
     int nextValue = 0;
+    // While held, a sample waits on its worker: a test can then tell "handed to a worker" from
+    // "taken", however fast the worker picks the job up.
+    bool samplesHeld = false;
+    std::condition_variable samplesReleased;
     void add(std::string entry) {
         std::lock_guard lock(mutex);
         entries.push_back(std::move(entry));
+    }
+    void releaseSamples() {
+        {
+            std::lock_guard lock(mutex);
+            samplesHeld = false;
+        }
+        samplesReleased.notify_all();
     }
 };
 
@@ -32,7 +44,8 @@ struct CountingSampler {
     static int placeholderState() { return -1; }
     void prepare() { journal->add(name + ".prepare"); }
     int sample() {
-        std::lock_guard lock(journal->mutex);
+        std::unique_lock lock(journal->mutex);
+        journal->samplesReleased.wait(lock, [this] { return !journal->samplesHeld; });
         journal->entries.push_back(name + ".sample");
         return journal->nextValue++;
     }
@@ -109,10 +122,12 @@ TEST_F(EngineFixture, ARestartPreparesOnlyAfterThePreviousRunFinished) {
 
 TEST_F(EngineFixture, AStateSampledWhenStopArrivesIsDropped) {
     ModuleSamplingEngine<CountingSampler> engine({journal, "run"}, queue, workers);
+    journal->samplesHeld = true;
     engine.start([&](const int& state) { published.push_back(state); });
     queue.runPending();        // prepare handed to a worker
     workers.waitUntilIdle();
-    queue.runPending();        // sample handed to a worker
+    queue.runPending();        // sample handed to a worker, where it waits
+    journal->releaseSamples();
     workers.waitUntilIdle();   // the sample is taken, its result not yet back on the main queue
     engine.stop();
     settle();

@@ -1,0 +1,78 @@
+#include "platform/readers/KeptKernelFile.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace pelorix::platform {
+
+KeptKernelFile::KeptKernelFile(std::string path) : path_(std::move(path)) {}
+
+KeptKernelFile::~KeptKernelFile() { close(); }
+
+void KeptKernelFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+KernelFileText KeptKernelFile::read() {
+    std::lock_guard guard(lock_);
+    KernelFileText file;
+    // A kept descriptor can only fail because its file changed under it; one fresh open
+    // tells that apart from a file that is really gone.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (fd_ < 0) {
+            do {
+                fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            } while (fd_ < 0 && errno == EINTR);
+            if (fd_ < 0) return {{}, errno};
+            struct statfs info {};
+            signalsChanges_ = ::fstatfs(fd_, &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+            attempt = 1;  // a freshly opened file gets no second chance
+        }
+        file.error = readInto(file.text);
+        if (file.error == 0) return file;
+        close();
+    }
+    file.text.clear();
+    return file;
+}
+
+bool KeptKernelFile::mayHaveChanged() {
+    std::lock_guard guard(lock_);
+    if (fd_ < 0 || !signalsChanges_) return true;
+    pollfd watch{fd_, POLLPRI, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&watch, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready < 0 || (watch.revents & (POLLPRI | POLLERR)) != 0;
+}
+
+int KeptKernelFile::readInto(std::string& text) {
+    text.resize(sizeHint_);
+    std::size_t length = 0;
+    for (;;) {
+        if (length == text.size()) text.resize(text.size() * 2);
+        ssize_t count = ::pread(fd_, text.data() + length, text.size() - length, static_cast<off_t>(length));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        const auto asked = text.size() - length;
+        length += static_cast<std::size_t>(count);
+        // The kernel generates these files whole: a read that leaves room is the end, which
+        // saves the second call a plain read loop makes to see end of file.
+        if (static_cast<std::size_t>(count) < asked) break;
+    }
+    text.resize(length);
+    if (length >= sizeHint_) sizeHint_ = length + length / 4 + 64;
+    return 0;
+}
+
+}  // namespace pelorix::platform

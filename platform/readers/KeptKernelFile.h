@@ -1,0 +1,41 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "platform/readers/KernelFiles.h"
+
+namespace pelorix::platform {
+
+// A /proc or /sys file read again and again through one descriptor: each read starts over at
+// offset 0 with pread, which makes the kernel generate the text afresh, so a tick costs no
+// path lookup, open or close. A descriptor that stops working (the file went away with its
+// device) is closed and the file opened again on the next read. Reads are serialised.
+class KeptKernelFile {
+public:
+    explicit KeptKernelFile(std::string path);
+    ~KeptKernelFile();
+    KeptKernelFile(const KeptKernelFile&) = delete;
+    KeptKernelFile& operator=(const KeptKernelFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The whole text, or the errno of the open or read that failed.
+    KernelFileText read();
+    // Whether the text may differ from the last read, for /proc files that raise POLLPRI on a
+    // change (the mount table, when a mount comes or goes); other /proc files never say so.
+    // True before the first read, after a failed one, and always for files outside /proc
+    // (a copy on disk cannot tell).
+    bool mayHaveChanged();
+
+private:
+    int readInto(std::string& text);
+    void close();
+
+    std::string path_;
+    std::mutex lock_;
+    int fd_ = -1;
+    bool signalsChanges_ = false;  // a /proc file, whose poll reports changes
+    std::size_t sizeHint_ = 4096;  // grows to the largest text seen, so one pread usually does
+};
+
+}  // namespace pelorix::platform

@@ -1,0 +1,152 @@
+// The readers keep what changes only with hardware and mounts; these tests change that topology
+// under them (an interface added, renamed and removed, a mount removed, a disk plugged in, a
+// processor brought on line) and check that the next read follows.
+#include <gtest/gtest.h>
+#include <net/if.h>
+
+#include <filesystem>
+
+#include "platform/readers/LinuxCPUSnapshotReader.h"
+#include "platform/readers/LinuxDiskSnapshotReader.h"
+#include "platform/readers/LinuxNetworkInterfaceSnapshotReader.h"
+#include "tests/support/TemporaryDirectory.h"
+
+namespace pelorix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryDirectory;
+using testing::readText;
+using testing::writeText;
+
+const fs::path fixtures = PELORIX_FIXTURES;
+
+// A writable copy of a fixture tree, symbolic links kept as links.
+fs::path copyOf(const fs::path& fixture, const TemporaryDirectory& into, const std::string& name) {
+    const auto copy = into / name;
+    fs::copy(fixture, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    return copy;
+}
+
+class NoSpace final : public VolumeSpaceProbing {
+public:
+    std::optional<VolumeSpace> space(const std::string&) override { return std::nullopt; }
+};
+
+class NoIdentity final : public VolumeIdentityProbing {
+public:
+    VolumeIdentity identify(const MountEntry&) override { return {}; }
+};
+
+std::vector<std::string> namesOf(const std::vector<NetworkInterfaceSnapshot>& snapshots) {
+    std::vector<std::string> names;
+    for (const auto& snapshot : snapshots) names.push_back(snapshot.id.name);
+    return names;
+}
+
+TEST(ReaderTopologyChangeTest, InterfacesAddedRenamedAndRemovedAreClassifiedAfresh) {
+    TemporaryDirectory temporary;
+    const auto sys = copyOf(fixtures / "sys/synthetic-laptop", temporary, "sys");
+    const auto proc = copyOf(fixtures / "proc/synthetic-laptop", temporary, "proc");
+    auto links = std::make_shared<std::vector<RtnetlinkLink>>(
+        std::vector<RtnetlinkLink>{{2, IFF_UP | IFF_RUNNING, "enp0s31f6", 10, 20}});
+    LinuxNetworkInterfaceSnapshotReader reader(sys.string(), proc.string(), [links] { return *links; });
+    ASSERT_EQ(reader.read().at(0).functionalType, NetworkInterfaceFunctionalType::wired);
+
+    // A USB Ethernet adapter appears: a new sysfs folder and a new link in the dump.
+    fs::copy(sys / "class/net/enp0s31f6", sys / "class/net/enx7c10", fs::copy_options::recursive |
+                                                                          fs::copy_options::copy_symlinks);
+    writeText(sys / "class/net/enx7c10/address", "7C:10:00:00:00:01\n");
+    fs::create_directories(proc / "sys/net/ipv4/conf/enx7c10");
+    links->push_back({9, IFF_UP | IFF_RUNNING, "enx7c10", 1, 2});
+    auto added = reader.read();
+    ASSERT_EQ(namesOf(added), (std::vector<std::string>{"enp0s31f6", "enx7c10"}));
+    EXPECT_EQ(added[1].functionalType, NetworkInterfaceFunctionalType::wired);
+    EXPECT_EQ(added[1].id.hardwareIdentity, "7c:10:00:00:00:01");
+
+    // Renamed to a name sysfs does not list as a network service: no longer classified.
+    (*links)[1].name = "renamed0";
+    auto renamed = reader.read();
+    ASSERT_EQ(namesOf(renamed), (std::vector<std::string>{"enp0s31f6", "renamed0"}));
+    EXPECT_EQ(renamed[1].functionalType, NetworkInterfaceFunctionalType::unknown);
+
+    // A changed hardware address is read again with the rest of the facts.
+    writeText(sys / "class/net/enp0s31f6/address", "02:00:00:00:00:aa\n");
+    (*links)[0].address = {0x02, 0, 0, 0, 0, 0xaa};
+    EXPECT_EQ(reader.read().at(0).id.hardwareIdentity, "02:00:00:00:00:aa");
+
+    links->pop_back();
+    EXPECT_EQ(namesOf(reader.read()), (std::vector<std::string>{"enp0s31f6"}));
+}
+
+TEST(ReaderTopologyChangeTest, AMountRemovedAndADiskPluggedInShowInTheNextRead) {
+    TemporaryDirectory temporary;
+    const auto proc = copyOf(fixtures / "proc/synthetic-laptop", temporary, "proc");
+    const auto sys = copyOf(fixtures / "sys/synthetic-laptop", temporary, "sys");
+    LinuxDiskSnapshotReader::Options options;
+    options.procRoot = proc.string();
+    options.sysRoot = sys.string();
+    options.sourceDevice = [](const std::string&) -> std::optional<DeviceNumber> { return std::nullopt; };
+    options.space = std::make_shared<NoSpace>();
+    options.identity = std::make_shared<NoIdentity>();
+    LinuxDiskSnapshotReader reader(options);
+    auto before = reader.read();
+    ASSERT_EQ(before.volumes.size(), 5u);
+    ASSERT_EQ(before.devices.size(), 2u);
+
+    // The USB stick is unmounted, and the user's disk layout gains a second NVMe drive.
+    auto mountinfo = readText(proc / "self/mountinfo");
+    const auto stick = mountinfo.find("35 22 8:1");
+    mountinfo.erase(stick, mountinfo.find('\n', stick) + 1 - stick);
+    writeText(proc / "self/mountinfo", mountinfo);
+    fs::create_directories(sys / "devices/pci0000:00/nvme1n1/device");
+    writeText(sys / "devices/pci0000:00/nvme1n1/dev", "259:5\n");
+    writeText(sys / "devices/pci0000:00/nvme1n1/removable", "0\n");
+    fs::create_directory_symlink("../devices/pci0000:00/nvme1n1", sys / "block/nvme1n1");
+    writeText(proc / "diskstats", readText(proc / "diskstats") + " 259 5 nvme1n1 1 0 4 0 1 0 8 0 0 0 0\n");
+
+    auto after = reader.read();
+    std::vector<std::string> paths;
+    for (const auto& volume : after.volumes) paths.push_back(volume.mountPath);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/", "/home", "/mnt/nas", "/mnt/sshfs"}));
+    ASSERT_EQ(after.devices.size(), 3u);
+    EXPECT_EQ(after.devices[2], (DiskDeviceCounters{(259ULL << 32) | 5, 4 * 512, 8 * 512}));
+}
+
+TEST(ReaderTopologyChangeTest, AProcessorBroughtOnLineRegroupsTheClusters) {
+    TemporaryDirectory temporary;
+    const auto proc = temporary / "proc";
+    const auto sys = temporary / "sys";
+    const auto statFor = [](int processors) {
+        std::string text = "cpu  4 0 4 8 0 0 0 0 0 0\n";
+        for (int cpu = 0; cpu < processors; ++cpu) text += "cpu" + std::to_string(cpu) + " 1 0 1 2 0 0 0 0 0 0\n";
+        return text;
+    };
+    const auto capacity = [&](int cpu, int value) {
+        writeText(sys / ("devices/system/cpu/cpu" + std::to_string(cpu) + "/cpu_capacity"), std::to_string(value));
+    };
+    writeText(proc / "loadavg", "0.10 0.20 0.30 1/100 4242\n");
+    writeText(proc / "stat", statFor(2));
+    capacity(0, 1024);
+    capacity(1, 1024);
+    VirtualClock clock;
+    LinuxCPUSnapshotReader reader(proc.string(), sys.string(), clock);
+    ASSERT_EQ(reader.read().clusters, (std::vector<CPUCoreCluster>{{CPUCoreClusterKind::unspecified, 2}}));
+
+    // Two efficient cores come on line: their tick lines appear with their capacities.
+    capacity(2, 512);
+    capacity(3, 512);
+    writeText(proc / "stat", statFor(4));
+    EXPECT_EQ(reader.read().clusters, (std::vector<CPUCoreCluster>{{CPUCoreClusterKind::efficiency, 2},
+                                                                   {CPUCoreClusterKind::performance, 2}}));
+
+    // A capacity that changes without a processor coming or going shows within 30 seconds.
+    capacity(3, 1024);
+    EXPECT_EQ(reader.read().clusters.size(), 2u) << "kept until the periodic recheck";
+    clock.advance(std::chrono::seconds(31));
+    EXPECT_EQ(reader.read().clusters, (std::vector<CPUCoreCluster>{{CPUCoreClusterKind::efficiency, 1},
+                                                                   {CPUCoreClusterKind::performance, 3}}));
+}
+
+}  // namespace
+}  // namespace pelorix::platform
