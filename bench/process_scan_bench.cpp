@@ -1,43 +1,55 @@
 // The cost of one process scan (every /proc/[pid]/stat and io read and parsed into counters),
-// beside the cost of merely reading the same files: the difference is what parsing adds.
+// beside its two-file floor: a plain program that opens, reads and closes the same two files
+// of every process without parsing them. Medians of interleaved rounds and their ratio; not a
+// test, never timed in CI.
 
-#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <iostream>
 #include <string>
+#include <variant>
 
+#include "bench/InterleavedRounds.h"
 #include "platform/readers/KernelFiles.h"
 #include "platform/readers/LinuxProcessUsageLoader.h"
 
 namespace {
 
-void processScan(benchmark::State& state) {
-    const pelorix::platform::LinuxProcessUsageLoader loader;
-    std::size_t processes = 0;
-    for (auto _ : state) {
-        auto result = loader.load();
-        if (const auto* snapshot = std::get_if<pelorix::ProcessUsageSnapshot>(&result)) {
-            processes = snapshot->processes.size();
-        }
-        benchmark::DoNotOptimize(result);
-    }
-    state.counters["processes"] = static_cast<double>(processes);
-}
-
-void readingTheSameFiles(benchmark::State& state) {
-    using namespace pelorix::platform;
-    for (auto _ : state) {
-        std::size_t bytes = 0;
-        for (const auto& name : listDirectory("/proc").names) {
-            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-            bytes += readKernelFile("/proc/" + name + "/stat").text.size();
-            bytes += readKernelFile("/proc/" + name + "/io").text.size();
-        }
-        benchmark::DoNotOptimize(bytes);
-    }
+std::size_t readPlainly(const std::string& path) {
+    char buffer[4096];
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::size_t bytes = 0;
+    for (ssize_t count = 0; (count = ::read(fd, buffer, sizeof(buffer))) > 0;) bytes += static_cast<std::size_t>(count);
+    ::close(fd);
+    return bytes;
 }
 
 }  // namespace
 
-BENCHMARK(processScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(readingTheSameFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main() {
+    using namespace pelorix::platform;
+    const LinuxProcessUsageLoader loader;
+    std::size_t processes = 0;
+    std::size_t sink = 0;
+    auto scan = [&] {
+        auto result = loader.load();
+        if (const auto* snapshot = std::get_if<pelorix::ProcessUsageSnapshot>(&result)) {
+            processes = snapshot->processes.size();
+        }
+    };
+    auto floor = [&] {
+        for (const auto& name : listDirectory("/proc").names) {
+            if (!parseProcessID(name)) continue;
+            sink += readPlainly("/proc/" + name + "/stat");
+            sink += readPlainly("/proc/" + name + "/io");
+        }
+    };
+    std::cout << "load averages before: " << pelorix::bench::loadAverages() << "\n";
+    auto comparison = pelorix::bench::compareInRounds(scan, floor, 9, 10);
+    std::cout << "processes: " << processes << "\n";
+    pelorix::bench::report("process scan vs its two-file floor", comparison, 1.2);
+    std::cout << "load averages after: " << pelorix::bench::loadAverages() << "\n";
+    return sink == 0 ? 1 : 0;
+}
