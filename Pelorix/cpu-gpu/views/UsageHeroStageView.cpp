@@ -60,8 +60,8 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
     HeroStagePainter stagePainter;
     stagePainter.colorScheme = dark ? HeroColorScheme::dark : HeroColorScheme::light;
     if (scene.ribbon) {
-        stagePainter.paint(painter, *scene.ribbon, ModulePalette::moduleInk(), ModulePalette::moduleCore(),
-                           ModulePalette::moduleField(), true);
+        ribbonImage_.paint(painter, size(), stagePainter, *scene.ribbon, ModulePalette::moduleInk(),
+                           ModulePalette::moduleCore(), ModulePalette::moduleField(), true);
     }
     painter.setPen(QPen(heroSeparatorShading(palette()), 1));
     painter.drawLine(QPointF(0, scene.floorY), QPointF(scene.leadingEdgeX, scene.floorY));
@@ -80,8 +80,9 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
 
 void UsageHeroStageView::paintFigure(QPainter& painter, const QPointF& baseline, const QColor& ink,
                                      const QColor& shadow) {
-    paintRollingFigure(painter, figure_.linesAt(now_()), baseline, width(),
-                       [&](const QPointF& at, const QString& text) { paintHaloedText(painter, at, text, ink, shadow); });
+    paintRollingFigure(painter, figure_.linesAt(now_()), baseline, width(), [&](const QPointF& at, const QString& text) {
+        haloedTexts_.paint(painter, at, text, ink, shadow);
+    });
 }
 
 void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
@@ -112,16 +113,17 @@ void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
         painter.setFont(unitFont);
         QColor secondary = ink;
         secondary.setAlphaF(0.6);
-        paintHaloedText(painter, QPointF(x, baseline), QString::fromStdString(content_.unitText), secondary, shadow);
+        haloedTexts_.paint(painter, QPointF(x, baseline), QString::fromStdString(content_.unitText), secondary,
+                           shadow);
     }
     if (!content_.captionText.empty()) {
         QFont captionFont = font();
         captionFont.setPixelSize(11);
         painter.setFont(captionFont);
         const double captionBaseline = baseline + valueMetrics.descent() + 1 + QFontMetricsF(captionFont).ascent();
-        paintHaloedText(painter, QPointF(UsageHeroMetrics::headerLeadingInset, captionBaseline),
-                        QString::fromStdString(content_.captionText), palette().color(QPalette::PlaceholderText),
-                        shadow);
+        haloedTexts_.paint(painter, QPointF(UsageHeroMetrics::headerLeadingInset, captionBaseline),
+                           QString::fromStdString(content_.captionText), palette().color(QPalette::PlaceholderText),
+                           shadow);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/UsageHeroStage.h"
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
+#include "Pelorix/modules/views/HaloedTextCache.h"
+#include "Pelorix/modules/views/HeroRibbonImage.h"
 
 namespace pelorix::views {
 
@@ -33,6 +35,8 @@ public:
     UsageHeroScene currentScene() const;
     // The texts of the large figure drawn now: two while it rolls to a new value, else one.
     std::vector<RollingFigureLine> currentFigureLines() const { return figure_.linesAt(now_()); }
+    // How often the ribbon was rasterised: once per frame that moved it, never for a still one.
+    int ribbonRenderCount() const { return ribbonImage_.renderCount(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +51,9 @@ private:
     UsageHeroCadence cadence_;
     RollingFigure figure_;
     bool reduceMotion_ = false;
+    // Drawing sixty frames a second stays cheap: texts and the ribbon come from kept images.
+    HaloedTextCache haloedTexts_;
+    HeroRibbonImage ribbonImage_;
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };
 

@@ -14,7 +14,9 @@ namespace {
 
 QPointF qtPoint(const platform::Point& point) { return {point.x, point.y}; }
 
-QPen dashedPen(const QColor& color) {
+}  // namespace
+
+QPen heroDashedPen(const QColor& color) {
     QPen pen(color, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     pen.setDashPattern({2, 4});  // in units of the width, which is 1
@@ -22,15 +24,14 @@ QPen dashedPen(const QColor& color) {
     return pen;
 }
 
-// From the leading edge through the contour, not closed.
-QPainterPath contourPath(const HeroGeometry::Ribbon& ribbon) {
+QPainterPath heroRibbonContour(const HeroGeometry::Ribbon& ribbon) {
     QPainterPath path(qtPoint(ribbon.leadingEdge));
     for (const auto& segment : ribbon.contour) path.quadTo(qtPoint(segment.control), qtPoint(segment.end));
     return path;
 }
 
 // Down to the baseline under the leading edge, along the contour, back down to the baseline.
-QPainterPath outlinePath(const HeroGeometry::Ribbon& ribbon) {
+QPainterPath heroRibbonOutline(const HeroGeometry::Ribbon& ribbon) {
     QPainterPath path(QPointF(ribbon.leadingEdge.x, ribbon.baseY));
     path.lineTo(qtPoint(ribbon.leadingEdge));
     for (const auto& segment : ribbon.contour) path.quadTo(qtPoint(segment.control), qtPoint(segment.end));
@@ -40,8 +41,6 @@ QPainterPath outlinePath(const HeroGeometry::Ribbon& ribbon) {
     path.setFillRule(Qt::WindingFill);
     return path;
 }
-
-}  // namespace
 
 void paintHaloedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
                      const QColor& halo) {
@@ -75,7 +74,7 @@ void HeroStagePainter::paint(QPainter& painter, const HeroGeometry::Ribbon& ribb
     painter.setRenderHint(QPainter::Antialiasing);
 
     if (ribbon.unmeasuredSpanEnd) {
-        painter.setPen(dashedPen(heroSeparatorShading(QApplication::palette())));
+        painter.setPen(heroDashedPen(heroSeparatorShading(QApplication::palette())));
         painter.drawLine(QPointF(0, ribbon.unmeasuredSpanEnd->y), qtPoint(*ribbon.unmeasuredSpanEnd));
     }
 
@@ -85,16 +84,16 @@ void HeroStagePainter::paint(QPainter& painter, const HeroGeometry::Ribbon& ribb
     gradient.setColorAt(1, withOpacity(fieldColor, bottom));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.drawPath(outlinePath(ribbon));
+    painter.drawPath(heroRibbonOutline(ribbon));
 
     QPen contourPen(withOpacity(coreColor, 0.9), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
     contourPen.setMiterLimit(10);
     painter.setPen(contourPen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(contourPath(ribbon));
+    painter.drawPath(heroRibbonContour(ribbon));
 
     if (ribbon.peakY) {
-        painter.setPen(dashedPen(withOpacity(coreColor, 0.34)));
+        painter.setPen(heroDashedPen(withOpacity(coreColor, 0.34)));
         painter.drawLine(QPointF(0, *ribbon.peakY), QPointF(ribbon.leadingEdge.x, *ribbon.peakY));
     }
 

@@ -6,7 +6,9 @@
 #include "Pelorix/modules/PaletteColor.h"
 
 class QPainter;
+class QPainterPath;
 class QPalette;
+class QPen;
 class QPointF;
 class QString;
 
@@ -23,6 +25,13 @@ QColor heroSeparatorShading(const QPalette& palette);
 // over the ribbon.
 void paintHaloedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
                      const QColor& halo);
+
+// The ribbon's outline for the fill (down to the baseline at both ends) and its contour (from
+// the leading edge through the history, not closed), in canvas coordinates.
+QPainterPath heroRibbonOutline(const HeroGeometry::Ribbon& ribbon);
+QPainterPath heroRibbonContour(const HeroGeometry::Ribbon& ribbon);
+// The stages' dashed guide lines: width 1, 2 on, 4 off.
+QPen heroDashedPen(const QColor& color);
 
 // Draws one ribbon of a hero stage: the dashed unmeasured span, the gradient fill, the contour,
 // the dashed peak line and, when asked, the glow and dot at the leading edge. Canvas coordinates,

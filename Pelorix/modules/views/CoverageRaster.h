@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPolygonF>
+#include <vector>
+
+namespace pelorix::views {
+
+// Antialiased coverage of polygons over a grid of device pixels, computed on the calling
+// thread: each edge adds its exact signed area to the cells it crosses, and a running sum
+// along each row gives the winding-weighted coverage (its magnitude, at most 1, so that
+// overlapping outlines of one orientation, as a stroke's are, count once). Qt's raster engine
+// hands large antialiased fills to its thread pool, waking several threads for every frame of
+// an animation; drawing the result as an image keeps the work on the GUI thread.
+class CoverageRaster {
+public:
+    CoverageRaster(int width = 0, int height = 0);
+    // Clears the raster for a grid of this size, keeping its memory: a raster made once and
+    // reset every frame allocates nothing per frame.
+    void reset(int width, int height);
+
+    // Device coordinates; parts outside the grid are clipped.
+    void addPolygon(const QPolygonF& polygon);
+    // The coverage of every pixel, row by row, in 0...1; the raster is empty again afterwards.
+    const std::vector<float>& resolve();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    void addEdge(QPointF from, QPointF to);
+
+    int width_;
+    int height_;
+    int stride_;  // two cells wider than a row, for area that spills past the right edge
+    std::vector<float> area_;
+    std::vector<float> coverage_;
+};
+
+}  // namespace pelorix::views

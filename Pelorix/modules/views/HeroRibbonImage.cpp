@@ -1,0 +1,177 @@
+#include "Pelorix/modules/views/HeroRibbonImage.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPalette>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+
+#include "Pelorix/modules/views/CoverageRaster.h"
+#include "Pelorix/modules/views/DevicePixelSnap.h"
+#include "Pelorix/modules/views/PaletteColors.h"
+
+namespace pelorix::views {
+
+namespace {
+
+QPointF qtPoint(const platform::Point& point) { return {point.x, point.y}; }
+
+const std::vector<float>& coverageOf(const QPainterPath& path, double scale, CoverageRaster& raster) {
+    for (const auto& polygon : path.toSubpathPolygons(QTransform::fromScale(scale, scale))) raster.addPolygon(polygon);
+    return raster.resolve();
+}
+
+struct Premultiplied {
+    float a = 0, r = 0, g = 0, b = 0;
+};
+
+Premultiplied premultiplied(QRgba64 color) {
+    const float a = color.alpha() / 65535.0f;
+    return {a, color.red() / 65535.0f * a, color.green() / 65535.0f * a, color.blue() / 65535.0f * a};
+}
+
+QRgb toPixel(const Premultiplied& c) {
+    auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return qRgba(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+}  // namespace
+
+void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroStagePainter& style,
+                            const HeroGeometry::Ribbon& ribbon, const PaletteColor& ink, const PaletteColor& core,
+                            const PaletteColor& field, bool showsLeadingMarker) {
+    const bool dark = style.colorScheme == HeroColorScheme::dark;
+    const QColor inkColor = resolvedColor(ink, dark);
+    const QColor coreColor = resolvedColor(core, dark);
+    const QColor fieldColor = resolvedColor(field, dark);
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) {
+        style.paint(painter, ribbon, ink, core, field, showsLeadingMarker);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    if (ribbon.unmeasuredSpanEnd) {
+        painter.setPen(heroDashedPen(heroSeparatorShading(QApplication::palette())));
+        painter.drawLine(QPointF(0, ribbon.unmeasuredSpanEnd->y), qtPoint(*ribbon.unmeasuredSpanEnd));
+    }
+
+    const auto [top, bottom] = style.fillOpacities();
+    const qreal scale = device.m11();
+    Key key{ribbon,
+            withOpacity(coreColor, 0.9).rgba64(),
+            withOpacity(fieldColor, top).rgba64(),
+            withOpacity(fieldColor, bottom).rgba64(),
+            QSize(static_cast<int>(std::ceil(stage.width() * scale)), static_cast<int>(std::ceil(stage.height() * scale))),
+            scale};
+    if (!key_ || !(*key_ == key)) {
+        render(key);
+        key_ = std::move(key);
+        renderCount_ += 1;
+    }
+    painter.drawImage(QPointF(0, 0), image_);
+
+    if (ribbon.peakY) {
+        painter.setPen(heroDashedPen(withOpacity(coreColor, 0.34)));
+        painter.drawLine(QPointF(0, *ribbon.peakY), QPointF(ribbon.leadingEdge.x, *ribbon.peakY));
+    }
+    if (showsLeadingMarker) {
+        const QPointF centre = qtPoint(ribbon.leadingEdge);
+        paintGlow(painter, centre, coreColor, dark ? 0.29 : 0.17);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(inkColor);
+        painter.drawEllipse(QRectF(centre.x() - 2.2, centre.y() - 2.2, 4.4, 4.4));
+    }
+    painter.restore();
+}
+
+// The fill's gradient runs from the top opacity at the chart's top (extremeY) to the bottom
+// opacity at its baseline, padded beyond; the contour, 1.5 points wide with flat caps and round
+// joins, lies over it.
+void HeroRibbonImage::render(const Key& key) {
+    const int width = key.pixels.width();
+    const int height = key.pixels.height();
+    if (image_.size() != key.pixels) image_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(key.scale);
+    if (width <= 0 || height <= 0) return;
+
+    fillRaster_.reset(width, height);
+    const auto& fill = coverageOf(heroRibbonOutline(key.ribbon), key.scale, fillRaster_);
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.5);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setMiterLimit(10);
+    contourRaster_.reset(width, height);
+    const auto& contour = coverageOf(stroker.createStroke(heroRibbonContour(key.ribbon)), key.scale, contourRaster_);
+
+    const Premultiplied topColor = premultiplied(key.fieldTop);
+    const Premultiplied bottomColor = premultiplied(key.fieldBottom);
+    const Premultiplied coreColor = premultiplied(key.core);
+    const double gradientTop = key.ribbon.extremeY;
+    const double gradientSpan = key.ribbon.baseY - key.ribbon.extremeY;
+    for (int y = 0; y < height; ++y) {
+        const double logicalY = (y + 0.5) / key.scale;
+        const float t = gradientSpan > 0 ? static_cast<float>(std::clamp((logicalY - gradientTop) / gradientSpan, 0.0, 1.0))
+                                         : 0.0f;
+        const Premultiplied rowColor{topColor.a + (bottomColor.a - topColor.a) * t,
+                                     topColor.r + (bottomColor.r - topColor.r) * t,
+                                     topColor.g + (bottomColor.g - topColor.g) * t,
+                                     topColor.b + (bottomColor.b - topColor.b) * t};
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        const float* fillRow = fill.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const float* contourRow = contour.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const float f = fillRow[x];
+            const float c = contourRow[x];
+            if (f == 0 && c == 0) {
+                line[x] = 0;
+                continue;
+            }
+            // Source over: the contour on the fill.
+            const float keep = 1 - coreColor.a * c;
+            line[x] = toPixel({coreColor.a * c + rowColor.a * f * keep, coreColor.r * c + rowColor.r * f * keep,
+                               coreColor.g * c + rowColor.g * f * keep, coreColor.b * c + rowColor.b * f * keep});
+        }
+    }
+}
+
+// The glow is the same soft disc wherever it is: kept per colour and quarter pixel.
+void HeroRibbonImage::paintGlow(QPainter& painter, const QPointF& centre, const QColor& core, double opacity) {
+    constexpr int steps = 4;
+    constexpr double radius = 16;
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    const auto snap = DevicePixelSnap::of(device.map(centre), steps);
+    const int stepX = snap.stepX;
+    const int stepY = snap.stepY;
+    const QColor inner = withOpacity(core, opacity);
+    const quint64 key = (quint64(inner.rgba()) << 32) ^ (quint64(std::lround(scale * 64)) << 8) ^ quint64(stepX * steps + stepY);
+    auto found = glows_.find(key);
+    const int margin = static_cast<int>(std::ceil(radius * scale)) + 2;
+    if (found == glows_.end()) {
+        if (glows_.size() > 64) glows_.clear();
+        QImage sprite(2 * margin, 2 * margin, QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(Qt::transparent);
+        QPainter spritePainter(&sprite);
+        spritePainter.setRenderHint(QPainter::Antialiasing);
+        spritePainter.scale(scale, scale);
+        const QPointF spriteCentre((margin + stepX / double(steps)) / scale, (margin + stepY / double(steps)) / scale);
+        QRadialGradient glow(spriteCentre, radius);
+        glow.setColorAt(0, inner);
+        glow.setColorAt(1, withOpacity(core, 0));
+        spritePainter.setPen(Qt::NoPen);
+        spritePainter.setBrush(glow);
+        spritePainter.drawEllipse(QRectF(spriteCentre.x() - radius, spriteCentre.y() - radius, 2 * radius, 2 * radius));
+        spritePainter.end();
+        sprite.setDevicePixelRatio(scale);
+        found = glows_.insert(key, sprite);
+    }
+    painter.drawImage(device.inverted().map(QPointF(snap.pixel - QPoint(margin, margin))), *found);
+}
+
+}  // namespace pelorix::views

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <optional>
+
+#include "Pelorix/modules/HeroGeometry.h"
+#include "Pelorix/modules/PaletteColor.h"
+#include "Pelorix/modules/views/CoverageRaster.h"
+#include "Pelorix/modules/views/HeroStagePainter.h"
+
+class QPainter;
+
+namespace pelorix::views {
+
+// Paints a ribbon as HeroStagePainter does, for stages that repaint every frame of a landing.
+// The gradient fill and the contour, the two large antialiased shapes, are rasterised into an
+// image on this thread (CoverageRaster) instead of by Qt's raster engine, which would wake its
+// thread pool for each of them every frame; the image is kept while the ribbon, its colours
+// and the stage's size stay the same. The glow is drawn from kept images too. The thin lines
+// and the dot take Qt's single-threaded paths and are drawn directly.
+class HeroRibbonImage {
+public:
+    // `stage`: the stage's own rectangle in the painter's logical coordinates, at (0, 0).
+    void paint(QPainter& painter, const QSize& stage, const HeroStagePainter& style, const HeroGeometry::Ribbon& ribbon,
+               const PaletteColor& ink, const PaletteColor& core, const PaletteColor& field, bool showsLeadingMarker);
+
+    // How many times the fill and contour were rasterised; each frame of a landing is one.
+    int renderCount() const { return renderCount_; }
+
+private:
+    struct Key {
+        HeroGeometry::Ribbon ribbon;
+        QRgba64 core;
+        QRgba64 fieldTop;
+        QRgba64 fieldBottom;
+        QSize pixels;
+        qreal scale = 1;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    void render(const Key& key);
+    void paintGlow(QPainter& painter, const QPointF& centre, const QColor& core, double opacity);
+
+    std::optional<Key> key_;
+    QImage image_;
+    int renderCount_ = 0;
+    // Kept between frames: allocating them anew every frame costs more than filling them.
+    CoverageRaster fillRaster_;
+    CoverageRaster contourRaster_;
+    QHash<quint64, QImage> glows_;  // by colour, scale and quarter-pixel position
+};
+
+}  // namespace pelorix::views

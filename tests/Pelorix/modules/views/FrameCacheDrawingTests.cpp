@@ -1,0 +1,183 @@
+// The drawing helpers that let a stage repaint every frame cheaply must draw what the plain
+// painters draw: their output is compared with Qt's own rendering of the same shapes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "Pelorix/modules/HeroGeometry.h"
+#include "Pelorix/modules/views/CoverageRaster.h"
+#include "Pelorix/modules/views/HaloedTextCache.h"
+#include "Pelorix/modules/views/HeroRibbonImage.h"
+#include "Pelorix/modules/views/HeroStagePainter.h"
+
+namespace pelorix::views {
+namespace {
+
+const PaletteColor ink{"ink", {0, 0, 0}, {0, 0, 0}, PaletteColorSpace::sRGB, 1};
+const PaletteColor core{"core", {0.1, 0.4, 0.9}, {0.1, 0.4, 0.9}, PaletteColorSpace::sRGB, 1};
+const PaletteColor field{"field", {0.9, 0.3, 0.1}, {0.9, 0.3, 0.1}, PaletteColorSpace::sRGB, 1};
+
+QImage blank(QSize size = {240, 120}) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+struct Difference {
+    int largest = 0;
+    double mean = 0;
+    int over16 = 0;  // pixels with any channel more than 16 apart
+    QPoint at;
+};
+
+Difference difference(const QImage& a, const QImage& b) {
+    Difference result;
+    double total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            int pixelLargest = 0;
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)}) {
+                pixelLargest = std::max(pixelLargest, std::abs(d));
+                total += std::abs(d);
+            }
+            if (pixelLargest > result.largest) result.at = QPoint(x, y);
+            result.largest = std::max(result.largest, pixelLargest);
+            result.over16 += pixelLargest > 16 ? 1 : 0;
+        }
+    }
+    result.mean = total / (4.0 * a.width() * a.height());
+    return result;
+}
+
+std::vector<float> coverage(QSize size, const std::vector<QPolygonF>& polygons) {
+    CoverageRaster raster(size.width(), size.height());
+    for (const auto& polygon : polygons) raster.addPolygon(polygon);
+    return raster.resolve();
+}
+
+QPolygonF rectangle(double left, double top, double right, double bottom, bool clockwise = true) {
+    QPolygonF polygon{QPointF(left, top), QPointF(right, top), QPointF(right, bottom), QPointF(left, bottom)};
+    if (!clockwise) std::reverse(polygon.begin(), polygon.end());
+    return polygon;
+}
+
+TEST(CoverageRasterTest, CoversEachPixelByTheAreaInsideIt) {
+    struct Case {
+        const char* name;
+        std::vector<QPolygonF> polygons;
+        std::vector<float> row1;  // pixels 0...4 of row 1
+    };
+    const std::vector<Case> cases = {
+        {"fractional sides", {rectangle(1.25, 0, 3.5, 3)}, {0, 0.75, 1, 0.5, 0}},
+        {"either orientation", {rectangle(1.25, 0, 3.5, 3, false)}, {0, 0.75, 1, 0.5, 0}},
+        {"half a row high", {rectangle(0, 1.5, 5, 2.5)}, {0.5, 0.5, 0.5, 0.5, 0.5}},
+        {"overlap of one orientation counts once", {rectangle(0, 0, 3, 3), rectangle(2, 0, 5, 3)}, {1, 1, 1, 1, 1}},
+        {"clipped at both sides", {rectangle(-10, 0, 40, 3)}, {1, 1, 1, 1, 1}},
+        {"a diagonal halves its pixels", {QPolygonF{QPointF(0, 0), QPointF(5, 5), QPointF(0, 5)}}, {1, 0.5, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto covered = coverage({5, 4}, c.polygons);
+        for (int x = 0; x < 5; ++x) EXPECT_NEAR(covered[5 + x], c.row1[x], 1e-5) << c.name << ", pixel " << x;
+    }
+}
+
+TEST(CoverageRasterTest, TheCoverageOfAShapeAddsUpToItsArea) {
+    QPainterPath circle;
+    circle.addEllipse(QPointF(20.3, 19.6), 12.3, 9.1);
+    const QPolygonF polygon = circle.toFillPolygon();
+    double area = 0;  // the shoelace formula
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[(i + 1) % polygon.size()];
+        area += (a.x() * b.y() - b.x() * a.y()) / 2;
+    }
+    double covered = 0;
+    for (float value : coverage({40, 40}, {polygon})) covered += value;
+    EXPECT_NEAR(covered, std::abs(area), 0.01);
+}
+
+HeroGeometry::Ribbon ribbonOf(const std::vector<std::optional<double>>& history, double fraction, double progress) {
+    HeroGeometry::Standing standing;
+    standing.fraction = fraction;
+    standing.peakFraction = 0.9;
+    standing.landingProgress = progress;
+    standing.slotShift = progress < 1 ? 1 : 0;
+    return *HeroGeometry::ribbon(history, standing, {100, 80, 200});
+}
+
+TEST(HeroRibbonImageTest, DrawsWhatTheStagePainterDraws) {
+    const std::vector<std::optional<double>> history = {std::nullopt, 0.1, 0.7, 0.2, 0.95, 0.4, 0.5, 0.05, 0.6};
+    for (double progress : {0.0, 0.37, 1.0}) {
+        for (auto scheme : {HeroColorScheme::light, HeroColorScheme::dark}) {
+            HeroStagePainter style;
+            style.colorScheme = scheme;
+            const auto ribbon = ribbonOf(history, 0.45, progress);
+            QImage direct = blank();
+            QImage cached = blank();
+            {
+                QPainter p(&direct);
+                style.paint(p, ribbon, ink, core, field, true);
+            }
+            {
+                QPainter p(&cached);
+                HeroRibbonImage image;
+                image.paint(p, cached.size(), style, ribbon, ink, core, field, true);
+            }
+            const auto d = difference(direct, cached);
+            // The two flatten curves a little differently: a few antialiased edge pixels differ.
+            EXPECT_LT(d.over16, 200) << "progress " << progress << ", of " << direct.width() * direct.height()
+                                     << " pixels; the largest difference at " << d.at.x() << "," << d.at.y();
+            EXPECT_LT(d.mean, 0.25) << "progress " << progress;
+        }
+    }
+}
+
+TEST(HeroRibbonImageTest, RasterisesOnlyWhenTheRibbonMoves) {
+    const std::vector<std::optional<double>> history = {0.2, 0.4, 0.3};
+    HeroRibbonImage image;
+    QImage target = blank();
+    auto frame = [&](const HeroGeometry::Ribbon& ribbon) {
+        QPainter p(&target);
+        image.paint(p, target.size(), {}, ribbon, ink, core, field, true);
+    };
+    frame(ribbonOf(history, 0.5, 1));
+    frame(ribbonOf(history, 0.5, 1));
+    EXPECT_EQ(image.renderCount(), 1) << "a settled stage reuses its image";
+    frame(ribbonOf(history, 0.5, 0.5));
+    frame(ribbonOf(history, 0.5, 0.6));
+    EXPECT_EQ(image.renderCount(), 3) << "each frame of a landing moves the ribbon";
+}
+
+TEST(HaloedTextCacheTest, DrawsTheHaloedTextAndReusesItsImage) {
+    HaloedTextCache cache;
+    QFont font;
+    font.setPixelSize(28);
+    for (QPointF baseline : {QPointF(10, 40), QPointF(10.5, 40.25), QPointF(31.125, 77.875)}) {
+        QImage direct = blank();
+        QImage cached = blank();
+        QImage later = blank();
+        for (QImage* target : {&cached, &later, &later}) {
+            QPainter p(target);
+            p.setFont(font);
+            cache.paint(p, baseline, "42", Qt::darkBlue, Qt::white);
+        }
+        {
+            QPainter p(&direct);
+            p.setFont(font);
+            paintHaloedText(p, baseline, "42", Qt::darkBlue, Qt::white);
+        }
+        const auto d = difference(direct, cached);
+        EXPECT_LE(d.largest, 12) << baseline.x() << "," << baseline.y();
+        EXPECT_LT(d.mean, 0.2);
+    }
+    EXPECT_EQ(cache.size(), 3u) << "one image per place within the pixel, drawn three times each";
+}
+
+}  // namespace
+}  // namespace pelorix::views
