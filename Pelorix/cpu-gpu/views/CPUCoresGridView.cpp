@@ -2,6 +2,7 @@
 
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStringList>
 #include <QToolTip>
 #include <algorithm>
@@ -30,6 +31,15 @@ QColor quaternary(const QPalette& palette) {
 
 // The fraction an arc eases towards: only what the arc can show (NaN shows as 0, as the arcs
 // draw it), so a value far beyond a full arc does not spend the transition standing at the end.
+// The path QPainter::drawArc strokes: angles in sixteenths of a degree, counter-clockwise from
+// three o'clock.
+QPainterPath arcPath(const QRectF& rect, int startAngle, int spanAngle) {
+    QPainterPath path;
+    path.arcMoveTo(rect, startAngle / 16.0);
+    path.arcTo(rect, startAngle / 16.0, spanAngle / 16.0);
+    return path;
+}
+
 std::optional<double> drawableFraction(std::optional<double> fraction) {
     if (!fraction) return std::nullopt;
     return std::isnan(*fraction) ? 0 : std::clamp(*fraction, 0.0, 1.0);
@@ -167,17 +177,17 @@ void CPUCoresGridView::paintEvent(QPaintEvent*) {
         for (std::size_t i = 0; i < cluster.cores.size(); ++i) {
             const QRectF cell = cellRect(c, i);
             const QRectF ring = cell.adjusted(ringInset, ringInset, -ringInset, -ringInset);
-            painter.setPen(QPen(quaternary(palette()), ringLineWidth, Qt::SolidLine, Qt::FlatCap));
-            painter.drawEllipse(ring);
+            QPainterPath circle;
+            circle.addEllipse(ring);
+            shapes_.stroke(painter, circle, QPen(quaternary(palette()), ringLineWidth, Qt::SolidLine, Qt::FlatCap));
             if (auto arc = CPUPopoverLayout::coreRingArc(rings_[c][i].valueAt(now))) {
-                painter.setPen(QPen(accent, ringLineWidth, Qt::SolidLine, Qt::RoundCap));
                 // From the top, clockwise.
-                painter.drawArc(ring, 90 * 16, -static_cast<int>(std::lround(*arc * 360 * 16)));
+                shapes_.stroke(painter, arcPath(ring, 90 * 16, -static_cast<int>(std::lround(*arc * 360 * 16))),
+                               QPen(accent, ringLineWidth, Qt::SolidLine, Qt::RoundCap));
             } else {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(secondaryText(palette()));
-                painter.drawRoundedRect(QRectF(cell.center().x() - 3, cell.center().y() - 1, 6, 2), 1, 1);
-                painter.setBrush(Qt::NoBrush);
+                QPainterPath dash;
+                dash.addRoundedRect(QRectF(cell.center().x() - 3, cell.center().y() - 1, 6, 2), 1, 1);
+                shapes_.fill(painter, dash, secondaryText(palette()));
             }
         }
     }
@@ -259,17 +269,16 @@ void CPULoadDialsView::paintEvent(QPaintEvent*) {
     for (int i = 0; i < 3; ++i) {
         const double centreX = i * (share + spacing) + share / 2;
         const QRectF face(centreX - 30 + 3, 3, 54, 54);
-        painter.setPen(QPen(quaternary(palette()), 6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(face, 180 * 16, -180 * 16);
+        shapes_.stroke(painter, arcPath(face, 180 * 16, -180 * 16),
+                       QPen(quaternary(palette()), 6, Qt::SolidLine, Qt::RoundCap));
         if (auto arc = CPUPopoverLayout::loadDialArc(dials[i].fraction)) {
-            painter.setPen(QPen(core, 6, Qt::SolidLine, Qt::RoundCap));
-            painter.drawArc(face, 180 * 16, -static_cast<int>(std::lround(*arc * 360 * 16)));
+            shapes_.stroke(painter, arcPath(face, 180 * 16, -static_cast<int>(std::lround(*arc * 360 * 16))),
+                           QPen(core, 6, Qt::SolidLine, Qt::RoundCap));
         }
         // The notch cuts the arc at its top.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::Window));
-        painter.drawRoundedRect(QRectF(centreX - 1.25, 30 - 27 - 4.5, 2.5, 9), 1.25, 1.25);
-        painter.setBrush(Qt::NoBrush);
+        QPainterPath notch;
+        notch.addRoundedRect(QRectF(centreX - 1.25, 30 - 27 - 4.5, 2.5, 9), 1.25, 1.25);
+        shapes_.fill(painter, notch, palette().color(QPalette::Window));
         const QString text = QString::fromStdString(dials[i].text);
         painter.setFont(fittedValueFont(value, text));
         painter.setPen(palette().color(QPalette::WindowText));

@@ -8,6 +8,7 @@
 #include "Pelorix/cpu-gpu/CPUPopoverPresentation.h"
 #include "Pelorix/cpu-gpu/EasedTransition.h"
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
+#include "Pelorix/modules/views/ShapeRasteriser.h"
 
 namespace pelorix::views {
 
@@ -43,6 +44,7 @@ private:
     // One per core, in the order of clusters_.
     std::vector<std::vector<EasedOptionalValue>> rings_;
     bool reduceMotion_ = false;
+    ShapeRasteriser shapes_;  // the rings, drawn on the GUI thread frame after frame
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };
 
@@ -69,6 +71,7 @@ private:
     // The one-, five- and fifteen-minute arcs.
     std::array<EasedOptionalValue, 3> arcs_;
     bool reduceMotion_ = false;
+    ShapeRasteriser shapes_;  // the dials, drawn on the GUI thread frame after frame
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };
 

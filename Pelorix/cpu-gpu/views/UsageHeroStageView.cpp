@@ -63,12 +63,15 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
         ribbonImage_.paint(painter, size(), stagePainter, *scene.ribbon, ModulePalette::moduleInk(),
                            ModulePalette::moduleCore(), ModulePalette::moduleField(), true);
     }
-    painter.setPen(QPen(heroSeparatorShading(palette()), 1));
-    painter.drawLine(QPointF(0, scene.floorY), QPointF(scene.leadingEdgeX, scene.floorY));
+    // A line across a hundred rows is enough for Qt to hand it to its thread pool.
+    const QPen guide(heroSeparatorShading(palette()), 1);
+    QPainterPath guides(QPointF(0, scene.floorY));
+    guides.lineTo(QPointF(scene.leadingEdgeX, scene.floorY));
     if (content_.measured) {
-        painter.drawLine(QPointF(scene.leadingEdgeX, UsageHeroMetrics::nowLineInset),
-                         QPointF(scene.leadingEdgeX, height() - UsageHeroMetrics::nowLineInset));
+        guides.moveTo(QPointF(scene.leadingEdgeX, UsageHeroMetrics::nowLineInset));
+        guides.lineTo(QPointF(scene.leadingEdgeX, height() - UsageHeroMetrics::nowLineInset));
     }
+    shapes_.stroke(painter, guides, guide);
     paintHeader(painter, dark);
     if (content_.guidance) {
         painter.setFont(captionFont(font()));
@@ -98,8 +101,12 @@ void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
 
     const double symbolSize = 14;
     if (isKnownModuleSymbol(content_.symbolName)) {
-        paintModuleSymbol(painter, content_.symbolName, QRectF(x, baseline - symbolSize, symbolSize, symbolSize), ink,
-                          true);
+        const QRectF box(x, baseline - symbolSize, symbolSize, symbolSize);
+        // Room for the strokes' round caps beyond the box.
+        symbol_.paint(painter, box.adjusted(-2, -2, 2, 2),
+                      QString::fromStdString(content_.symbolName) + ink.name(QColor::HexArgb), [&](QPainter& target) {
+                          paintModuleSymbol(target, content_.symbolName, box, ink, true);
+                      });
         x += symbolSize + UsageHeroMetrics::headerSpacing;
     }
     painter.setFont(valueFont);

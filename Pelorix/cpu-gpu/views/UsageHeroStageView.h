@@ -10,6 +10,8 @@
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
 #include "Pelorix/modules/views/HaloedTextCache.h"
 #include "Pelorix/modules/views/HeroRibbonImage.h"
+#include "Pelorix/modules/views/KeptDrawing.h"
+#include "Pelorix/modules/views/ShapeRasteriser.h"
 
 namespace pelorix::views {
 
@@ -54,6 +56,8 @@ private:
     // Drawing sixty frames a second stays cheap: texts and the ribbon come from kept images.
     HaloedTextCache haloedTexts_;
     HeroRibbonImage ribbonImage_;
+    KeptDrawing symbol_;
+    ShapeRasteriser shapes_;
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };
 

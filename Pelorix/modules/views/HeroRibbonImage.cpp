@@ -10,7 +10,6 @@
 #include <cmath>
 
 #include "Pelorix/modules/views/CoverageRaster.h"
-#include "Pelorix/modules/views/DevicePixelSnap.h"
 #include "Pelorix/modules/views/PaletteColors.h"
 
 namespace pelorix::views {
@@ -82,9 +81,9 @@ void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroSta
     if (showsLeadingMarker) {
         const QPointF centre = qtPoint(ribbon.leadingEdge);
         paintGlow(painter, centre, coreColor, dark ? 0.29 : 0.17);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(inkColor);
-        painter.drawEllipse(QRectF(centre.x() - 2.2, centre.y() - 2.2, 4.4, 4.4));
+        QPainterPath dot;
+        dot.addEllipse(QRectF(centre.x() - 2.2, centre.y() - 2.2, 4.4, 4.4));
+        shapes_.fill(painter, dot, inkColor);
     }
     painter.restore();
 }
@@ -140,38 +139,37 @@ void HeroRibbonImage::render(const Key& key) {
     }
 }
 
-// The glow is the same soft disc wherever it is: kept per colour and quarter pixel.
+// The glow: a disc of radius 16 whose colour fades linearly from the centre to nothing at its
+// rim, as the radial gradient would paint it, sampled at each device pixel's centre. Its rim is
+// fully transparent, so the disc needs no edge antialiasing.
 void HeroRibbonImage::paintGlow(QPainter& painter, const QPointF& centre, const QColor& core, double opacity) {
-    constexpr int steps = 4;
     constexpr double radius = 16;
     const QTransform device = painter.deviceTransform();
     const qreal scale = device.m11();
-    const auto snap = DevicePixelSnap::of(device.map(centre), steps);
-    const int stepX = snap.stepX;
-    const int stepY = snap.stepY;
+    const QPointF at = device.map(centre);
+    const double deviceRadius = radius * scale;
+    const QRect area(static_cast<int>(std::floor(at.x() - deviceRadius)), static_cast<int>(std::floor(at.y() - deviceRadius)),
+                     static_cast<int>(std::ceil(2 * deviceRadius)) + 2, static_cast<int>(std::ceil(2 * deviceRadius)) + 2);
+    if (glow_.size() != area.size()) glow_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     const QColor inner = withOpacity(core, opacity);
-    const quint64 key = (quint64(inner.rgba()) << 32) ^ (quint64(std::lround(scale * 64)) << 8) ^ quint64(stepX * steps + stepY);
-    auto found = glows_.find(key);
-    const int margin = static_cast<int>(std::ceil(radius * scale)) + 2;
-    if (found == glows_.end()) {
-        if (glows_.size() > 64) glows_.clear();
-        QImage sprite(2 * margin, 2 * margin, QImage::Format_ARGB32_Premultiplied);
-        sprite.fill(Qt::transparent);
-        QPainter spritePainter(&sprite);
-        spritePainter.setRenderHint(QPainter::Antialiasing);
-        spritePainter.scale(scale, scale);
-        const QPointF spriteCentre((margin + stepX / double(steps)) / scale, (margin + stepY / double(steps)) / scale);
-        QRadialGradient glow(spriteCentre, radius);
-        glow.setColorAt(0, inner);
-        glow.setColorAt(1, withOpacity(core, 0));
-        spritePainter.setPen(Qt::NoPen);
-        spritePainter.setBrush(glow);
-        spritePainter.drawEllipse(QRectF(spriteCentre.x() - radius, spriteCentre.y() - radius, 2 * radius, 2 * radius));
-        spritePainter.end();
-        sprite.setDevicePixelRatio(scale);
-        found = glows_.insert(key, sprite);
+    const float a = static_cast<float>(inner.alphaF());
+    const float r = static_cast<float>(inner.redF()) * a, g = static_cast<float>(inner.greenF()) * a,
+                b = static_cast<float>(inner.blueF()) * a;
+    for (int y = 0; y < area.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(glow_.scanLine(y));
+        const double dy = area.top() + y + 0.5 - at.y();
+        for (int x = 0; x < area.width(); ++x) {
+            const double dx = area.left() + x + 0.5 - at.x();
+            const float fade = static_cast<float>(1 - std::sqrt(dx * dx + dy * dy) / deviceRadius);
+            if (fade <= 0) {
+                line[x] = 0;
+                continue;
+            }
+            line[x] = toPixel({a * fade, r * fade, g * fade, b * fade});
+        }
     }
-    painter.drawImage(device.inverted().map(QPointF(snap.pixel - QPoint(margin, margin))), *found);
+    glow_.setDevicePixelRatio(scale);
+    painter.drawImage(device.inverted().map(QPointF(area.topLeft())), glow_);
 }
 
 }  // namespace pelorix::views

@@ -8,6 +8,7 @@
 #include "Pelorix/modules/HeroGeometry.h"
 #include "Pelorix/modules/PaletteColor.h"
 #include "Pelorix/modules/views/CoverageRaster.h"
+#include "Pelorix/modules/views/ShapeRasteriser.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
 
 class QPainter;
@@ -18,8 +19,8 @@ namespace pelorix::views {
 // The gradient fill and the contour, the two large antialiased shapes, are rasterised into an
 // image on this thread (CoverageRaster) instead of by Qt's raster engine, which would wake its
 // thread pool for each of them every frame; the image is kept while the ribbon, its colours
-// and the stage's size stay the same. The glow is drawn from kept images too. The thin lines
-// and the dot take Qt's single-threaded paths and are drawn directly.
+// and the stage's size stay the same. The glow is computed per pixel and the dot rasterised
+// here too; the thin lines take Qt's single-threaded path and are drawn directly.
 class HeroRibbonImage {
 public:
     // `stage`: the stage's own rectangle in the painter's logical coordinates, at (0, 0).
@@ -48,7 +49,8 @@ private:
     // Kept between frames: allocating them anew every frame costs more than filling them.
     CoverageRaster fillRaster_;
     CoverageRaster contourRaster_;
-    QHash<quint64, QImage> glows_;  // by colour, scale and quarter-pixel position
+    QImage glow_;
+    ShapeRasteriser shapes_;  // the dot
 };
 
 }  // namespace pelorix::views

@@ -13,6 +13,8 @@
 #include "Pelorix/modules/views/HaloedTextCache.h"
 #include "Pelorix/modules/views/HeroRibbonImage.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
+#include "Pelorix/modules/views/KeptDrawing.h"
+#include "Pelorix/modules/views/ShapeRasteriser.h"
 
 namespace pelorix::views {
 namespace {
@@ -177,6 +179,69 @@ TEST(HaloedTextCacheTest, DrawsTheHaloedTextAndReusesItsImage) {
         EXPECT_LT(d.mean, 0.2);
     }
     EXPECT_EQ(cache.size(), 3u) << "one image per place within the pixel, drawn three times each";
+}
+
+TEST(ShapeRasteriserTest, StrokesAndFillsAsQPainterDoes) {
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(20.5, 10.25, 54, 54), 180);
+    arc.arcTo(QRectF(20.5, 10.25, 54, 54), 180, -123.4);
+    QPainterPath ring;
+    ring.addEllipse(QRectF(120.3, 20.6, 24, 24));
+    QPainterPath notch;
+    notch.addRoundedRect(QRectF(46.25, 3.5, 2.5, 9), 1.25, 1.25);
+    QImage direct = blank();
+    QImage here = blank();
+    const QPen thick(QColor(30, 120, 220), 6, Qt::SolidLine, Qt::RoundCap);
+    const QPen thin(QColor(120, 120, 120, 90), 2.5, Qt::SolidLine, Qt::FlatCap);
+    {
+        QPainter p(&direct);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.strokePath(arc, thick);
+        p.strokePath(ring, thin);
+        p.fillPath(notch, Qt::white);
+    }
+    {
+        QPainter p(&here);
+        p.setRenderHint(QPainter::Antialiasing);
+        ShapeRasteriser shapes;
+        shapes.stroke(p, arc, thick);
+        shapes.stroke(p, ring, thin);
+        shapes.fill(p, notch, Qt::white);
+    }
+    const auto d = difference(direct, here);
+    // Only pixels on the antialiased edges differ, where the two flatten curves differently.
+    EXPECT_LT(d.over16, 120) << "the largest difference at " << d.at.x() << "," << d.at.y();
+    EXPECT_LT(d.mean, 0.25);
+}
+
+TEST(KeptDrawingTest, DrawsOnceUntilTheDrawingOrItsPlaceWithinThePixelChanges) {
+    KeptDrawing kept;
+    auto dot = [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::darkGreen);
+        p.drawEllipse(QRectF(10.5, 10.5, 9, 9));
+    };
+    QImage direct = blank();
+    {
+        QPainter p(&direct);
+        p.setRenderHint(QPainter::Antialiasing);
+        dot(p);
+    }
+    QImage target = blank();
+    for (int frame = 0; frame < 3; ++frame) {
+        target.fill(Qt::transparent);
+        QPainter p(&target);
+        p.setRenderHint(QPainter::Antialiasing);
+        kept.paint(p, QRectF(9.5, 9.5, 11, 11), "dot", dot);
+    }
+    EXPECT_EQ(kept.renderCount(), 1);
+    EXPECT_EQ(difference(direct, target).largest, 0) << "a copy of the same drawing";
+
+    QPainter p(&target);
+    kept.paint(p, QRectF(9.5, 9.5, 11, 11), "another dot", dot);
+    p.translate(0.5, 0);
+    kept.paint(p, QRectF(9.5, 9.5, 11, 11), "another dot", dot);
+    EXPECT_EQ(kept.renderCount(), 3);
 }
 
 }  // namespace
