@@ -201,9 +201,9 @@ const std::shared_ptr<StatusItemContextMenu>& AppController::contextMenu() {
     return contextMenu_;
 }
 
-SensorsViewModel& AppController::sensorsViewModel() {
-    if (!sensorsViewModel_) sensorsViewModel_ = std::make_unique<SensorsViewModel>(environment_.releaseAllFans);
-    return *sensorsViewModel_;
+SensorsTermination& AppController::sensorsTermination() {
+    if (!sensorsTermination_) sensorsTermination_ = std::make_unique<SensorsTermination>(environment_.releaseAllFans);
+    return *sensorsTermination_;
 }
 
 void AppController::openSettingsFromCommand() { menuBarDateController().closePopoverAndOpenSettings(); }

@@ -13,7 +13,7 @@
 #include "Pelorix/world-clocks/WorldClock.h"
 #include "Pelorix/calendar/UnavailableEventProvider.h"
 #include "Pelorix/date/DatePopoverHooks.h"
-#include "Pelorix/app/SensorsViewModelStandIn.h"
+#include "Pelorix/app/SensorsTermination.h"
 #include "Pelorix/app/SoftwareUpdateFeed.h"
 #include "Pelorix/app/SoftwareUpdating.h"
 #include "Pelorix/app/StatusItemContextMenu.h"
@@ -100,7 +100,7 @@ struct AppControllerEnvironment {
     // disk, sensors and battery monitors register here as they are built.
     std::map<ModuleIdentity, MonitorModuleFactory> monitorModules;
     // How the fan-control engine hands the fans back at quit; none without fan control.
-    SensorsViewModel::ReleaseAllFans releaseAllFans;
+    SensorsTermination::ReleaseAllFans releaseAllFans;
     // The desktop's reduce-motion setting; none: animations always run.
     platform::Published<bool>* reduceMotion = nullptr;
 };
@@ -132,7 +132,7 @@ public:
     const std::shared_ptr<AppCommands>& commands();
     const std::shared_ptr<StatusItemContextMenu>& contextMenu();
     // The sensors coordinator's termination side.
-    SensorsViewModel& sensorsViewModel();
+    SensorsTermination& sensorsTermination();
 
     platform::Menu makeModuleContextMenu(ModuleIdentity identity);
     void toggleAmbrelPlacement(ModuleIdentity identity, bool toAmbrel);
@@ -172,7 +172,7 @@ private:
     std::unique_ptr<SettingsWindowController> settingsWindowController_;
     std::shared_ptr<AppCommands> commands_;
     std::shared_ptr<StatusItemContextMenu> contextMenu_;
-    std::unique_ptr<SensorsViewModel> sensorsViewModel_;
+    std::unique_ptr<SensorsTermination> sensorsTermination_;
     std::unique_ptr<MenuBarDateController> menuBarDateController_;
     std::map<ModuleIdentity, std::unique_ptr<Module>> monitorModules_;
     std::optional<std::vector<Module*>> modules_;

@@ -12,7 +12,7 @@ namespace {
 // Lets the fans go, then allows the quit. The controller outlives this task: the delegate
 // keeps it until the process ends.
 platform::Task<void> prepareForTermination(AppController* controller, platform::Application* sender) {
-    co_await controller->sensorsViewModel().prepareForTermination();
+    co_await controller->sensorsTermination().prepareForTermination();
     sender->replyToApplicationShouldTerminate(true);
 }
 

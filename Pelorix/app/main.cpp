@@ -22,10 +22,10 @@
 #include "Pelorix/date/views/CalendarPopoverView.h"
 #include "Pelorix/date/views/DateModuleSettingsPageView.h"
 #include "Pelorix/date/views/MenuBarDateView.h"
+#include "Pelorix/fan-engine/views/FanControlledSensorsModule.h"
 #include "Pelorix/modules/views/AmbrelContainerView.h"
 #include "Pelorix/modules/views/DetachablePopoverHost.h"
 #include "Pelorix/network/views/NetworkModules.h"
-#include "Pelorix/sensors/views/SensorsModule.h"
 #include "Pelorix/app/views/DesktopUrlOpener.h"
 #include "Pelorix/settings/views/SettingsWindow.h"
 #include "Pelorix/telemetry/CurlUsageSignalTransport.h"
@@ -176,6 +176,7 @@ int main(int argc, char* argv[]) {
                     .calendarAutomationLogger =
                         std::make_shared<platform::SyslogLogger>("me.velkarin.Quarvel", "CalendarAutomation"),
                 };
+                auto fanEngine = std::make_shared<views::FanEngineLink>();
                 auto commandsForMenu = std::make_shared<std::function<platform::Menu()>>();
                 auto controller = std::make_unique<AppController>(
                     std::move(telemetry), std::move(preferences), std::move(events), nullptr, nullptr,
@@ -214,13 +215,17 @@ int main(int argc, char* argv[]) {
                                            {ModuleIdentity::gpu, views::makeGPUModule},
                                            {ModuleIdentity::memory, views::makeMemoryModule},
                                            {ModuleIdentity::disk, views::makeDiskModule},
-                                           {ModuleIdentity::sensors, views::makeSensorsModule},
+                                           {ModuleIdentity::sensors,
+                                            [fanEngine](const MonitorModuleContext& context) {
+                                                return views::makeFanControlledSensorsModule(context, fanEngine);
+                                            }},
                                            {ModuleIdentity::battery, views::makeBatteryModule}},
-                        .releaseAllFans = {},
+                        .releaseAllFans = [fanEngine] { return views::releaseFansForQuit(fanEngine); },
                         .reduceMotion = &reduceMotion.reduceMotion(),
                     });
                 AppController* built = controller.get();
                 *commandsForMenu = [built]() -> platform::Menu { return built->commands()->mainMenu(); };
+                fanEngine->showFanControlSettings = [built] { built->openSensorsSettings(); };
                 return controller;
             },
     };

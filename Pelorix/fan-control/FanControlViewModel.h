@@ -33,7 +33,7 @@ public:
     virtual platform::MainQueue& mainQueue() = 0;
 
     // The fans of the latest sample, in sample order.
-    virtual std::vector<ObservedFan> observedFans() const = 0;
+    virtual const std::vector<ObservedFan>& observedFans() const = 0;
     // The readings of the latest sample when it is known and valid, in its order; otherwise none
     // (collecting, unsupported, unavailable, or an invalid snapshot).
     virtual std::vector<ControlTemperatureReading> availableReadings() const = 0;

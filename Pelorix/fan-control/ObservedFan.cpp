@@ -27,6 +27,11 @@ bool ObservedFan::isValid() const {
     return !(minimumRPM && maximumRPM && *maximumRPM < *minimumRPM);
 }
 
+std::optional<int> ObservedFan::smcIndex(std::string_view id) {
+    if (!isCanonicalFanID(id)) return std::nullopt;
+    return id.back() - '0';
+}
+
 std::optional<RPMRange> ObservedFan::controllableRPMRange() const {
     if (!isValid() || !minimumRPM || !maximumRPM) return std::nullopt;
     if (!(*minimumRPM > 0) || *maximumRPM > double(fanControlMaximumRPM)) return std::nullopt;

@@ -9,7 +9,7 @@
 
 namespace pelorix {
 
-// A fan as fan control sees it in a sensors sample: "smc:F" and its index, its name, and its
+// A fan of a sensors sample, as the sensors module reads it and fan control drives it: "smc:F" and its index, its name, and its
 // measured speed and hardware limits, each absent when the source could not read it.
 struct ObservedFan {
     std::string id;
@@ -24,6 +24,8 @@ struct ObservedFan {
     // The speeds fan control may command: the minimum rounded up to the maximum rounded down, for
     // a valid fan whose minimum is above 0 and whose maximum is at most 100000; else none.
     std::optional<RPMRange> controllableRPMRange() const;
+    // The helper's fan index named by "smc:F0" … "smc:F9"; none for anything else.
+    static std::optional<int> smcIndex(std::string_view id);
 
     friend bool operator==(const ObservedFan&, const ObservedFan&) = default;
 };

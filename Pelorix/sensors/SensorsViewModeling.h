@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Pelorix/fan-control/FanControlViewModel.h"
 #include "Pelorix/modules/ModuleUsageViewModel.h"
 #include "Pelorix/sensors/SensorHistoryStore.h"
 #include "Pelorix/sensors/SensorsIndicator.h"
@@ -46,6 +47,10 @@ public:
     virtual std::string fanControlStateText(const std::string& fanID) const = 0;
     // The curve source and its reading while the fan runs a curve; none otherwise.
     virtual std::optional<std::string> fanSpeedText(const std::string& fanID) const = 0;
+
+    // The fan-control side of the same coordinator, for the status line in the popover and the
+    // Custom cooling sheet of the settings page; none without fan control.
+    virtual FanControlViewModel* fanControl() { return nullptr; }
 
     // Called after every change of anything above, so views redraw.
     virtual platform::Subscription subscribeChanges(std::function<void()> observer) = 0;

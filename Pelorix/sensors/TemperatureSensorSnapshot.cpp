@@ -13,10 +13,6 @@ bool isBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-bool isAbsentOrNonNegative(const std::optional<double>& value) {
-    return !value || (std::isfinite(*value) && *value >= 0);
-}
-
 TemperatureSensorCategory summaryCategory(std::string_view id) {
     if (id == sensor_ids::cpuTemperature) return TemperatureSensorCategory::cpu;
     if (id == sensor_ids::gpuTemperature) return TemperatureSensorCategory::gpu;
@@ -53,31 +49,6 @@ std::string_view temperatureSensorCategoryTag(TemperatureSensorCategory category
         case TemperatureSensorCategory::system: return "SYS";
     }
     return "SYS";
-}
-
-bool Fan::isValid() const {
-    if (isBlank(id) || isBlank(name)) return false;
-    if (!isAbsentOrNonNegative(speedRPM) || !isAbsentOrNonNegative(minimumRPM) || !isAbsentOrNonNegative(maximumRPM)) {
-        return false;
-    }
-    return !(minimumRPM && maximumRPM && *maximumRPM < *minimumRPM);
-}
-
-std::optional<std::pair<std::int64_t, std::int64_t>> Fan::controllableRPMRange() const {
-    if (!isValid() || !minimumRPM || !maximumRPM) return std::nullopt;
-    if (!(*minimumRPM > 0) || *maximumRPM > 100000) return std::nullopt;
-    const auto low = static_cast<std::int64_t>(std::ceil(*minimumRPM));
-    const auto high = static_cast<std::int64_t>(std::floor(*maximumRPM));
-    if (high < low) return std::nullopt;
-    return std::pair{low, high};
-}
-
-std::optional<int> Fan::smcIndex(std::string_view id) {
-    constexpr std::string_view prefix = "smc:F";
-    if (id.size() != prefix.size() + 1 || !id.starts_with(prefix)) return std::nullopt;
-    const char digit = id.back();
-    if (digit < '0' || digit > '9') return std::nullopt;
-    return digit - '0';
 }
 
 bool TemperatureSensorSnapshot::isValid() const {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Pelorix/fan-control/ObservedFan.h"
 #include "Pelorix/sensors/SensorMeasurement.h"
 
 namespace pelorix {
@@ -33,21 +34,8 @@ struct TemperatureSensorReading {
     friend bool operator==(const TemperatureSensorReading&, const TemperatureSensorReading&) = default;
 };
 
-struct Fan {
-    std::string id;  // "smc:F" and the fan's index digit
-    std::string name;
-    std::optional<double> speedRPM;
-    std::optional<double> minimumRPM;
-    std::optional<double> maximumRPM;
-
-    friend bool operator==(const Fan&, const Fan&) = default;
-
-    bool isValid() const;
-    // The whole speeds fan control may command; none without a usable hardware range.
-    std::optional<std::pair<std::int64_t, std::int64_t>> controllableRPMRange() const;
-    // The fan index named by "smc:F0" … "smc:F9"; none for anything else.
-    static std::optional<int> smcIndex(std::string_view id);
-};
+// The sensors module's fans are the ones fan control drives: one type for both.
+using Fan = ObservedFan;
 
 // The capture stamp fan curves use to refuse stale or repeated input.
 struct FanControlSampleCapture {

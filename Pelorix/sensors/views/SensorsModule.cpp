@@ -8,10 +8,14 @@
 namespace pelorix::views {
 
 std::unique_ptr<Module> makeSensorsModule(const MonitorModuleContext& context) {
-    return makeMonitorModule<SensorsIndicator>(
-        context, std::make_shared<SensorsCatalogViewModel>(
-                     monotonicMilliseconds,
-                     std::make_shared<FeatureSettingActions>(context.preferences, nullptr, context.telemetry)));
+    return makeSensorsModule(context, std::make_shared<SensorsCatalogViewModel>(
+                                          monotonicMilliseconds, std::make_shared<FeatureSettingActions>(
+                                                                     context.preferences, nullptr, context.telemetry)));
+}
+
+std::unique_ptr<Module> makeSensorsModule(const MonitorModuleContext& context,
+                                          std::shared_ptr<SensorsViewModeling> coordinator) {
+    return makeMonitorModule<SensorsIndicator>(context, std::move(coordinator));
 }
 
 }  // namespace pelorix::views

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Pelorix/fan-control/views/FanControlStatusView.h"
 #include "Pelorix/modules/ModulePalette.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/ModuleSymbolView.h"
@@ -387,6 +388,9 @@ void SensorsPopoverView::buildFans(QVBoxLayout& layout, bool includesCoolingCont
         auto* controlsLayout = new QVBoxLayout(controls);
         controlsLayout->setContentsMargins(0, 0, 0, 0);
         controlsLayout->setSpacing(8);
+        if (FanControlViewModel* fanControl = viewModel_.fanControl()) {
+            controlsLayout->addWidget(new FanControlStatusView(*fanControl));
+        }
         for (const auto& fan : viewModel_.observedFans()) {
             if (auto notice = viewModel_.fanControlNotice(fan)) {
                 controlsLayout->addWidget(label(qt(fan.name + ": " + *notice), captionFont(font()), true));

@@ -1,6 +1,8 @@
 #include "Pelorix/sensors/views/SensorsSettingsPageView.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QLocale>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,6 +12,7 @@
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/FeatureSettingActions.h"
+#include "Pelorix/fan-control/views/CustomCoolingSheetView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/sensors/SensorsSettingsPicker.h"
@@ -62,6 +65,7 @@ void SensorsSettingsPageView::scheduleRefresh() {
 
 void SensorsSettingsPageView::refresh() {
     refreshScheduled_ = false;
+    presentCustomCoolingSheet();
     const auto selection = preferences_.selectedTemperatureSensorID.value();
     const auto items = SensorsSettingsPicker::items(selection, viewModel_.sensorMeasurements(), viewModel_.state());
     picker_->clear();
@@ -91,6 +95,30 @@ void SensorsSettingsPageView::choose(int index) {
     if (picker_->itemData(index, hasTagRole).toBool()) tag = picker_->itemData(index, tagRole).toString().toStdString();
     if (actions_) actions_->setSelectedTemperatureSensorID(tag);
     scheduleRefresh();
+}
+
+// The sheet follows the view model's editing flag; a sheet the user closes cancels the edit.
+void SensorsSettingsPageView::presentCustomCoolingSheet() {
+    FanControlViewModel* fanControl = viewModel_.fanControl();
+    const bool editing = fanControl && fanControl->isEditingCustomCooling();
+    if (editing && !customSheet_) {
+        customSheet_ = new QDialog(this);
+        customSheet_->setWindowTitle(QStringLiteral("Custom Cooling"));
+        customSheet_->setAccessibleName(QStringLiteral("Custom Cooling"));
+        auto* layout = new QVBoxLayout(customSheet_);
+        layout->addWidget(new CustomCoolingSheetView(*fanControl, QLocale().name().toStdString(), customSheet_));
+        connect(customSheet_, &QDialog::finished, this, [this, fanControl] {
+            customSheet_->deleteLater();
+            customSheet_ = nullptr;
+            fanControl->cancelCustomCooling();
+        });
+        customSheet_->open();
+    } else if (!editing && customSheet_) {
+        QDialog* sheet = std::exchange(customSheet_, nullptr);
+        sheet->disconnect(this);
+        sheet->close();
+        sheet->deleteLater();
+    }
 }
 
 }  // namespace pelorix::views

@@ -8,6 +8,7 @@
 #include "platform/Subscription.h"
 
 class QComboBox;
+class QDialog;
 
 namespace pelorix {
 class FeatureSettingActions;
@@ -28,18 +29,22 @@ public:
                             std::shared_ptr<FeatureSettingActions> actions, QWidget* parent = nullptr);
 
     QComboBox* picker() const { return picker_; }
+    // The Custom cooling sheet while the view model edits Custom cooling, else null.
+    QDialog* customCoolingSheet() const { return customSheet_; }
     ModulePlacementRow* placementRow() const { return placementRow_; }
 
 private:
     void scheduleRefresh();
     void refresh();
     void choose(int index);
+    void presentCustomCoolingSheet();
 
     AppPreferences& preferences_;
     SensorsViewModeling& viewModel_;
     std::shared_ptr<FeatureSettingActions> actions_;
     ModulePlacementRow* placementRow_ = nullptr;
     QComboBox* picker_ = nullptr;
+    QDialog* customSheet_ = nullptr;
     bool refreshScheduled_ = false;
     platform::Subscription placements_;
     platform::Subscription selection_;

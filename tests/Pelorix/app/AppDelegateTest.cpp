@@ -95,7 +95,7 @@ TEST_F(AppDelegateTest, QuitWaitsForTheFanReleaseThenStopsInReverseOrder) {
     queue.advance(std::chrono::seconds(5));
     EXPECT_EQ(*log, (EventLog{"fans.release.begin", "fans.released", "stop.battery", "stop.network", "telemetry.stop",
                               "exit"}));
-    EXPECT_TRUE(delegate.appController()->sensorsViewModel().isTerminating());
+    EXPECT_TRUE(delegate.appController()->sensorsTermination().isTerminating());
 }
 
 TEST_F(AppDelegateTest, SecondQuitRequestJoinsTheFirstWaitAndTerminatesOnce) {

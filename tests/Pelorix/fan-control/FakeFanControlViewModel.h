@@ -50,7 +50,7 @@ public:
         return changes_.add(std::move(changed));
     }
     platform::MainQueue& mainQueue() override { return queue; }
-    std::vector<ObservedFan> observedFans() const override { return fans; }
+    const std::vector<ObservedFan>& observedFans() const override { return fans; }
     std::vector<ControlTemperatureReading> availableReadings() const override { return readings; }
     FanMotion fanMotion() const override { return motion; }
     std::optional<FanControlFailure> fanControlFailure() const override { return failure; }

@@ -53,11 +53,11 @@ TEST(TemperatureSnapshotValidity, WholeSnapshotRules) {
 TEST(FanRules, RangeAndIndex) {
     struct Case {
         std::optional<double> minimum, maximum;
-        std::optional<std::pair<std::int64_t, std::int64_t>> range;
+        std::optional<RPMRange> range;
     };
-    const Case cases[] = {{1200.4, 6000.9, std::pair<std::int64_t, std::int64_t>{1201, 6000}},
+    const Case cases[] = {{1200.4, 6000.9, RPMRange{1201, 6000}},
                           {1200.4, 1200.6, std::nullopt},
-                          {1000, 100000, std::pair<std::int64_t, std::int64_t>{1000, 100000}},
+                          {1000, 100000, RPMRange{1000, 100000}},
                           {1000, 100000.5, std::nullopt},
                           {0, 5000, std::nullopt},
                           {std::nullopt, std::nullopt, std::nullopt}};

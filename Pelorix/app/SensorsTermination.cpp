@@ -1,8 +1,8 @@
-#include "Pelorix/app/SensorsViewModelStandIn.h"
+#include "Pelorix/app/SensorsTermination.h"
 
 namespace pelorix {
 
-platform::Task<void> SensorsViewModel::prepareForTermination() {
+platform::Task<void> SensorsTermination::prepareForTermination() {
     if (isTerminating_) co_return;
     isTerminating_ = true;
     if (releaseAllFans_) {

@@ -1,0 +1,28 @@
+#include "Pelorix/fan-engine/ThermalPressureProbe.h"
+
+#include "platform/Background.h"
+#include "platform/Sleep.h"
+
+namespace pelorix {
+
+namespace {
+
+platform::Task<void> refreshLoop(platform::WorkerThreads* workers, ThermalPressureProbe::Reader reader,
+                                 std::shared_ptr<bool> underPressure) {
+    for (;;) {
+        *underPressure = co_await platform::runInBackground(*workers, [reader](std::stop_token) { return reader(); });
+        co_await platform::sleepFor(std::chrono::seconds(2));
+    }
+}
+
+}  // namespace
+
+ThermalPressureProbe::ThermalPressureProbe(platform::MainQueue& mainQueue, platform::WorkerThreads& workers,
+                                           Reader reader)
+    : refresh_(platform::spawn(mainQueue, refreshLoop(&workers, std::move(reader), underPressure_))) {}
+
+ThermalPressureProbe::~ThermalPressureProbe() {
+    refresh_.cancel();
+}
+
+}  // namespace pelorix

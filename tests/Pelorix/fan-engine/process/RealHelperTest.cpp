@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <time.h>
+#include <unistd.h>
+
+#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/app/InMemoryAppPreferencesStore.h"
+#include "Pelorix/fan-engine/SensorsViewModel.h"
+#include "Pelorix/fan-engine/SystemFanControlClient.h"
+#include "Pelorix/modules/TaskSamplingScheduler.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/TaskHandle.h"
+#include "platform/fan-control/UnixSocketHelperConnection.h"
+#include "shared/PeerCredentials.h"
+#include "tests/PelorixFanControlHelper/integration/HelperProcess.h"
+
+namespace pelorix {
+namespace {
+
+using namespace std::chrono_literals;
+using helper::testing::HelperProcess;
+
+// What releasing both fans of the fake machine writes: mode 0, target 0.0f, fan test off.
+const std::vector<std::string> releaseOfBothFans{"F0Md 00", "F0Tg 00000000", "F1Md 00", "F1Tg 00000000", "Ftst 00"};
+
+std::int64_t bootTimeMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+platform::Task<HelperRegistrationStatus> enabled() {
+    co_return HelperRegistrationStatus::enabled;
+}
+
+class NoLaunchAtLogin final : public LaunchAtLoginManaging {
+public:
+    bool isEnabled() const override { return false; }
+    std::optional<platform::LoginItemError> setEnabled(bool) override { return std::nullopt; }
+};
+
+// The engine over the real client, the client over the helper's socket; the helper serves this
+// test binary as if it were the installed application.
+class RealHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "the helper daemon runs only as root";
+        self = std::filesystem::read_symlink("/proc/self/exe");
+        if (const auto installed = shared::checkInstalledExecutable(self); !installed.accepted()) {
+            GTEST_SKIP() << "the test binary must pass the helper's install check: "
+                         << shared::describe(installed.verdict);
+        }
+        helper = std::make_unique<HelperProcess>(self);
+        client = std::make_shared<SystemFanControlClient>(
+            queue, [] { return enabled(); }, platform::unixSocketHelperConnector(queue, helper->socketPath()));
+        preferences =
+            std::make_shared<AppPreferences>(makeInMemoryAppPreferencesStore(), std::make_shared<NoLaunchAtLogin>());
+        model = std::make_shared<SensorsViewModel>(SensorsViewModel::Dependencies{
+            .mainQueue = queue,
+            .appPreferences = preferences.get(),
+            .fanController = client,
+            .machineID = std::string("machine-1"),
+            .hardwareModel = std::string("Model 1"),
+            .now = [] { return bootTimeMilliseconds(); },
+            .thermalPressure = [] { return false; },
+            .controlHealthScheduler = std::make_shared<TaskSamplingScheduler>(),
+            .showFanControlSettings = {},
+            .announce = {},
+        });
+        preferences->fanControlEnabled.set(true);
+        model->setFanControlHelperStatusForTesting(FanControlHelperStatus::installed);
+        publishSample(1);
+    }
+
+    void publishSample(std::int64_t sequence) {
+        TemperatureSensorSnapshot snapshot;
+        snapshot.sensors = {{"smc:TCMz", "CPU Die", TemperatureSensorCategory::cpu, 70, std::nullopt, std::nullopt}};
+        snapshot.fans = {Fan{"smc:F0", "Left", 2000, 1200, 5900}, Fan{"smc:F1", "Right", 2000, 1200, 5900}};
+        snapshot.capture = FanControlSampleCapture{sequence, bootTimeMilliseconds()};
+        model->publish(SensorsState::known(snapshot));
+    }
+
+    // Runs the queue (replies arrive from the connection's thread) until the task ends.
+    void runUntilDone(const platform::TaskHandle& task) {
+        for (int turn = 0; turn < 3000 && !task.isDone(); ++turn) {
+            queue.runUntilIdle();
+            std::this_thread::sleep_for(10ms);
+        }
+        queue.runUntilIdle();
+        ASSERT_TRUE(task.isDone());
+    }
+    template <typename Predicate>
+    bool runUntil(Predicate predicate) {
+        for (int turn = 0; turn < 3000; ++turn) {
+            queue.runUntilIdle();
+            if (predicate()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    std::string self;
+    platform::ManualMainQueue queue;
+    std::unique_ptr<HelperProcess> helper;
+    std::shared_ptr<SystemFanControlClient> client;
+    std::shared_ptr<AppPreferences> preferences;
+    std::shared_ptr<SensorsViewModel> model;
+};
+
+TEST_F(RealHelperTest, AHoldFailsIntoTheReleaseOfEveryFan) {
+    runUntilDone(platform::spawn(queue, model->holdFan("smc:F0", 3000, true)));
+    EXPECT_EQ(model->fanControlFailure(), FanControlFailure::unavailable);
+    EXPECT_TRUE(model->manualFanSpeeds().empty());
+    EXPECT_FALSE(client->hasRequestedControl()) << "the engine's release of all fans was confirmed";
+    const auto log = helper->writeLog();
+    ASSERT_GE(log.size(), releaseOfBothFans.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5), releaseOfBothFans) << "nothing but releases";
+}
+
+TEST_F(RealHelperTest, CurveUpdatesNeedFreshCapturesAndTheFirstFreshOneFailsIntoRelease) {
+    auto session = std::make_shared<std::int64_t>(0);
+    runUntilDone(platform::spawn(
+        queue, [](SystemFanControlClient* c, std::shared_ptr<std::int64_t> out) -> platform::Task<void> {
+            *out = co_await c->beginCurve(1);
+        }(client.get(), session)));
+    EXPECT_GE(*session, 1);
+
+    auto failure = std::make_shared<std::optional<FanControlFailure>>();
+    const auto update = [&](std::int64_t sequence, std::int64_t capturedAt) {
+        *failure = std::nullopt;
+        runUntilDone(platform::spawn(
+            queue,
+            [](SystemFanControlClient* c, std::int64_t session, std::int64_t sequence, std::int64_t capturedAt,
+               std::shared_ptr<std::optional<FanControlFailure>> out) -> platform::Task<void> {
+                try {
+                    co_await c->updateCurve(1, session, sequence, capturedAt, 2400);
+                } catch (const FanControlError& error) {
+                    *out = error.failure;
+                }
+            }(client.get(), *session, sequence, capturedAt, failure)));
+    };
+    update(1, bootTimeMilliseconds() - 15000);
+    EXPECT_EQ(*failure, FanControlFailure::curveExpired) << "a stale capture renews no lease";
+    EXPECT_TRUE(helper->writeLog().empty());
+    update(2, bootTimeMilliseconds());
+    EXPECT_EQ(*failure, FanControlFailure::unavailable) << "holding the target fails on this helper";
+    EXPECT_EQ(helper->writeLog(), releaseOfBothFans);
+
+    // Through the engine: the curve's first update fails the same way and ends released.
+    auto started = std::make_shared<bool>(true);
+    runUntilDone(platform::spawn(queue, [](SensorsViewModel* m, std::shared_ptr<bool> out) -> platform::Task<void> {
+        *out = co_await m->applyTemperatureCurve("smc:F0", "smc:TCMz", 40, 80, false);
+    }(model.get(), started)));
+    EXPECT_FALSE(*started);
+    EXPECT_EQ(model->fanControlFailure(), FanControlFailure::unavailable);
+    EXPECT_TRUE(model->activeCurves().empty());
+}
+
+TEST_F(RealHelperTest, TheHelpersDeathSurfacesAsALostConnection) {
+    runUntilDone(platform::spawn(
+        queue, [](SystemFanControlClient* c) -> platform::Task<void> { co_await c->releaseAll(); }(client.get())));
+    ASSERT_TRUE(client->isConnected());
+    helper->terminate();
+    EXPECT_TRUE(runUntil([&] { return model->fanControlFailure() == FanControlFailure::connectionLost; }));
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_EQ(helper->waitForExit(30s), 0);
+}
+
+}  // namespace
+}  // namespace pelorix
