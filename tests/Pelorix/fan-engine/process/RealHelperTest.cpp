@@ -168,5 +168,24 @@ TEST_F(RealHelperTest, TheHelpersDeathSurfacesAsALostConnection) {
     EXPECT_EQ(helper->waitForExit(30s), 0);
 }
 
+TEST_F(RealHelperTest, AClientThatIsNotTheInstalledApplicationIsRefused) {
+    // The helper now serves only another program: this one is cut off before its request is read.
+    HelperProcess other(PELORIX_FAKE_SMC_HELPER);
+    auto refused = std::make_shared<SystemFanControlClient>(
+        queue, [] { return enabled(); }, platform::unixSocketHelperConnector(queue, other.socketPath()));
+    auto failure = std::make_shared<std::optional<FanControlFailure>>();
+    runUntilDone(platform::spawn(
+        queue,
+        [](SystemFanControlClient* c, std::shared_ptr<std::optional<FanControlFailure>> out) -> platform::Task<void> {
+            try {
+                co_await c->releaseAll();
+            } catch (const FanControlError& error) {
+                *out = error.failure;
+            }
+        }(refused.get(), failure)));
+    EXPECT_EQ(*failure, FanControlFailure::connectionLost);
+    EXPECT_TRUE(other.writeLog().empty());
+}
+
 }  // namespace
 }  // namespace pelorix
