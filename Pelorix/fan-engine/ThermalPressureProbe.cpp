@@ -10,7 +10,10 @@ namespace {
 platform::Task<void> refreshLoop(platform::WorkerThreads* workers, ThermalPressureProbe::Reader reader,
                                  std::shared_ptr<bool> underPressure) {
     for (;;) {
-        *underPressure = co_await platform::runInBackground(*workers, [reader](std::stop_token) { return reader(); });
+        // Bound to a name first: a lambda written inside the co_await operand has its captures
+        // destroyed twice by this compiler.
+        std::function<bool(std::stop_token)> read = [reader](std::stop_token) { return reader(); };
+        *underPressure = co_await platform::runInBackground(*workers, std::move(read));
         co_await platform::sleepFor(std::chrono::seconds(2));
     }
 }

@@ -31,9 +31,13 @@ HelperRegistrationStatus registrationStatus(platform::UnitFileState state) {
 // systemd starts the helper on the first connection to its socket, so the socket unit is what
 // must be enabled.
 platform::Task<HelperRegistrationStatus> readRegistration(platform::WorkerThreads* workers) {
+    // Bound to a name first: a lambda written inside the co_await operand has its captures
+    // destroyed twice by this compiler.
     const std::string unit = std::string(shared::helperServiceName) + ".socket";
-    const platform::UnitFileState state = co_await platform::runInBackground(
-        *workers, [unit](std::stop_token) { return platform::readUnitFileState(unit); });
+    std::function<platform::UnitFileState(std::stop_token)> read = [unit](std::stop_token) {
+        return platform::readUnitFileState(unit);
+    };
+    const platform::UnitFileState state = co_await platform::runInBackground(*workers, std::move(read));
     co_return registrationStatus(state);
 }
 
