@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,13 +81,14 @@ private:
     std::string origin_;
 };
 
-// A child process that installs the capture and then dereferences null.
+// A child process that installs the capture and then takes a segmentation fault. The signal is
+// raised rather than caused by a null store, which the undefined-behaviour checks would stop first.
 void crashAChild(const std::filesystem::path& spool) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (!platform::CrashCapture::install(spool)) ::_exit(3);
-        *static_cast<volatile int*>(nullptr) = 1;
+        ::raise(SIGSEGV);
         ::_exit(0);
     }
     int status = 0;
