@@ -73,9 +73,9 @@ LinuxSystemTimeNotifier::~LinuxSystemTimeNotifier() {
 }
 
 void LinuxSystemTimeNotifier::armMidnightTimer() {
-    itimerspec spec{};
-    spec.it_value.tv_sec = nextLocalMidnight();
-    if (::timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+    itimerspec midnight{};
+    midnight.it_value.tv_sec = nextLocalMidnight();
+    if (::timerfd_settime(timer_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &midnight, nullptr) != 0) {
         error_ = Error{"timerfd_settime", errno};
     }
 }

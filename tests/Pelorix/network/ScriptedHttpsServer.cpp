@@ -1,5 +1,7 @@
 #include "ScriptedHttpsServer.h"
 
+#include "tests/support/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -81,16 +83,7 @@ ScriptedHttpsServer::ScriptedHttpsServer(Script script) : tls_(std::make_unique<
     tls_->context = SSL_CTX_new(TLS_server_method());
     makeCertificate(tls_->context, certificateFile_);
 
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0) {
-        throw std::runtime_error("no listening socket");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = pelorix::testing::listenOnLoopback(port_);
     thread_ = std::thread([this] { serve(); });
 }
 

@@ -1,5 +1,7 @@
 #include "LoopbackHttpServer.h"
 
+#include "tests/support/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,16 +16,7 @@ namespace pelorix::testing {
 
 LoopbackHttpServer::LoopbackHttpServer(Script script) : script_(std::move(script)) {
     ::signal(SIGPIPE, SIG_IGN);
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0) {
-        throw std::runtime_error("no listening socket");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = pelorix::testing::listenOnLoopback(port_);
     thread_ = std::thread([this] { serve(); });
 }
 
