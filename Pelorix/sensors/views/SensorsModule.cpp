@@ -1,17 +1,9 @@
 #include "Pelorix/sensors/views/SensorsModule.h"
 
-#include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/cpu-gpu/views/MonitorModuleBuilder.h"
-#include "Pelorix/sensors/SensorsCatalogViewModel.h"
 #include "Pelorix/sensors/SensorsSampling.h"
 
 namespace pelorix::views {
-
-std::unique_ptr<Module> makeSensorsModule(const MonitorModuleContext& context) {
-    return makeSensorsModule(context, std::make_shared<SensorsCatalogViewModel>(
-                                          monotonicMilliseconds, std::make_shared<FeatureSettingActions>(
-                                                                     context.preferences, nullptr, context.telemetry)));
-}
 
 std::unique_ptr<Module> makeSensorsModule(const MonitorModuleContext& context,
                                           std::shared_ptr<SensorsViewModeling> coordinator) {

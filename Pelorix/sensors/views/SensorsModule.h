@@ -8,10 +8,8 @@
 
 namespace pelorix::views {
 
-// The sensors module as the application controller builds it: the merged sampling of the
-// machine's sensors, the catalog view model and the module controller over both.
-std::unique_ptr<Module> makeSensorsModule(const MonitorModuleContext& context);
-// The same module over another coordinator (the fan-control engine's).
+// The sensors module: the merged sampling of the machine's sensors and the module controller
+// over the given coordinator (the fan-control engine's view model in the application).
 std::unique_ptr<Module> makeSensorsModule(const MonitorModuleContext& context,
                                           std::shared_ptr<SensorsViewModeling> coordinator);
 
