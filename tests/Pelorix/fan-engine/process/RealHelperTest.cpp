@@ -7,6 +7,7 @@
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/InMemoryAppPreferencesStore.h"
+#include "Pelorix/fan-control/FanControlRecord.h"
 #include "Pelorix/fan-engine/SensorsViewModel.h"
 #include "Pelorix/fan-engine/SystemFanControlClient.h"
 #include "Pelorix/modules/TaskSamplingScheduler.h"
@@ -57,7 +58,14 @@ protected:
             queue, [] { return enabled(); }, platform::unixSocketHelperConnector(queue, helper->socketPath()));
         preferences =
             std::make_shared<AppPreferences>(makeInMemoryAppPreferencesStore(), std::make_shared<NoLaunchAtLogin>());
-        model = std::make_shared<SensorsViewModel>(SensorsViewModel::Dependencies{
+        model = makeModel();
+        preferences->fanControlEnabled.set(true);
+        model->setFanControlHelperStatusForTesting(FanControlHelperStatus::installed);
+        publishSample(1);
+    }
+
+    std::shared_ptr<SensorsViewModel> makeModel() {
+        return std::make_shared<SensorsViewModel>(SensorsViewModel::Dependencies{
             .mainQueue = queue,
             .appPreferences = preferences.get(),
             .fanController = client,
@@ -69,16 +77,13 @@ protected:
             .showFanControlSettings = {},
             .announce = {},
         });
-        preferences->fanControlEnabled.set(true);
-        model->setFanControlHelperStatusForTesting(FanControlHelperStatus::installed);
-        publishSample(1);
     }
 
-    void publishSample(std::int64_t sequence) {
+    void publishSample(std::int64_t sequence, std::optional<std::int64_t> capturedAt = std::nullopt) {
         TemperatureSensorSnapshot snapshot;
         snapshot.sensors = {{"smc:TCMz", "CPU Die", TemperatureSensorCategory::cpu, 70, std::nullopt, std::nullopt}};
         snapshot.fans = {Fan{"smc:F0", "Left", 2000, 1200, 5900}, Fan{"smc:F1", "Right", 2000, 1200, 5900}};
-        snapshot.capture = FanControlSampleCapture{sequence, bootTimeMilliseconds()};
+        snapshot.capture = FanControlSampleCapture{sequence, capturedAt.value_or(bootTimeMilliseconds())};
         model->publish(SensorsState::known(snapshot));
     }
 
@@ -156,6 +161,41 @@ TEST_F(RealHelperTest, CurveUpdatesNeedFreshCapturesAndTheFirstFreshOneFailsInto
     EXPECT_FALSE(*started);
     EXPECT_EQ(model->fanControlFailure(), FanControlFailure::unavailable);
     EXPECT_TRUE(model->activeCurves().empty());
+}
+
+TEST_F(RealHelperTest, TheTickerRestoresASavedCurveOnlyFromAFreshReadingAndTheHelperRefusesItsHold) {
+    FanControlRecord record;
+    record.curves["smc:F0"] =
+        SavedFanCurve{FanTemperatureCurve{"smc:TCMz", 40, 80},
+                      FanCurveBinding{"machine-1", "smc:F0", "smc:TCMz", "CPU Die", 0, 1200, 5900},
+                      FanCurveRestoration::eligible};
+    model.reset();
+    ASSERT_FALSE(preferences->store().saveFanControlRecord(std::get<std::string>(encodeFanControlRecord(record))));
+    model = makeModel();
+    model->start();
+    ASSERT_TRUE(runUntil([&] { return model->pendingAdministration() == 0; }));
+    // Past the start, which reports the helper not installed: the seam reports it installed.
+    preferences->fanControlEnabled.set(true);
+    model->setFanControlHelperStatusForTesting(FanControlHelperStatus::installed);
+
+    // A reading 20 s old: the ticker's passes over the next seconds leave the curve waiting.
+    publishSample(2, bootTimeMilliseconds() - 20000);
+    const auto waitUntil = std::chrono::steady_clock::now() + 3s;
+    runUntil([&] { return std::chrono::steady_clock::now() >= waitUntil; });
+    EXPECT_FALSE(client->hasRequestedControl()) << "no curve session was asked for";
+    EXPECT_EQ(model->fanControlFailure(), std::nullopt);
+    EXPECT_EQ(model->curveRecord().curves.at("smc:F0").restoration, FanCurveRestoration::eligible);
+
+    // A fresh reading restores it: the helper grants the session, refuses to hold the first target
+    // and returns both fans to automatic control.
+    publishSample(3);
+    EXPECT_TRUE(runUntil([&] {
+        return model->fanControlFailure() == FanControlFailure::unavailable && !client->hasRequestedControl();
+    })) << "the failure is reported once the engine's own release of all fans is confirmed";
+    EXPECT_TRUE(model->activeCurves().empty());
+    const auto log = helper->writeLog();
+    ASSERT_GE(log.size(), releaseOfBothFans.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5), releaseOfBothFans);
 }
 
 TEST_F(RealHelperTest, TheHelpersDeathSurfacesAsALostConnection) {
