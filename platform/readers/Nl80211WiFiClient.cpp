@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <utility>
 #include <fstream>
-#include <vector>
+#include <span>
+#include <utility>
+
+#include "platform/readers/Nl80211ReplyParser.h"
 
 namespace pelorix::platform {
 
@@ -35,13 +37,12 @@ std::optional<Connection> connectNl80211() {
     return connection;
 }
 
-using Attributes = std::vector<nlattr*>;
+using MessageBytes = std::span<const std::uint8_t>;
 
-Attributes parse(nl_msg* message) {
-    Attributes attributes(NL80211_ATTR_MAX + 1, nullptr);
-    auto* header = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(message)));
-    nla_parse(attributes.data(), NL80211_ATTR_MAX, genlmsg_attrdata(header, 0), genlmsg_attrlen(header, 0), nullptr);
-    return attributes;
+// libnl hands each callback its own copy of one message, exactly its netlink length long.
+MessageBytes bytesOf(nl_msg* message) {
+    const nlmsghdr* header = nlmsg_hdr(message);
+    return {reinterpret_cast<const std::uint8_t*>(header), header->nlmsg_len};
 }
 
 // Sends one dump request and hands each reply to `each`; false when the exchange fails.
@@ -52,7 +53,7 @@ bool dump(Connection& connection, std::uint8_t command, std::optional<std::uint3
     if (!genlmsg_put(message.get(), NL_AUTO_PORT, NL_AUTO_SEQ, connection.family, 0, NLM_F_DUMP, command, 0)) return false;
     if (interfaceIndex && nla_put_u32(message.get(), NL80211_ATTR_IFINDEX, *interfaceIndex) != 0) return false;
     auto callback = [](nl_msg* reply, void* argument) -> int {
-        (*static_cast<Each*>(argument))(parse(reply));
+        (*static_cast<Each*>(argument))(bytesOf(reply));
         return NL_OK;
     };
     nl_socket_modify_cb(connection.socket.get(), NL_CB_VALID, NL_CB_CUSTOM, callback, &each);
@@ -82,28 +83,24 @@ std::optional<Nl80211WiFiClient::Interface> Nl80211WiFiClient::defaultInterface(
     if (!connection) return std::nullopt;
     std::optional<Interface> found;
     std::optional<std::uint32_t> index;
-    auto onInterface = [&](const Attributes& attributes) {
-        if (found || !attributes[NL80211_ATTR_IFTYPE] || !attributes[NL80211_ATTR_IFNAME] ||
-            !attributes[NL80211_ATTR_IFINDEX] || nla_get_u32(attributes[NL80211_ATTR_IFTYPE]) != NL80211_IFTYPE_STATION) {
-            return;
-        }
+    auto onInterface = [&](MessageBytes bytes) {
+        if (found) return;
+        auto reply = parseNl80211Interface(bytes);
+        if (!reply || reply->type != NL80211_IFTYPE_STATION) return;
         Interface interface;
-        interface.name = nla_get_string(attributes[NL80211_ATTR_IFNAME]);
-        if (const auto* ssid = attributes[NL80211_ATTR_SSID]) {
-            interface.networkName = std::string(static_cast<const char*>(nla_data(ssid)), static_cast<std::size_t>(nla_len(ssid)));
-        }
-        if (attributes[NL80211_ATTR_WIPHY_FREQ]) interface.frequencyMHz = nla_get_u32(attributes[NL80211_ATTR_WIPHY_FREQ]);
-        index = nla_get_u32(attributes[NL80211_ATTR_IFINDEX]);
+        interface.name = std::move(reply->name);
+        interface.networkName = std::move(reply->networkName);
+        interface.frequencyMHz = reply->frequencyMHz;
+        index = reply->index;
         found = std::move(interface);
     };
     if (!dump(*connection, NL80211_CMD_GET_INTERFACE, std::nullopt, onInterface) || !found) return found;
     found->up = isUp(sysRoot_, found->name);
-    auto onStation = [&](const Attributes& attributes) {
+    auto onStation = [&](MessageBytes bytes) {
+        const auto reply = parseNl80211Station(bytes);
+        if (!reply) return;
         found->associated = true;
-        if (!attributes[NL80211_ATTR_STA_INFO]) return;
-        std::vector<nlattr*> station(NL80211_STA_INFO_MAX + 1, nullptr);
-        if (nla_parse_nested(station.data(), NL80211_STA_INFO_MAX, attributes[NL80211_ATTR_STA_INFO], nullptr) != 0) return;
-        if (station[NL80211_STA_INFO_SIGNAL]) found->signalDBM = static_cast<std::int8_t>(nla_get_u8(station[NL80211_STA_INFO_SIGNAL]));
+        if (reply->signalDBM) found->signalDBM = *reply->signalDBM;
     };
     dump(*connection, NL80211_CMD_GET_STATION, index, onStation);
     if (found->networkName) found->associated = true;
@@ -125,9 +122,9 @@ bool Nl80211WiFiClient::startEvents(EventHandler handler) {
     auto* callbackHandler = new EventHandler(std::move(handler));
     nl_socket_modify_cb(connection->socket.get(), NL_CB_VALID, NL_CB_CUSTOM,
                         [](nl_msg* message, void* argument) -> int {
-                            auto* header = static_cast<genlmsghdr*>(nlmsg_data(nlmsg_hdr(message)));
+                            // A message too damaged to name its command still says something changed.
                             Event event = Event::linkQuality;
-                            switch (header->cmd) {
+                            switch (nl80211Command(bytesOf(message)).value_or(NL80211_CMD_UNSPEC)) {
                                 case NL80211_CMD_CONNECT:
                                 case NL80211_CMD_DISCONNECT:
                                 case NL80211_CMD_ASSOCIATE:

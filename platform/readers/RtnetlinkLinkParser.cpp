@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "Pelorix/readers/UTF8Text.h"
+#include "platform/readers/NetlinkAttributes.h"
 
 namespace pelorix::platform {
 
@@ -18,15 +19,6 @@ namespace {
 constexpr std::size_t alignedTo4(std::size_t length) { return (length + 3) & ~std::size_t{3}; }
 
 [[noreturn]] void malformed() { throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::malformedMessage); }
-
-// Reads a value of type T at `offset`; the caller has checked the bounds. memcpy, because
-// nothing in a received buffer is guaranteed to be aligned for T.
-template <typename T>
-T load(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
 
 struct LinkAttributes {
     std::optional<std::string> name;
@@ -50,15 +42,15 @@ void readAttribute(std::uint16_t type, std::span<const std::uint8_t> payload, Li
             break;
         case IFLA_STATS64:
             if (payload.size() >= offsetof(rtnl_link_stats64, tx_bytes) + sizeof(std::uint64_t)) {
-                out.received = load<std::uint64_t>(payload, offsetof(rtnl_link_stats64, rx_bytes));
-                out.sent = load<std::uint64_t>(payload, offsetof(rtnl_link_stats64, tx_bytes));
+                out.received = loadUnaligned<std::uint64_t>(payload, offsetof(rtnl_link_stats64, rx_bytes));
+                out.sent = loadUnaligned<std::uint64_t>(payload, offsetof(rtnl_link_stats64, tx_bytes));
                 out.has64BitCounters = true;
             }
             break;
         case IFLA_STATS:
             if (!out.has64BitCounters && payload.size() >= offsetof(rtnl_link_stats, tx_bytes) + sizeof(std::uint32_t)) {
-                out.received = load<std::uint32_t>(payload, offsetof(rtnl_link_stats, rx_bytes));
-                out.sent = load<std::uint32_t>(payload, offsetof(rtnl_link_stats, tx_bytes));
+                out.received = loadUnaligned<std::uint32_t>(payload, offsetof(rtnl_link_stats, rx_bytes));
+                out.sent = loadUnaligned<std::uint32_t>(payload, offsetof(rtnl_link_stats, tx_bytes));
             }
             break;
         default: break;
@@ -67,21 +59,18 @@ void readAttribute(std::uint16_t type, std::span<const std::uint8_t> payload, Li
 
 LinkAttributes readAttributes(std::span<const std::uint8_t> area) {
     LinkAttributes attributes;
-    std::size_t offset = 0;
-    while (area.size() - offset >= sizeof(rtattr)) {
-        auto header = load<rtattr>(area, offset);
-        if (header.rta_len < sizeof(rtattr) || header.rta_len > area.size() - offset) malformed();
-        auto type = static_cast<std::uint16_t>(header.rta_type & NLA_TYPE_MASK);
-        readAttribute(type, area.subspan(offset + sizeof(rtattr), header.rta_len - sizeof(rtattr)), attributes);
-        offset += std::min(alignedTo4(header.rta_len), area.size() - offset);
-    }
+    const bool whole = forEachNetlinkAttribute(
+        area, [&attributes](std::uint16_t type, std::span<const std::uint8_t> payload) {
+            readAttribute(type, payload, attributes);
+        });
+    if (!whole) malformed();
     return attributes;
 }
 
 std::optional<RtnetlinkLink> readLink(std::span<const std::uint8_t> message) {
     constexpr std::size_t attributesStart = NLMSG_ALIGN(sizeof(nlmsghdr)) + NLMSG_ALIGN(sizeof(ifinfomsg));
     if (message.size() < sizeof(nlmsghdr) + sizeof(ifinfomsg)) return std::nullopt;
-    auto info = load<ifinfomsg>(message, NLMSG_ALIGN(sizeof(nlmsghdr)));
+    auto info = loadUnaligned<ifinfomsg>(message, NLMSG_ALIGN(sizeof(nlmsghdr)));
     auto attributes = message.size() > attributesStart ? readAttributes(message.subspan(attributesStart))
                                                        : LinkAttributes{};
     if (!attributes.name || attributes.name->empty() || !attributes.received || info.ifi_index <= 0) {
@@ -97,10 +86,10 @@ RtnetlinkDumpPart parseRtnetlinkLinkDump(std::span<const std::uint8_t> datagram,
     RtnetlinkDumpPart part;
     std::size_t offset = 0;
     while (datagram.size() - offset >= sizeof(std::uint32_t)) {
-        const auto length = load<std::uint32_t>(datagram, offset);
+        const auto length = loadUnaligned<std::uint32_t>(datagram, offset);
         if (length < sizeof(nlmsghdr) || length > datagram.size() - offset) malformed();
         const auto message = datagram.subspan(offset, length);
-        const auto header = load<nlmsghdr>(message, 0);
+        const auto header = loadUnaligned<nlmsghdr>(message, 0);
         offset += std::min(alignedTo4(length), datagram.size() - offset);
         if (header.nlmsg_seq != sequence) continue;
 
@@ -110,7 +99,7 @@ RtnetlinkDumpPart parseRtnetlinkLinkDump(std::span<const std::uint8_t> datagram,
         }
         if (header.nlmsg_type == NLMSG_ERROR) {
             if (length < NLMSG_ALIGN(sizeof(nlmsghdr)) + sizeof(std::int32_t)) malformed();
-            auto error = load<std::int32_t>(message, NLMSG_ALIGN(sizeof(nlmsghdr)));
+            auto error = loadUnaligned<std::int32_t>(message, NLMSG_ALIGN(sizeof(nlmsghdr)));
             // The kernel sends a negated errno; the one value whose negation no int can hold is
             // no errno at all but a damaged message.
             if (error == std::numeric_limits<std::int32_t>::min()) malformed();

@@ -2,18 +2,18 @@
 
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
-#include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
-#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <optional>
+#include <span>
+
+#include "tools/nettop/SockDiagReplyParser.h"
 
 namespace pelorix::nettop {
 
@@ -34,40 +34,6 @@ public:
 private:
     int fd_;
 };
-
-bool isLoopback(std::uint8_t family, const __be32* address) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(address);
-    if (family == AF_INET) return bytes[0] == 127;
-    static constexpr std::array<std::uint8_t, 16> ipv6Loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    if (std::memcmp(bytes, ipv6Loopback.data(), 16) == 0) return true;
-    static constexpr std::array<std::uint8_t, 12> ipv4Mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-    return std::memcmp(bytes, ipv4Mapped.data(), 12) == 0 && bytes[12] == 127;
-}
-
-// The byte counters of one reply, when it carries TCP info long enough to hold them. A listed
-// socket without an inode is no longer held by any process (time-wait); a destroyed one never is.
-void appendSocket(const inet_diag_msg& message, int attributesLength, std::vector<SocketTraffic>& out,
-                  bool requiresInode = true) {
-    if (requiresInode && message.idiag_inode == 0) return;
-    auto* attribute = reinterpret_cast<const rtattr*>(&message + 1);
-    for (; RTA_OK(attribute, attributesLength); attribute = RTA_NEXT(attribute, attributesLength)) {
-        if (attribute->rta_type != INET_DIAG_INFO) continue;
-        constexpr auto needed = offsetof(tcp_info, tcpi_bytes_received) + sizeof(__u64);
-        if (RTA_PAYLOAD(attribute) < needed) return;
-        tcp_info info{};
-        std::memcpy(&info, RTA_DATA(attribute), std::min<std::size_t>(RTA_PAYLOAD(attribute), sizeof info));
-        SocketTraffic socket;
-        socket.cookie = static_cast<std::uint64_t>(message.id.idiag_cookie[0]) |
-                        (static_cast<std::uint64_t>(message.id.idiag_cookie[1]) << 32);
-        socket.inode = message.idiag_inode;
-        socket.bytesReceived = info.tcpi_bytes_received;
-        socket.bytesSent = info.tcpi_bytes_acked;
-        socket.loopback = isLoopback(message.idiag_family, message.id.idiag_src) ||
-                          isLoopback(message.idiag_family, message.id.idiag_dst);
-        out.push_back(socket);
-        return;
-    }
-}
 
 std::optional<SocketStatisticsError> dumpFamily(std::uint8_t family, std::vector<SocketTraffic>& out) {
     NetlinkSocket netlink;
@@ -97,35 +63,15 @@ std::optional<SocketStatisticsError> dumpFamily(std::uint8_t family, std::vector
             if (errno == EINTR) continue;
             return SocketStatisticsError{errno, "recv"};
         }
-        int remaining = static_cast<int>(received);
-        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, remaining);
-             header = NLMSG_NEXT(header, remaining)) {
-            if (header->nlmsg_type == NLMSG_DONE) return std::nullopt;
-            if (header->nlmsg_type == NLMSG_ERROR) {
-                const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
-                return SocketStatisticsError{-error->error, "sock_diag"};
-            }
-            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
-            const auto* message = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-            const int attributesLength = static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof *message));
-            appendSocket(*message, attributesLength, out);
-        }
+        const auto part = parseSockDiagDatagram(
+            std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(received)),
+            SockDiagSockets::heldOnly);
+        out.insert(out.end(), part.sockets.begin(), part.sockets.end());
+        if (part.malformed) return SocketStatisticsError{EBADMSG, "sock_diag"};
+        if (part.errorCode) return SocketStatisticsError{*part.errorCode, "sock_diag"};
+        if (part.ended) return std::nullopt;
         if (received == 0) return std::nullopt;
     }
-}
-
-// Each sock_diag message of a buffer; false at the end of a dump or on an error.
-template <typename Each>
-bool forEachMessage(char* buffer, int length, Each each) {
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, length);
-         header = NLMSG_NEXT(header, length)) {
-        if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) return false;
-        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
-        if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
-        const auto* message = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-        each(*message, static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof *message)));
-    }
-    return true;
 }
 
 }  // namespace
@@ -156,9 +102,11 @@ void TCPSocketDestroyNotices::drain(std::vector<SocketTraffic>& out) {
         const ssize_t received = ::recv(fd_, buffer.data(), buffer.size(), 0);
         if (received < 0 && errno == EINTR) continue;
         if (received <= 0) return;  // nothing more now (or the queue overflowed: those are lost)
-        forEachMessage(buffer.data(), static_cast<int>(received), [&out](const inet_diag_msg& message, int length) {
-            appendSocket(message, length, out, false);
-        });
+        // A damaged datagram loses only its own notices; the next one is read as usual.
+        const auto part = parseSockDiagDatagram(
+            std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(received)),
+            SockDiagSockets::all);
+        out.insert(out.end(), part.sockets.begin(), part.sockets.end());
     }
 }
 
