@@ -8,6 +8,7 @@
 #include "Pelorix/calendar/CalendarDays.h"
 #include "Pelorix/calendar/Event.h"
 #include "Pelorix/calendar/EventRevealValues.h"
+#include "platform/Task.h"
 
 namespace pelorix {
 
@@ -61,7 +62,7 @@ struct CalendarEventLookup {
 class CalendarEventIdentityProviding {
 public:
     virtual ~CalendarEventIdentityProviding() = default;
-    virtual std::vector<CalendarEventIdentity> identities(const CalendarEventLookup& lookup) = 0;
+    virtual platform::Task<std::vector<CalendarEventIdentity>> identities(CalendarEventLookup lookup) = 0;
 };
 
 // The reference by which the calendar application is asked for the event, when the candidates

@@ -3,10 +3,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "Pelorix/calendar/Event.h"
+#include "platform/Task.h"
 
 namespace pelorix {
 
@@ -37,20 +39,28 @@ struct StoreEvent {
     std::optional<std::string> notes;
 };
 
-// The desktop's calendar store, read synchronously on the main thread.
+// The desktop's calendar store. Reads are asynchronous on the main thread, so a slow store never
+// blocks it. Each read ends with TaskCancelled once the awaiting task is cancelled or `stop` (the
+// caller's own lifetime) is requested, and stops its work in the store then.
 class CalendarStore {
 public:
     virtual ~CalendarStore() = default;
 
-    // False when the store cannot be reached (no session bus, no source registry).
+    // False once the store is known to be out of reach (no session bus, no source registry); true
+    // while it is still being reached.
     virtual bool isReachable() = 0;
+    // Waits until the store is reached or known to be out of reach; true when it is reached.
+    virtual platform::Task<bool> reach(std::stop_token stop) = 0;
+    // The calendars as the store lists them now; empty before it is reached.
     virtual std::vector<StoreCalendar> calendars() = 0;
     // Occurrences of the calendars' events overlapping the interval, recurrences expanded, in
     // the store's order.
-    virtual std::vector<StoreEvent> events(const DateInterval& interval, const std::vector<std::string>& calendarIDs) = 0;
+    virtual platform::Task<std::vector<StoreEvent>> events(DateInterval interval, std::vector<std::string> calendarIDs,
+                                                           std::stop_token stop) = 0;
     // Every occurrence-less record of the event with this uid in one calendar (for finding an
     // event again); empty for an unknown calendar.
-    virtual std::vector<StoreEvent> eventsWithUID(const std::string& calendarID, const std::string& uid) = 0;
+    virtual platform::Task<std::vector<StoreEvent>> eventsWithUID(std::string calendarID, std::string uid,
+                                                                  std::stop_token stop) = 0;
     // Calls onChange on the main thread whenever calendars or events may have changed, until the
     // returned token is dropped.
     virtual std::shared_ptr<void> observeChanges(std::function<void()> onChange) = 0;

@@ -76,11 +76,6 @@ bool startsWithHttps(std::string_view text) {
     return true;
 }
 
-platform::Task<EventRevealOutcome> revealWith(std::shared_ptr<CalendarAutomating> automation,
-                                              CalendarRevealTarget target) {
-    co_return co_await automation->reveal(std::move(target));
-}
-
 }  // namespace
 
 std::optional<CalendarEventIdentity> identityOf(const StoreEvent& event) {
@@ -125,26 +120,84 @@ std::optional<MeetingLink> meetingLinkInText(std::string_view text) {
     return std::nullopt;
 }
 
-CalendarStoreEventProvider::CalendarStoreEventProvider(Dependencies dependencies)
-    : dependencies_(std::move(dependencies)) {}
+namespace {
 
-CalendarAccessState CalendarStoreEventProvider::accessState() const {
-    return dependencies_.store->isReachable() ? CalendarAccessState::granted : CalendarAccessState::denied;
+// What the store holds for a lookup; used to find a shown event again.
+platform::Task<std::vector<CalendarEventIdentity>> identitiesFor(std::shared_ptr<CalendarStore> store,
+                                                                 CalendarEventLookup lookup, std::stop_token stop) {
+    std::vector<CalendarEventIdentity> found;
+    std::vector<std::vector<StoreEvent>> batches;
+    if (lookup.kind == CalendarEventLookup::Kind::oneOff) {
+        batches.push_back(co_await store->eventsWithUID(lookup.connectedCalendarIdentifier, lookup.externalIdentifier, stop));
+    } else {
+        std::vector<std::string> calendarIDs(1, lookup.connectedCalendarIdentifier);
+        for (const DateInterval& interval : lookup.dateIntervals) {
+            batches.push_back(co_await store->events(interval, calendarIDs, stop));
+        }
+    }
+    for (const std::vector<StoreEvent>& events : batches) {
+        for (const StoreEvent& event : events) {
+            std::optional<CalendarEventIdentity> identity = identityOf(event);
+            if (identity && identity->externalIdentifier == lookup.externalIdentifier &&
+                identity->connectedCalendarIdentifier == lookup.connectedCalendarIdentifier &&
+                std::find(found.begin(), found.end(), *identity) == found.end()) {
+                found.push_back(std::move(*identity));
+            }
+        }
+    }
+    co_return found;
 }
 
-platform::Task<bool> CalendarStoreEventProvider::requestAccess() {
-    co_return accessState() == CalendarAccessState::granted;
+// Where the calendar program should go for a shown event: the event itself when the store still
+// holds exactly that event plainly, else the agenda's day.
+platform::Task<CalendarRevealTarget> revealTargetFor(std::shared_ptr<CalendarStore> store,
+                                                     std::shared_ptr<CalendarDays> days,
+                                                     std::optional<EventLocator> locator, CalendarInstant agendaDay,
+                                                     std::stop_token stop) {
+    if (!locator) {
+        co_return CalendarRevealTarget::agendaDay(agendaDay);
+    }
+    std::optional<CalendarEventLookup> lookup = CalendarEventLookup::forIdentity(locator->identity, *days);
+    if (!lookup) {
+        co_return CalendarRevealTarget::agendaDay(agendaDay);
+    }
+    std::vector<CalendarEventIdentity> candidates = co_await identitiesFor(store, std::move(*lookup), stop);
+    if (stop.stop_requested()) {
+        throw platform::TaskCancelled{};
+    }
+    std::optional<CalendarEventReference> reference = resolveEventReference(candidates, *locator, *days);
+    if (!reference || locator->identity.isRecurring) {
+        co_return CalendarRevealTarget::agendaDay(agendaDay);
+    }
+    if (locator->identity.spansMultipleDays(*days)) {
+        co_return CalendarRevealTarget::eventOnAgendaDay(*reference, agendaDay);
+    }
+    co_return CalendarRevealTarget::event(*reference, agendaDay);
 }
 
-platform::Task<std::unique_ptr<EventSnapshotDelivery>> CalendarStoreEventProvider::fetchSnapshot(
-    std::vector<DateInterval> intervals) {
-    CalendarStore& store = *dependencies_.store;
-    if (!store.isReachable()) {
+platform::Task<EventRevealOutcome> revealLocated(std::shared_ptr<CalendarStore> store, std::shared_ptr<CalendarDays> days,
+                                                 std::shared_ptr<CalendarAutomating> automation,
+                                                 std::optional<EventLocator> locator, CalendarInstant agendaDay,
+                                                 std::stop_token stop) {
+    CalendarRevealTarget target = co_await revealTargetFor(store, days, std::move(locator), agendaDay, stop);
+    co_return co_await automation->reveal(std::move(target));
+}
+
+platform::Task<std::unique_ptr<EventSnapshotDelivery>> fetchFromStore(std::shared_ptr<CalendarStore> store,
+                                                                      std::shared_ptr<EventLocatorStore> locatorStore,
+                                                                      platform::MainQueue* mainQueue,
+                                                                      std::vector<DateInterval> intervals,
+                                                                      std::stop_token stop) {
+    const bool reached = co_await store->reach(stop);
+    if (stop.stop_requested()) {
+        throw platform::TaskCancelled{};
+    }
+    if (!reached) {
         throw EventProviderFailure{EventProviderError::accessDenied};
     }
     std::vector<ConnectedCalendar> calendars;
     std::vector<std::string> calendarIDs;
-    for (const StoreCalendar& calendar : store.calendars()) {
+    for (const StoreCalendar& calendar : store->calendars()) {
         calendars.push_back(connectedCalendar(calendar));
         calendarIDs.push_back(calendar.id);
     }
@@ -154,28 +207,55 @@ platform::Task<std::unique_ptr<EventSnapshotDelivery>> CalendarStoreEventProvide
         if (interval.end <= interval.start) {
             continue;
         }
-        for (const StoreEvent& storeEvent : store.events(interval, calendarIDs)) {
+        std::vector<StoreEvent> events = co_await store->events(interval, calendarIDs, stop);
+        if (stop.stop_requested()) {
+            throw platform::TaskCancelled{};
+        }
+        for (const StoreEvent& storeEvent : events) {
             std::optional<Candidate> candidate = candidateOf(storeEvent, calendars);
             if (candidate && seen.insert(candidate->locator).second) {
                 kept.push_back(std::move(*candidate));
             }
         }
     }
+    // Identifiers are registered only once nothing can interrupt the fetch any more, so a
+    // superseded or stopped fetch leaves no pending identifiers behind.
     std::vector<EventLocator> locators;
     for (const Candidate& candidate : kept) {
         locators.push_back(candidate.locator);
     }
-    std::vector<std::string> identifiers = locatorStore_->registerLocators(locators);
+    std::vector<std::string> identifiers = locatorStore->registerLocators(locators);
     EventSnapshot snapshot{{}, std::move(calendars)};
     for (std::size_t i = 0; i < kept.size(); ++i) {
         kept[i].event.id = identifiers[i];
         snapshot.events.push_back(std::move(kept[i].event));
     }
-    std::shared_ptr<EventLocatorStore> locatorStore = locatorStore_;
     auto finish = [locatorStore, identifiers](EventSnapshotDisposition disposition) {
         locatorStore->finish(identifiers, disposition);
     };
-    co_return std::make_unique<EventSnapshotDelivery>(std::move(snapshot), std::move(finish), dependencies_.mainQueue);
+    co_return std::make_unique<EventSnapshotDelivery>(std::move(snapshot), std::move(finish), mainQueue);
+}
+
+}  // namespace
+
+CalendarStoreEventProvider::CalendarStoreEventProvider(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)) {}
+
+CalendarStoreEventProvider::~CalendarStoreEventProvider() { lifetime_.request_stop(); }
+
+CalendarAccessState CalendarStoreEventProvider::accessState() const {
+    return dependencies_.store->isReachable() ? CalendarAccessState::granted : CalendarAccessState::denied;
+}
+
+platform::Task<bool> CalendarStoreEventProvider::requestAccess() {
+    std::shared_ptr<CalendarStore> store = dependencies_.store;
+    co_return co_await store->reach(lifetime_.get_token());
+}
+
+platform::Task<std::unique_ptr<EventSnapshotDelivery>> CalendarStoreEventProvider::fetchSnapshot(
+    std::vector<DateInterval> intervals) {
+    return fetchFromStore(dependencies_.store, locatorStore_, dependencies_.mainQueue, std::move(intervals),
+                          lifetime_.get_token());
 }
 
 EventChangeStream CalendarStoreEventProvider::changes() {
@@ -195,52 +275,14 @@ platform::Task<void> CalendarStoreEventProvider::openCalendar(CalendarInstant at
     co_await automation->openCalendar(at);
 }
 
-std::vector<CalendarEventIdentity> CalendarStoreEventProvider::identities(const CalendarEventLookup& lookup) {
-    std::vector<CalendarEventIdentity> found;
-    auto collect = [&](const std::vector<StoreEvent>& events) {
-        for (const StoreEvent& event : events) {
-            std::optional<CalendarEventIdentity> identity = identityOf(event);
-            if (identity && identity->externalIdentifier == lookup.externalIdentifier &&
-                identity->connectedCalendarIdentifier == lookup.connectedCalendarIdentifier &&
-                std::find(found.begin(), found.end(), *identity) == found.end()) {
-                found.push_back(std::move(*identity));
-            }
-        }
-    };
-    if (lookup.kind == CalendarEventLookup::Kind::oneOff) {
-        collect(dependencies_.store->eventsWithUID(lookup.connectedCalendarIdentifier, lookup.externalIdentifier));
-        return found;
-    }
-    for (const DateInterval& interval : lookup.dateIntervals) {
-        collect(dependencies_.store->events(interval, {lookup.connectedCalendarIdentifier}));
-    }
-    return found;
-}
-
-CalendarRevealTarget CalendarStoreEventProvider::revealTarget(const EventRevealRequest& request) {
-    const CalendarDays& days = *dependencies_.days;
-    std::optional<EventLocator> locator = locatorStore_->locator(request.eventID);
-    if (!locator) {
-        return CalendarRevealTarget::agendaDay(request.agendaDay);
-    }
-    std::optional<CalendarEventLookup> lookup = CalendarEventLookup::forIdentity(locator->identity, days);
-    if (!lookup) {
-        return CalendarRevealTarget::agendaDay(request.agendaDay);
-    }
-    std::optional<CalendarEventReference> reference = resolveEventReference(identities(*lookup), *locator, days);
-    if (!reference || locator->identity.isRecurring) {
-        return CalendarRevealTarget::agendaDay(request.agendaDay);
-    }
-    if (locator->identity.spansMultipleDays(days)) {
-        return CalendarRevealTarget::eventOnAgendaDay(*reference, request.agendaDay);
-    }
-    return CalendarRevealTarget::event(*reference, request.agendaDay);
-}
-
 PreparedEventReveal CalendarStoreEventProvider::prepareReveal(const EventRevealRequest& request) {
-    CalendarRevealTarget target = revealTarget(request);
-    std::shared_ptr<CalendarAutomating> automation = dependencies_.calendarAutomation;
-    return PreparedEventReveal{[automation, target] { return revealWith(automation, target); }};
+    // The shown event is looked up now; the store is asked about it when the reveal runs.
+    std::optional<EventLocator> locator = locatorStore_->locator(request.eventID);
+    return PreparedEventReveal{[store = dependencies_.store, days = dependencies_.days,
+                                automation = dependencies_.calendarAutomation, locator,
+                                agendaDay = request.agendaDay, stop = lifetime_.get_token()] {
+        return revealLocated(store, days, automation, locator, agendaDay, stop);
+    }};
 }
 
 }  // namespace pelorix

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ namespace pelorix {
 
 // The real event source: the desktop's calendar store, with stable identifiers for shown events,
 // meeting links found in the event's URL, location or notes, change signals from the store, and
-// reveals of a shown event in the calendar program. Main thread only.
+// reveals of a shown event in the calendar program. Main thread only. Destroying the provider
+// stops its store reads still in flight; their fetches end with TaskCancelled.
 class CalendarStoreEventProvider final : public EventProvider, public EventRevealing {
 public:
     static constexpr EventColor fallbackColor{0, 0.48, 1.0, 1.0};
@@ -33,6 +35,9 @@ public:
     };
 
     explicit CalendarStoreEventProvider(Dependencies dependencies);
+    ~CalendarStoreEventProvider() override;
+    CalendarStoreEventProvider(const CalendarStoreEventProvider&) = delete;
+    CalendarStoreEventProvider& operator=(const CalendarStoreEventProvider&) = delete;
 
     using EventProvider::fetchSnapshot;
     platform::Task<std::unique_ptr<EventSnapshotDelivery>> fetchSnapshot(std::vector<DateInterval> intervals) override;
@@ -44,14 +49,10 @@ public:
     platform::Task<void> openCalendar(CalendarInstant at) override;
     PreparedEventReveal prepareReveal(const EventRevealRequest& request) override;
 
-    // What the store holds for a lookup; used to find a shown event again.
-    std::vector<CalendarEventIdentity> identities(const CalendarEventLookup& lookup);
-
 private:
-    CalendarRevealTarget revealTarget(const EventRevealRequest& request);
-
     Dependencies dependencies_;
     std::shared_ptr<EventLocatorStore> locatorStore_ = std::make_shared<EventLocatorStore>();
+    std::stop_source lifetime_;
 };
 
 // The identity of a store occurrence; none when it lacks a calendar, start or end.

@@ -3,9 +3,12 @@
 #include <libecal/libecal.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/Reply.h"
 
 namespace pelorix::platform {
 namespace {
@@ -54,19 +57,138 @@ std::optional<std::string> propertyText(ICalComponent* component, ICalPropertyKi
     return text(i_cal_property_get_value_as_string(property.get()));
 }
 
+StoreEvent eventFrom(ICalComponent* component, const std::string& calendarID, ICalTime* start, ICalTime* end,
+                     bool isInstance, ICalTimezone* localZone) {
+    StoreEvent event;
+    event.calendarID = calendarID;
+    event.uid = text(i_cal_component_get_uid(component));
+    event.title = text(i_cal_component_get_summary(component));
+    event.location = text(i_cal_component_get_location(component));
+    event.notes = text(i_cal_component_get_description(component));
+    event.url = propertyText(component, I_CAL_URL_PROPERTY);
+    event.isAllDay = i_cal_time_is_date(start);
+    event.startDate = instantFrom(start, localZone);
+    event.endDate = instantFrom(end, localZone);
+    event.hasRecurrenceRules = e_cal_util_component_has_recurrences(component);
+    bool storedOverride = e_cal_util_component_has_property(component, I_CAL_RECURRENCEID_PROPERTY);
+    event.isDetached = storedOverride && !event.hasRecurrenceRules && !isInstance;
+    if (event.hasRecurrenceRules || storedOverride) {
+        event.occurrenceDate = event.startDate;
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%lld",
+                      static_cast<long long>(std::chrono::system_clock::to_time_t(*event.startDate)));
+        event.recurrenceID = stamp;
+    }
+    return event;
+}
+
+struct CancelCall {
+    GCancellable* cancellable;
+    void operator()() const { g_cancellable_cancel(cancellable); }
+};
+
+// The cancellation of one store read: cancelled when the awaiting task is cancelled, when the
+// caller stops, or when the read's frame ends first (a pending call then stops in the store).
+class CallCancellation {
+public:
+    CallCancellation(std::stop_token task, std::stop_token caller)
+        : cancellable_(g_cancellable_new()), task_(task), caller_(caller), onTask_(task, CancelCall{cancellable_.get()}),
+          onCaller_(caller, CancelCall{cancellable_.get()}) {}
+    ~CallCancellation() { g_cancellable_cancel(cancellable_.get()); }
+    CallCancellation(const CallCancellation&) = delete;
+    CallCancellation& operator=(const CallCancellation&) = delete;
+
+    GCancellable* cancellable() const { return cancellable_.get(); }
+    void throwIfStopped() const {
+        if (task_.stop_requested() || caller_.stop_requested()) {
+            throw TaskCancelled{};
+        }
+    }
+
+private:
+    GObjectPtr<GCancellable> cancellable_;
+    std::stop_token task_;
+    std::stop_token caller_;
+    std::stop_callback<CancelCall> onTask_;
+    std::stop_callback<CancelCall> onCaller_;
+};
+
+using ClientRef = GObjectPtr<ECalClient>;
+
+constexpr guint32 connectionWaitSeconds = 1;
+
+ClientRef refClient(ECalClient* client) {
+    return ClientRef(client != nullptr ? E_CAL_CLIENT(g_object_ref(client)) : nullptr);
+}
+
+// Collects one calendar's occurrences while the store expands them; the store drops it at the
+// end of the call, cancelled or not, which sends what was collected.
+struct InstanceCollector {
+    std::string calendarID;
+    DateInterval interval;
+    ICalTimezone* localZone;
+    std::vector<StoreEvent> found;
+    ReplySender<std::vector<StoreEvent>> sender;
+
+    static gboolean collect(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                            GError**) {
+        auto* collector = static_cast<InstanceCollector*>(data);
+        StoreEvent event = eventFrom(component, collector->calendarID, start, end, true, collector->localZone);
+        if (event.startDate && event.endDate && overlaps(*event.startDate, *event.endDate, collector->interval)) {
+            collector->found.push_back(std::move(event));
+        }
+        return TRUE;
+    }
+    static void finish(gpointer data) {
+        std::unique_ptr<InstanceCollector> collector(static_cast<InstanceCollector*>(data));
+        collector->sender.send(std::move(collector->found));
+    }
+};
+
+struct RecordsRequest {
+    std::string calendarID;
+    ICalTimezone* localZone;
+    ReplySender<std::vector<StoreEvent>> sender;
+
+    static void finish(GObject* client, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<RecordsRequest> request(static_cast<RecordsRequest*>(data));
+        std::vector<StoreEvent> found;
+        GSList* components = nullptr;
+        GError* error = nullptr;
+        if (e_cal_client_get_objects_for_uid_finish(E_CAL_CLIENT(client), result, &components, &error)) {
+            for (GSList* item = components; item != nullptr; item = item->next) {
+                ICalComponent* component = e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(item->data));
+                GObjectPtr<ICalTime> start(i_cal_component_get_dtstart(component));
+                GObjectPtr<ICalTime> end(i_cal_component_get_dtend(component));
+                if (start && end) {
+                    found.push_back(eventFrom(component, request->calendarID, start.get(), end.get(), false,
+                                              request->localZone));
+                }
+            }
+        }
+        g_clear_error(&error);
+        g_slist_free_full(components, g_object_unref);
+        request->sender.send(std::move(found));
+    }
+};
+
 class EdsCalendarStore final : public CalendarStore, public std::enable_shared_from_this<EdsCalendarStore> {
 public:
-    EdsCalendarStore() {
-        GError* error = nullptr;
-        registry_.reset(e_source_registry_new_sync(nullptr, &error));
-        g_clear_error(&error);
+    EdsCalendarStore() : lifetime_(g_cancellable_new()) {
         localZone_ = e_cal_util_get_system_timezone();
         if (localZone_ == nullptr) {
             localZone_ = i_cal_timezone_get_utc_timezone();
         }
     }
 
+    // Starts reaching the source registry; a separate step because the reply needs a weak pointer.
+    void start() {
+        e_source_registry_new(lifetime_.get(), &EdsCalendarStore::registryReady, new Weak(weak_from_this()));
+    }
+
     ~EdsCalendarStore() override {
+        // Calls still pending in the store end now; their callbacks find the store gone.
+        g_cancellable_cancel(lifetime_.get());
         for (auto& [uid, connection] : connections_) {
             for (gulong handler : connection.handlers) {
                 g_signal_handler_disconnect(connection.view.get(), handler);
@@ -77,7 +199,17 @@ public:
         }
     }
 
-    bool isReachable() override { return registry_ != nullptr; }
+    bool isReachable() override { return reach_ != Reach::unreachable; }
+
+    platform::Task<bool> reach(std::stop_token) override {
+        std::shared_ptr<EdsCalendarStore> self = shared_from_this();
+        if (reach_ != Reach::reaching) {
+            co_return reach_ == Reach::reached;
+        }
+        ReplyPair<bool> pair = makeReply<bool>();
+        reachWaiters_.push_back(std::move(pair.sender));
+        co_return co_await pair.reply;
+    }
 
     std::vector<StoreCalendar> calendars() override {
         std::vector<StoreCalendar> result;
@@ -96,48 +228,64 @@ public:
         return result;
     }
 
-    std::vector<StoreEvent> events(const DateInterval& interval, const std::vector<std::string>& calendarIDs) override {
-        std::vector<StoreEvent> found;
+    platform::Task<std::vector<StoreEvent>> events(DateInterval interval, std::vector<std::string> calendarIDs,
+                                                   std::stop_token stop) override {
+        std::shared_ptr<EdsCalendarStore> self = shared_from_this();
+        std::stop_token taskStop = co_await currentCancellation();
+        CallCancellation call(taskStop, stop);
+        // Every calendar connects and expands at once, so a first read waits for the slowest
+        // calendar rather than for all of them in turn; the replies are collected in calendar order.
         for (const std::string& calendarID : calendarIDs) {
-            ECalClient* client = clientFor(calendarID);
-            if (client == nullptr) {
+            connect(calendarID);
+        }
+        std::vector<Reply<std::vector<StoreEvent>>> replies;
+        for (const std::string& calendarID : calendarIDs) {
+            ClientRef client = co_await connected(calendarID);
+            call.throwIfStopped();
+            if (!client) {
                 continue;
             }
-            Collector collector{this, calendarID, &found, interval};
+            ReplyPair<std::vector<StoreEvent>> pair = makeReply<std::vector<StoreEvent>>();
+            auto* collector = new InstanceCollector{calendarID, interval, localZone_, {}, std::move(pair.sender)};
             // Widened by a second on each side: the store works in whole seconds, the overlap
-            // test below is exact.
-            e_cal_client_generate_instances_sync(client, std::chrono::system_clock::to_time_t(interval.start) - 1,
-                                                 std::chrono::system_clock::to_time_t(interval.end) + 1, nullptr,
-                                                 &EdsCalendarStore::collectInstance, &collector);
+            // test while collecting is exact.
+            e_cal_client_generate_instances(client.get(), std::chrono::system_clock::to_time_t(interval.start) - 1,
+                                            std::chrono::system_clock::to_time_t(interval.end) + 1, call.cancellable(),
+                                            &InstanceCollector::collect, collector, &InstanceCollector::finish);
+            replies.push_back(std::move(pair.reply));
         }
-        return found;
+        std::vector<StoreEvent> found;
+        for (Reply<std::vector<StoreEvent>>& reply : replies) {
+            std::vector<StoreEvent> part = co_await reply;
+            found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        }
+        call.throwIfStopped();
+        co_return found;
     }
 
-    std::vector<StoreEvent> eventsWithUID(const std::string& calendarID, const std::string& uid) override {
-        std::vector<StoreEvent> found;
-        ECalClient* client = clientFor(calendarID);
-        if (client == nullptr) {
-            return found;
+    platform::Task<std::vector<StoreEvent>> eventsWithUID(std::string calendarID, std::string uid,
+                                                          std::stop_token stop) override {
+        std::shared_ptr<EdsCalendarStore> self = shared_from_this();
+        std::stop_token taskStop = co_await currentCancellation();
+        CallCancellation call(taskStop, stop);
+        ClientRef client = co_await connected(calendarID);
+        call.throwIfStopped();
+        if (!client) {
+            co_return std::vector<StoreEvent>{};
         }
-        GSList* components = nullptr;
-        GError* error = nullptr;
-        if (e_cal_client_get_objects_for_uid_sync(client, uid.c_str(), &components, nullptr, &error)) {
-            for (GSList* item = components; item != nullptr; item = item->next) {
-                ICalComponent* component = e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(item->data));
-                GObjectPtr<ICalTime> start(i_cal_component_get_dtstart(component));
-                GObjectPtr<ICalTime> end(i_cal_component_get_dtend(component));
-                if (start && end) {
-                    found.push_back(eventFrom(component, calendarID, start.get(), end.get(), false));
-                }
-            }
-        }
-        g_clear_error(&error);
-        g_slist_free_full(components, g_object_unref);
-        return found;
+        ReplyPair<std::vector<StoreEvent>> pair = makeReply<std::vector<StoreEvent>>();
+        auto* request = new RecordsRequest{calendarID, localZone_, std::move(pair.sender)};
+        e_cal_client_get_objects_for_uid(client.get(), uid.c_str(), call.cancellable(), &RecordsRequest::finish, request);
+        std::vector<StoreEvent> found = co_await pair.reply;
+        call.throwIfStopped();
+        co_return found;
     }
 
     std::shared_ptr<void> observeChanges(std::function<void()> onChange) override {
-        watchEverything();
+        if (!watching_) {
+            watching_ = true;
+            watchEverything();
+        }
         int key = nextObserver_++;
         observers_.emplace(key, std::move(onChange));
         std::weak_ptr<EdsCalendarStore> weak = weak_from_this();
@@ -149,51 +297,104 @@ public:
     }
 
 private:
+    using Weak = std::weak_ptr<EdsCalendarStore>;
+    enum class Reach { reaching, reached, unreachable };
+
     struct Connection {
-        GObjectPtr<ECalClient> client;
+        ClientRef client;
+        bool connecting = false;
+        std::vector<ReplySender<ClientRef>> waiters;
+        bool viewRequested = false;
         GObjectPtr<ECalClientView> view;
         std::vector<gulong> handlers;
     };
-    struct Collector {
-        EdsCalendarStore* store;
+    // What a store callback needs to find its calendar again, if the store still exists.
+    struct CalendarCall {
+        Weak store;
         std::string calendarID;
-        std::vector<StoreEvent>* found;
-        DateInterval interval;
     };
 
-    static gboolean collectInstance(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data,
-                                    GCancellable*, GError**) {
-        auto* collector = static_cast<Collector*>(data);
-        StoreEvent event = collector->store->eventFrom(component, collector->calendarID, start, end, true);
-        if (event.startDate && event.endDate && overlaps(*event.startDate, *event.endDate, collector->interval)) {
-            collector->found->push_back(std::move(event));
+    static void registryReady(GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Weak> weak(static_cast<Weak*>(data));
+        GError* error = nullptr;
+        GObjectPtr<ESourceRegistry> registry(e_source_registry_new_finish(result, &error));
+        g_clear_error(&error);
+        std::shared_ptr<EdsCalendarStore> store = weak->lock();
+        if (!store) {
+            return;
         }
-        return TRUE;
+        store->registry_ = std::move(registry);
+        store->reach_ = store->registry_ ? Reach::reached : Reach::unreachable;
+        if (store->watching_) {
+            store->watchEverything();
+        }
+        std::vector<ReplySender<bool>> waiters = std::move(store->reachWaiters_);
+        for (ReplySender<bool>& waiter : waiters) {
+            waiter.send(store->reach_ == Reach::reached);
+        }
     }
 
-    StoreEvent eventFrom(ICalComponent* component, const std::string& calendarID, ICalTime* start, ICalTime* end,
-                         bool isInstance) {
-        StoreEvent event;
-        event.calendarID = calendarID;
-        event.uid = text(i_cal_component_get_uid(component));
-        event.title = text(i_cal_component_get_summary(component));
-        event.location = text(i_cal_component_get_location(component));
-        event.notes = text(i_cal_component_get_description(component));
-        event.url = propertyText(component, I_CAL_URL_PROPERTY);
-        event.isAllDay = i_cal_time_is_date(start);
-        event.startDate = instantFrom(start, localZone_);
-        event.endDate = instantFrom(end, localZone_);
-        event.hasRecurrenceRules = e_cal_util_component_has_recurrences(component);
-        bool storedOverride = e_cal_util_component_has_property(component, I_CAL_RECURRENCEID_PROPERTY);
-        event.isDetached = storedOverride && !event.hasRecurrenceRules && !isInstance;
-        if (event.hasRecurrenceRules || storedOverride) {
-            event.occurrenceDate = event.startDate;
-            char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "%lld",
-                          static_cast<long long>(std::chrono::system_clock::to_time_t(*event.startDate)));
-            event.recurrenceID = stamp;
+    // The calendar's client, connecting it once however many reads wait for it; none when the
+    // calendar is unknown or cannot be opened (a later read tries again).
+    platform::Task<ClientRef> connected(std::string calendarID) {
+        std::shared_ptr<EdsCalendarStore> self = shared_from_this();
+        auto known = connections_.find(calendarID);
+        if (known != connections_.end() && known->second.client) {
+            co_return refClient(known->second.client.get());
         }
-        return event;
+        ReplyPair<ClientRef> pair = makeReply<ClientRef>();
+        connections_[calendarID].waiters.push_back(std::move(pair.sender));
+        connect(calendarID);
+        co_return co_await pair.reply;
+    }
+
+    void connect(const std::string& calendarID) {
+        Connection& connection = connections_[calendarID];
+        if (connection.client || connection.connecting) {
+            return;
+        }
+        GObjectPtr<ESource> source(registry_ ? e_source_registry_ref_source(registry_.get(), calendarID.c_str()) : nullptr);
+        if (!source) {
+            connectionEnded(calendarID, nullptr);
+            return;
+        }
+        connection.connecting = true;
+        // A backend that is not online yet (no network, a remote calendar still connecting) is
+        // waited for only briefly: it answers from its cache, and its view signals what changes.
+        e_cal_client_connect(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, connectionWaitSeconds, lifetime_.get(),
+                             &EdsCalendarStore::clientConnected, new CalendarCall{weak_from_this(), calendarID});
+    }
+
+    static void clientConnected(GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<CalendarCall> call(static_cast<CalendarCall*>(data));
+        GError* error = nullptr;
+        EClient* opened = e_cal_client_connect_finish(result, &error);
+        ClientRef client(opened != nullptr ? E_CAL_CLIENT(opened) : nullptr);
+        g_clear_error(&error);
+        if (std::shared_ptr<EdsCalendarStore> store = call->store.lock()) {
+            store->connectionEnded(call->calendarID, std::move(client));
+        }
+    }
+
+    void connectionEnded(const std::string& calendarID, ClientRef client) {
+        Connection& connection = connections_[calendarID];
+        connection.connecting = false;
+        std::vector<ReplySender<ClientRef>> waiters = std::move(connection.waiters);
+        if (client) {
+            // Floating times are the user's local ones, in the store's expansion as in our reading.
+            e_cal_client_set_default_timezone(client.get(), localZone_);
+            connection.client = std::move(client);
+            if (watching_) {
+                watchViewOf(calendarID);
+            }
+        }
+        ECalClient* opened = connection.client.get();
+        if (!opened) {
+            connections_.erase(calendarID);
+        }
+        for (ReplySender<ClientRef>& waiter : waiters) {
+            waiter.send(refClient(opened));
+        }
     }
 
     std::string accountTitle(ESource* source) {
@@ -205,68 +406,70 @@ private:
         return account ? text(e_source_get_display_name(account.get())).value_or("") : "";
     }
 
-    ECalClient* clientFor(const std::string& calendarID) {
-        if (!registry_) {
-            return nullptr;
-        }
-        auto known = connections_.find(calendarID);
-        if (known != connections_.end()) {
-            return known->second.client.get();
-        }
-        GObjectPtr<ESource> source(e_source_registry_ref_source(registry_.get(), calendarID.c_str()));
-        if (!source) {
-            return nullptr;
-        }
-        GError* error = nullptr;
-        EClient* client = e_cal_client_connect_sync(source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 10, nullptr, &error);
-        g_clear_error(&error);
-        if (client == nullptr) {
-            return nullptr;
-        }
-        Connection& connection = connections_[calendarID];
-        connection.client.reset(E_CAL_CLIENT(client));
-        if (watching_) {
-            watch(connection);
-        }
-        return connection.client.get();
-    }
-
+    // Watches the registry and every listed calendar; again after each registry change, so a
+    // calendar added later is watched too.
     void watchEverything() {
-        if (watching_ || !registry_) {
-            return;
+        if (!registry_) {
+            return;  // again once the registry is reached
         }
-        watching_ = true;
-        for (const char* signal : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"}) {
-            registryHandlers_.push_back(
-                g_signal_connect_swapped(registry_.get(), signal, G_CALLBACK(&EdsCalendarStore::onRegistryChange), this));
+        if (registryHandlers_.empty()) {
+            for (const char* signal :
+                 {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"}) {
+                registryHandlers_.push_back(g_signal_connect_swapped(
+                    registry_.get(), signal, G_CALLBACK(&EdsCalendarStore::onRegistryChange), this));
+            }
         }
         for (const StoreCalendar& calendar : calendars()) {
-            clientFor(calendar.id);
-        }
-        for (auto& [uid, connection] : connections_) {
-            watch(connection);
+            auto known = connections_.find(calendar.id);
+            if (known != connections_.end() && known->second.client) {
+                watchViewOf(calendar.id);
+            } else {
+                connect(calendar.id);  // watched once connected
+            }
         }
     }
 
-    void watch(Connection& connection) {
-        if (connection.view) {
+    void watchViewOf(const std::string& calendarID) {
+        Connection& connection = connections_[calendarID];
+        if (!connection.client || connection.viewRequested) {
             return;
         }
-        ECalClientView* view = nullptr;
+        connection.viewRequested = true;
+        e_cal_client_get_view(connection.client.get(), "#t", lifetime_.get(), &EdsCalendarStore::viewReady,
+                              new CalendarCall{weak_from_this(), calendarID});
+    }
+
+    static void viewReady(GObject* client, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<CalendarCall> call(static_cast<CalendarCall*>(data));
+        ECalClientView* opened = nullptr;
         GError* error = nullptr;
-        if (!e_cal_client_get_view_sync(connection.client.get(), "#t", &view, nullptr, &error)) {
-            g_clear_error(&error);
+        e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &opened, &error);
+        g_clear_error(&error);
+        GObjectPtr<ECalClientView> view(opened);
+        std::shared_ptr<EdsCalendarStore> store = call->store.lock();
+        if (!store) {
             return;
         }
-        connection.view.reset(view);
+        auto known = store->connections_.find(call->calendarID);
+        if (known == store->connections_.end()) {
+            return;
+        }
+        Connection& connection = known->second;
+        if (!view) {
+            connection.viewRequested = false;  // asked again on the next registry change
+            return;
+        }
+        connection.view = std::move(view);
+        ECalClientView* watched = connection.view.get();
         // The view first lists what exists; that is no change, so signals count once it completed.
-        g_object_set_data(G_OBJECT(view), "pelorix-complete", nullptr);
+        g_object_set_data(G_OBJECT(watched), "pelorix-complete", nullptr);
         for (const char* signal : {"objects-added", "objects-modified", "objects-removed"}) {
             connection.handlers.push_back(
-                g_signal_connect(view, signal, G_CALLBACK(&EdsCalendarStore::onViewChange), this));
+                g_signal_connect(watched, signal, G_CALLBACK(&EdsCalendarStore::onViewChange), store.get()));
         }
-        connection.handlers.push_back(g_signal_connect(view, "complete", G_CALLBACK(&EdsCalendarStore::onViewComplete), this));
-        e_cal_client_view_start(view, &error);
+        connection.handlers.push_back(
+            g_signal_connect(watched, "complete", G_CALLBACK(&EdsCalendarStore::onViewComplete), store.get()));
+        e_cal_client_view_start(watched, &error);
         g_clear_error(&error);
     }
 
@@ -280,7 +483,11 @@ private:
         }
     }
 
-    static void onRegistryChange(gpointer self, ESource*) { static_cast<EdsCalendarStore*>(self)->notify(); }
+    static void onRegistryChange(gpointer self, ESource*) {
+        auto* store = static_cast<EdsCalendarStore*>(self);
+        store->watchEverything();
+        store->notify();
+    }
 
     void notify() {
         std::vector<std::function<void()>> callbacks;
@@ -292,7 +499,10 @@ private:
         }
     }
 
+    GObjectPtr<GCancellable> lifetime_;
     GObjectPtr<ESourceRegistry> registry_;
+    Reach reach_ = Reach::reaching;
+    std::vector<ReplySender<bool>> reachWaiters_;
     ICalTimezone* localZone_ = nullptr;
     std::map<std::string, Connection> connections_;
     std::vector<gulong> registryHandlers_;
@@ -303,6 +513,10 @@ private:
 
 }  // namespace
 
-std::shared_ptr<CalendarStore> makeEdsCalendarStore() { return std::make_shared<EdsCalendarStore>(); }
+std::shared_ptr<CalendarStore> makeEdsCalendarStore() {
+    auto store = std::make_shared<EdsCalendarStore>();
+    store->start();
+    return store;
+}
 
 }  // namespace pelorix::platform

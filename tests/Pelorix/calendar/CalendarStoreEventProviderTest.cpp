@@ -10,6 +10,7 @@
 
 #include "CalendarTestSupport.h"
 #include "platform/ManualMainQueue.h"
+#include "platform/Reply.h"
 #include "platform/TaskHandle.h"
 
 using namespace pelorix;
@@ -20,9 +21,22 @@ namespace {
 constexpr int hour = 60;
 constexpr int day = 24 * hour;
 
+// A store in memory. Its reads answer at once unless `holdReads` is set: then each read waits
+// until the test answers it, and what it was asked to stop on is kept for the test to look at.
 class FakeStore final : public CalendarStore {
 public:
+    struct HeldRead {
+        std::vector<StoreEvent> answer;
+        platform::ReplySender<std::vector<StoreEvent>> sender;
+        std::stop_token task;
+        std::stop_token caller;
+    };
+
     bool reachable = true;
+    std::optional<platform::ReplySender<bool>> pendingReach;
+    bool holdReach = false;
+    bool holdReads = false;
+    std::vector<HeldRead> held;
     std::vector<StoreCalendar> storeCalendars{{"cal-1", "Work", "Online", EventColor{1, 0, 0, 1}},
                                               {"cal-2", "Home", "", std::nullopt}};
     std::vector<StoreEvent> storeEvents;
@@ -30,8 +44,15 @@ public:
     std::vector<std::function<void()>> observers;
 
     bool isReachable() override { return reachable; }
+    platform::Task<bool> reach(std::stop_token) override {
+        if (!holdReach) co_return reachable;
+        platform::ReplyPair<bool> pair = platform::makeReply<bool>();
+        pendingReach.emplace(std::move(pair.sender));
+        co_return co_await pair.reply;
+    }
     std::vector<StoreCalendar> calendars() override { return storeCalendars; }
-    std::vector<StoreEvent> events(const DateInterval& interval, const std::vector<std::string>& ids) override {
+    platform::Task<std::vector<StoreEvent>> events(DateInterval interval, std::vector<std::string> ids,
+                                                   std::stop_token stop) override {
         ++queries;
         std::vector<StoreEvent> found;
         for (const StoreEvent& event : storeEvents) {
@@ -41,16 +62,21 @@ public:
                 found.push_back(event);
             }
         }
-        return found;
+        co_return co_await answer(std::move(found), stop);
     }
-    std::vector<StoreEvent> eventsWithUID(const std::string& calendarID, const std::string& uid) override {
+    platform::Task<std::vector<StoreEvent>> eventsWithUID(std::string calendarID, std::string uid,
+                                                          std::stop_token stop) override {
         std::vector<StoreEvent> found;
         for (const StoreEvent& event : storeEvents) {
             if (event.calendarID == calendarID && event.uid == uid) {
                 found.push_back(event);
             }
         }
-        return found;
+        co_return co_await answer(std::move(found), stop);
+    }
+    void answerHeldReads() {
+        std::vector<HeldRead> reads = std::move(held);
+        for (HeldRead& read : reads) read.sender.send(std::move(read.answer));
     }
     std::shared_ptr<void> observeChanges(std::function<void()> onChange) override {
         observers.push_back(std::move(onChange));
@@ -64,6 +90,15 @@ public:
     }
     std::size_t liveObservers() const {
         return std::count_if(observers.begin(), observers.end(), [](const auto& o) { return bool(o); });
+    }
+
+private:
+    platform::Task<std::vector<StoreEvent>> answer(std::vector<StoreEvent> found, std::stop_token stop) {
+        if (!holdReads) co_return found;
+        platform::ReplyPair<std::vector<StoreEvent>> pair = platform::makeReply<std::vector<StoreEvent>>();
+        std::stop_token task = co_await platform::currentCancellation();
+        held.push_back({std::move(found), std::move(pair.sender), task, stop});
+        co_return co_await pair.reply;
     }
 };
 
@@ -224,6 +259,63 @@ TEST_F(CalendarStoreEventProviderTest, RevealsTheEventItselfOnlyWhenItIsFoundPla
     }
     runToEnd(queue, provider.openCalendar(at(5)));
     EXPECT_EQ(automation->opened, std::vector<CalendarInstant>{at(5)});
+}
+
+TEST_F(CalendarStoreEventProviderTest, FetchWaitsUntilTheStoreIsReached) {
+    store->holdReach = true;
+    store->storeEvents = {storeEvent("a", 0, hour)};
+    EXPECT_EQ(provider.accessState(), CalendarAccessState::granted) << "not denied while the store is still reached";
+    std::optional<std::unique_ptr<EventSnapshotDelivery>> delivery;
+    platform::TaskHandle handle = platform::spawn(queue, storeResult(provider.fetchSnapshot(span(0, hour)), &delivery));
+    queue.runUntilIdle();
+    ASSERT_TRUE(store->pendingReach);
+    EXPECT_FALSE(delivery);
+    store->pendingReach->send(true);
+    queue.runUntilIdle();
+    ASSERT_TRUE(delivery && *delivery);
+    EXPECT_EQ(titles((*delivery)->snapshot()), std::vector<std::string>{"Event a"});
+    (*delivery)->present();
+}
+
+// What the popover does when a newer refresh supersedes one still waiting for the store.
+TEST_F(CalendarStoreEventProviderTest, SupersededFetchStopsInTheStoreAndTheNewerOneDelivers) {
+    store->holdReads = true;
+    store->storeEvents = {storeEvent("a", 0, hour)};
+    std::optional<std::unique_ptr<EventSnapshotDelivery>> older;
+    std::optional<std::unique_ptr<EventSnapshotDelivery>> newer;
+    platform::TaskHandle olderTask = platform::spawn(queue, storeResult(provider.fetchSnapshot(span(0, hour)), &older));
+    queue.runUntilIdle();
+    olderTask.cancel();
+    platform::TaskHandle newerTask = platform::spawn(queue, storeResult(provider.fetchSnapshot(span(0, hour)), &newer));
+    queue.runUntilIdle();
+    ASSERT_EQ(store->held.size(), 2u);
+    EXPECT_TRUE(store->held[0].task.stop_requested()) << "the store is told to stop the superseded read";
+    EXPECT_FALSE(store->held[1].task.stop_requested());
+    EXPECT_TRUE(olderTask.isDone()) << "a cancelled fetch does not wait for the store's answer";
+    store->answerHeldReads();
+    queue.runUntilIdle();
+    EXPECT_FALSE(older);
+    ASSERT_TRUE(newer && *newer);
+    EXPECT_EQ(titles((*newer)->snapshot()), std::vector<std::string>{"Event a"});
+    (*newer)->present();
+}
+
+TEST_F(CalendarStoreEventProviderTest, DestroyingTheProviderStopsItsPendingReadsAndEndsTheirTasks) {
+    store->holdReads = true;
+    store->storeEvents = {storeEvent("a", 0, hour)};
+    auto doomed = std::make_unique<CalendarStoreEventProvider>(CalendarStoreEventProvider::Dependencies{
+        store, std::make_shared<FixedOffsetCalendarDays>(), automation, &queue});
+    std::optional<std::unique_ptr<EventSnapshotDelivery>> delivery;
+    platform::TaskHandle fetchTask = platform::spawn(queue, storeResult(doomed->fetchSnapshot(span(0, hour)), &delivery));
+    queue.runUntilIdle();
+    ASSERT_EQ(store->held.size(), 1u);
+    doomed.reset();
+    EXPECT_TRUE(store->held[0].caller.stop_requested());
+    store->answerHeldReads();
+    queue.runUntilIdle();
+    EXPECT_TRUE(fetchTask.isDone());
+    EXPECT_FALSE(delivery) << "nothing is delivered for a provider that is gone";
+    EXPECT_THROW(std::rethrow_exception(fetchTask.error()), platform::TaskCancelled);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ protected:
             if (known) g_object_unref(known);
             return known != nullptr;
         }));
-        EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 30, nullptr, &error);
+        EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 1, nullptr, &error);
         ASSERT_NE(client, nullptr) << (error ? error->message : "");
         client_ = E_CAL_CLIENT(client);
         g_object_unref(source);
@@ -106,10 +106,19 @@ protected:
         g_object_unref(component);
     }
 
+    // Runs the program's queue and the GLib main context (where the store answers) together.
+    template <typename Condition>
+    bool runUntil(Condition condition, std::chrono::seconds limit = 20s) {
+        return spinUntil([&] {
+            queue_.runUntilIdle();
+            return condition();
+        }, limit);
+    }
+
     std::unique_ptr<EventSnapshotDelivery> fetch(CalendarStoreEventProvider& provider, std::vector<DateInterval> intervals) {
         std::optional<std::unique_ptr<EventSnapshotDelivery>> result;
         platform::TaskHandle handle = platform::spawn(queue_, store(provider.fetchSnapshot(std::move(intervals)), &result));
-        queue_.runUntilIdle();
+        EXPECT_TRUE(runUntil([&] { return handle.isDone(); }));
         EXPECT_FALSE(handle.error());
         return result ? std::move(*result) : nullptr;
     }
@@ -146,8 +155,16 @@ TEST_F(EdsCalendarStoreTest, ReadsCalendarsAndEventsBackThroughTheProvider) {
     CalendarStoreEventProvider provider({platform::makeEdsCalendarStore(), std::make_shared<FixedOffsetCalendarDays>(),
                                          std::make_shared<NoAutomation>(), &queue_});
     ASSERT_EQ(provider.accessState(), CalendarAccessState::granted);
-    auto delivery = fetch(provider, {{utc(2026, 3, 9), utc(2026, 3, 12)}, {utc(2026, 3, 12), utc(2026, 3, 17)}});
-    ASSERT_TRUE(delivery);
+    std::optional<std::unique_ptr<EventSnapshotDelivery>> first;
+    platform::TaskHandle firstFetch = platform::spawn(
+        queue_, store(provider.fetchSnapshot({{utc(2026, 3, 9), utc(2026, 3, 12)}, {utc(2026, 3, 12), utc(2026, 3, 17)}}),
+                      &first));
+    queue_.runUntilIdle();
+    EXPECT_FALSE(firstFetch.isDone()) << "the first read waits for the store on the main loop instead of blocking it";
+    ASSERT_TRUE(runUntil([&] { return firstFetch.isDone(); }));
+    ASSERT_FALSE(firstFetch.error());
+    ASSERT_TRUE(first && *first);
+    std::unique_ptr<EventSnapshotDelivery> delivery = std::move(*first);
 
     const auto& calendars = delivery->snapshot().connectedCalendars;
     auto team = std::find_if(calendars.begin(), calendars.end(), [&](const ConnectedCalendar& c) { return c.id == calendarID_; });
@@ -193,19 +210,53 @@ TEST_F(EdsCalendarStoreTest, ReadsCalendarsAndEventsBackThroughTheProvider) {
     };
     platform::spawn(queue_, listen(&changes, &signals));
     // Let the views list what exists before the edit.
-    spinUntil([] { return false; }, 2s);
-    queue_.runUntilIdle();
+    runUntil([] { return false; }, 2s);
     signals.clear();
     retitle("timed-1", "Standup (moved)");
-    EXPECT_TRUE(spinUntil([&] {
-        queue_.runUntilIdle();
-        return !signals.empty();
-    }));
-    spinUntil([] { return false; }, 1s);
-    queue_.runUntilIdle();
+    EXPECT_TRUE(runUntil([&] { return !signals.empty(); }));
+    runUntil([] { return false; }, 1s);
     EXPECT_EQ(signals, std::vector<bool>{true}) << "one change signal after one edit";
     auto edited = fetch(provider, {{utc(2026, 3, 10), utc(2026, 3, 11)}});
     EXPECT_TRUE(titled(eventsOf(edited), "Standup (moved)"));
+}
+
+// What the popover does when a newer refresh supersedes one the store has not answered yet, and
+// what happens when the program drops the provider while the store still works on a read.
+TEST_F(EdsCalendarStoreTest, SupersededAndOrphanedReadsEndWithoutADelivery) {
+    create("BEGIN:VEVENT\r\nUID:timed-2\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n"
+           "SUMMARY:Planning\r\nEND:VEVENT\r\n");
+    const std::vector<DateInterval> day{{utc(2026, 3, 10), utc(2026, 3, 11)}};
+    auto provider = std::make_unique<CalendarStoreEventProvider>(CalendarStoreEventProvider::Dependencies{
+        platform::makeEdsCalendarStore(), std::make_shared<FixedOffsetCalendarDays>(), std::make_shared<NoAutomation>(),
+        &queue_});
+
+    std::optional<std::unique_ptr<EventSnapshotDelivery>> superseded;
+    std::optional<std::unique_ptr<EventSnapshotDelivery>> newer;
+    platform::TaskHandle supersededFetch = platform::spawn(queue_, store(provider->fetchSnapshot(day), &superseded));
+    queue_.runUntilIdle();
+    supersededFetch.cancel();
+    platform::TaskHandle newerFetch = platform::spawn(queue_, store(provider->fetchSnapshot(day), &newer));
+    ASSERT_TRUE(runUntil([&] { return supersededFetch.isDone() && newerFetch.isDone(); }));
+    EXPECT_FALSE(superseded);
+    EXPECT_THROW(std::rethrow_exception(supersededFetch.error()), platform::TaskCancelled);
+    ASSERT_TRUE(newer && *newer);
+    EXPECT_TRUE(titled(eventsOf(*newer), "Planning"));
+    (*newer)->present();
+
+    // A provider of its own, so its store connects afresh and the read is still pending when
+    // the provider goes; the store's answers that come afterwards find nothing left to call.
+    provider = std::make_unique<CalendarStoreEventProvider>(CalendarStoreEventProvider::Dependencies{
+        platform::makeEdsCalendarStore(), std::make_shared<FixedOffsetCalendarDays>(), std::make_shared<NoAutomation>(),
+        &queue_});
+    std::optional<std::unique_ptr<EventSnapshotDelivery>> orphaned;
+    platform::TaskHandle orphanedFetch = platform::spawn(queue_, store(provider->fetchSnapshot(day), &orphaned));
+    queue_.runUntilIdle();
+    ASSERT_FALSE(orphanedFetch.isDone());
+    provider.reset();
+    ASSERT_TRUE(runUntil([&] { return orphanedFetch.isDone(); }));
+    EXPECT_FALSE(orphaned);
+    EXPECT_THROW(std::rethrow_exception(orphanedFetch.error()), platform::TaskCancelled);
+    runUntil([] { return false; }, 2s);
 }
 
 // Re-runs this binary on a private session bus with a fresh home, so the store's services start
