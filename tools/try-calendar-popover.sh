@@ -2,7 +2,8 @@
 # Tries the date popover against real calendar store services: a private session bus with a fresh
 # home for the store (nothing of the user's calendars is touched), a calendar "Team" with today's
 # events (one with a video-meeting link), then try-pelorix's click-through, then a run of our own:
-# open the date popover, rename an event in the store, and screenshot before and after.
+# open the date popover, rename an event in the store, and screenshot before and after; the
+# event reads the program asks of the store are counted before and after the edit.
 # Usage: tools/try-calendar-popover.sh [PELORIX] [STORE-TOOL] [OUTDIR]
 #   defaults: build/bin/pelorix, build/bin/pelorix-calendar-store (falls back to the tool's build
 #   folder), a new temporary folder. TRY_PELORIX names the click-through script (default: on PATH).
@@ -37,6 +38,10 @@ export DISPLAY=$disp
 Xvfb "$disp" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
 sleep 1
 apphome=$(mktemp -d)
+# Every event read the program asks of the store, to count the refreshes an edit causes.
+dbus-monitor --session "type='method_call',interface='org.gnome.evolution.dataserver.Calendar',member='GetObjectList'" \
+  > "$out/store-reads.txt" 2>/dev/null & mpid=$!
+reads() { grep -c 'member=GetObjectList' "$out/store-reads.txt"; }
 HOME=$apphome XDG_CONFIG_HOME=$apphome/.config XDG_DATA_HOME=$apphome/.local/share \
   XDG_STATE_HOME=$apphome/.local/state XDG_CACHE_HOME=$apphome/.cache "$app" > "$out/program.log" 2>&1 & apid=$!
 # The status items, once drawn: columns of the top strip whose pixels differ from its own colour.
@@ -59,10 +64,12 @@ sleep 2; import -window root "$out/00-start.png"; items=$(statusItems)
 last=$(echo "$items" | sort -n | tail -1); a=${last% *}; b=${last#* }
 xdotool mousemove $(((a + b) / 2)) 12 click 1; sleep 3
 import -window root "$out/01-first-open.png"
+sleep 3; before=$(reads)
 "$tool" rename try-review "Design review (moved)" >> "$out/steps.txt" 2>&1
 sleep 4
 import -window root "$out/02-after-edit.png"
+echo "event reads of the store: $before up to the edit, $(($(reads) - before)) after it" >> "$out/steps.txt"
 kill -TERM "$apid"; wait "$apid"; echo "exit status after SIGTERM: $?" >> "$out/steps.txt"
-kill "$xpid"; rm -rf "$apphome"
+kill "$mpid" "$xpid"; rm -rf "$apphome"
 INNER
 cat "$out/steps.txt"; echo "screenshots in $out (click-through in $out/click-through)"
