@@ -53,9 +53,10 @@ platform::Size SensorsIndicator::popoverContentSize(const State& state) {
 }
 
 std::shared_ptr<HardwareSensorReader> SensorsIndicator::makeHardwareSensorReader(const std::string& sysRoot) {
+    auto sources = std::make_shared<platform::KeptDriveTemperatureSources>(sysRoot);
     DiskTemperatureReader disks(
-        [sysRoot]() -> std::optional<std::vector<DiskTemperatureDevice>> {
-            auto drives = platform::scanDriveTemperatureSources(sysRoot);
+        [sources]() -> std::optional<std::vector<DiskTemperatureDevice>> {
+            auto drives = sources->drives();
             if (!drives) return std::nullopt;
             return diskTemperatureDevices(*drives);
         },
@@ -69,8 +70,11 @@ std::unique_ptr<ModuleSampling<SensorsState>> SensorsIndicator::makeSamplingEngi
                                                                              platform::WorkerThreads& workers,
                                                                              const std::string& sysRoot) {
     TemperatureSensorSampler temperatureSampler;
-    temperatureSampler.makeReader = [sysRoot] {
-        return std::make_shared<HwmonTemperatureSensorSnapshotReader>([sysRoot] { return platform::scanHwmonSensors(sysRoot); },
+    // One kept layout for every reader the sampler makes: the channels' files stay open across
+    // sampling runs.
+    auto sensors = std::make_shared<platform::KeptHwmonSensors>(sysRoot);
+    temperatureSampler.makeReader = [sensors] {
+        return std::make_shared<HwmonTemperatureSensorSnapshotReader>([sensors] { return sensors->scan(); },
                                                                       monotonicMilliseconds);
     };
     HardwareSensorSampler hardwareSampler{makeHardwareSensorReader(sysRoot)};

@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "platform/readers/KernelFiles.h"
+#include "platform/readers/KeptSysfsFolder.h"
+#include "platform/readers/TopologyRecheck.h"
 
 namespace pelorix::platform {
 
@@ -19,12 +21,6 @@ namespace fs = std::filesystem;
 std::optional<double> plausibleCelsius(double celsius) {
     if (!std::isfinite(celsius) || celsius < 0 || celsius >= 150) return std::nullopt;
     return celsius;
-}
-
-std::optional<double> readRPM(const std::string& path) {
-    auto value = readUnsignedFile(path);
-    if (!value) return std::nullopt;
-    return static_cast<double>(*value);
 }
 
 std::string readText(const std::string& path) { return readTrimmedFile(path).value_or(""); }
@@ -55,40 +51,28 @@ std::vector<unsigned> channelNumbers(const std::vector<std::string>& names, std:
     return numbers;
 }
 
-void scanChip(const fs::path& chip, const std::string& chipName, const std::string& devicePath, HwmonSensorScan& scan) {
-    const auto names = listDirectory(chip.string()).names;
-    const std::string base = chip.string() + "/";
-    for (unsigned n : channelNumbers(names, "temp")) {
-        const std::string stem = base + "temp" + std::to_string(n);
-        std::optional<double> celsius;
-        if (auto millidegrees = readTrimmedFile(stem + "_input")) {
-            if (auto value = parseDouble(*millidegrees)) celsius = plausibleCelsius(*value / 1000);
-        }
-        scan.temperatures.push_back({chipName, devicePath, n, readText(stem + "_label"), celsius});
+// The channels of files such as "temp3_input", each with its label ("temp3_label").
+std::vector<std::pair<unsigned, std::string>> labelledChannels(const std::string& chip, const std::vector<std::string>& names,
+                                                               std::string_view prefix) {
+    std::vector<std::pair<unsigned, std::string>> channels;
+    for (unsigned n : channelNumbers(names, prefix)) {
+        channels.emplace_back(n, readText(chip + "/" + std::string(prefix) + std::to_string(n) + "_label"));
     }
-    for (unsigned n : channelNumbers(names, "fan")) {
-        const std::string stem = base + "fan" + std::to_string(n);
-        scan.fans.push_back({chipName, devicePath, n, readText(stem + "_label"), readRPM(stem + "_input"),
-                             readRPM(stem + "_min"), readRPM(stem + "_max")});
-    }
+    return channels;
 }
 
-std::vector<ThermalZoneReading> scanThermalZones(const std::string& classRoot, const std::set<std::string>& chipNames) {
-    std::vector<ThermalZoneReading> zones;
-    for (const auto& name : listDirectory(classRoot).names) {
-        auto zone = numberedName(name, "thermal_zone");
-        if (!zone) continue;
-        const std::string folder = classRoot + "/" + name;
-        const std::string type = readText(folder + "/type");
-        if (type.empty() || chipNames.contains(type)) continue;
-        std::optional<double> celsius;
-        if (auto text = readTrimmedFile(folder + "/temp")) {
-            if (auto value = parseDouble(*text)) celsius = plausibleCelsius(*value / 1000);
-        }
-        zones.push_back({type, static_cast<unsigned>(*zone), celsius});
-    }
-    std::sort(zones.begin(), zones.end(), [](const auto& a, const auto& b) { return std::tie(a.type, a.zone) < std::tie(b.type, b.zone); });
-    return zones;
+std::optional<double> celsiusOf(KeptSysfsFolder& files, const std::string& name) {
+    auto text = files.trimmed(name);
+    if (!text) return std::nullopt;
+    auto value = parseDouble(*text);
+    if (!value) return std::nullopt;
+    return plausibleCelsius(*value / 1000);
+}
+
+std::optional<double> rpmOf(KeptSysfsFolder& files, const std::string& name) {
+    auto value = files.unsignedValue(name);
+    if (!value) return std::nullopt;
+    return static_cast<double>(*value);
 }
 
 bool isWholeDiskName(const std::string& name) {
@@ -110,8 +94,29 @@ std::optional<std::pair<std::string, std::string>> chipBelow(const std::string& 
 
 }  // namespace
 
-HwmonSensorScan scanHwmonSensors(const std::string& sysRoot) {
-    HwmonSensorScan scan;
+struct KeptHwmonSensors::Layout {
+    struct Chip {
+        std::string name;
+        std::string devicePath;
+        std::vector<std::pair<unsigned, std::string>> temperatures;  // channel and label
+        std::vector<std::pair<unsigned, std::string>> fans;
+        KeptSysfsFolder files;
+    };
+    struct Zone {
+        std::string type;
+        unsigned zone = 0;
+        KeptSysfsFolder files;
+    };
+    std::vector<Chip> chips;
+    std::vector<Zone> zones;
+
+    static Layout of(const std::string& sysRoot);
+    HwmonSensorScan read();
+    bool wentAway() const;
+};
+
+KeptHwmonSensors::Layout KeptHwmonSensors::Layout::of(const std::string& sysRoot) {
+    Layout layout;
     const fs::path sys = sysRoot;
     std::error_code error;
     fs::path devicesRoot = fs::canonical(sys / "devices", error);
@@ -120,11 +125,40 @@ HwmonSensorScan scanHwmonSensors(const std::string& sysRoot) {
     std::set<std::string> chipNames;
     for (const auto& name : listDirectory(classRoot).names) {
         if (!numberedName(name, "hwmon")) continue;
-        const fs::path chip = fs::path(classRoot) / name;
-        const std::string chipName = readText((chip / "name").string());
+        const std::string chip = classRoot + "/" + name;
+        std::string chipName = readText(chip + "/name");
         if (chipName.empty()) continue;
         chipNames.insert(chipName);
-        scanChip(chip, chipName, devicePathOf(chip, devicesRoot), scan);
+        const auto files = listDirectory(chip).names;
+        layout.chips.push_back({std::move(chipName), devicePathOf(chip, devicesRoot), labelledChannels(chip, files, "temp"),
+                                labelledChannels(chip, files, "fan"), KeptSysfsFolder(chip)});
+    }
+    const std::string thermalRoot = (sys / "class" / "thermal").string();
+    for (const auto& name : listDirectory(thermalRoot).names) {
+        auto zone = numberedName(name, "thermal_zone");
+        if (!zone) continue;
+        const std::string folder = thermalRoot + "/" + name;
+        std::string type = readText(folder + "/type");
+        if (type.empty() || chipNames.contains(type)) continue;
+        layout.zones.push_back({std::move(type), static_cast<unsigned>(*zone), KeptSysfsFolder(folder)});
+    }
+    std::sort(layout.zones.begin(), layout.zones.end(),
+              [](const auto& a, const auto& b) { return std::tie(a.type, a.zone) < std::tie(b.type, b.zone); });
+    return layout;
+}
+
+HwmonSensorScan KeptHwmonSensors::Layout::read() {
+    HwmonSensorScan scan;
+    for (auto& chip : chips) {
+        for (const auto& [n, label] : chip.temperatures) {
+            scan.temperatures.push_back(
+                {chip.name, chip.devicePath, n, label, celsiusOf(chip.files, "temp" + std::to_string(n) + "_input")});
+        }
+        for (const auto& [n, label] : chip.fans) {
+            const std::string stem = "fan" + std::to_string(n);
+            scan.fans.push_back({chip.name, chip.devicePath, n, label, rpmOf(chip.files, stem + "_input"),
+                                 rpmOf(chip.files, stem + "_min"), rpmOf(chip.files, stem + "_max")});
+        }
     }
     std::sort(scan.temperatures.begin(), scan.temperatures.end(), [](const auto& a, const auto& b) {
         return std::tie(a.devicePath, a.chipName, a.channel) < std::tie(b.devicePath, b.chipName, b.channel);
@@ -132,7 +166,33 @@ HwmonSensorScan scanHwmonSensors(const std::string& sysRoot) {
     std::sort(scan.fans.begin(), scan.fans.end(), [](const auto& a, const auto& b) {
         return std::tie(a.devicePath, a.chipName, a.channel) < std::tie(b.devicePath, b.chipName, b.channel);
     });
-    scan.thermalZones = scanThermalZones((sys / "class" / "thermal").string(), chipNames);
+    for (auto& zone : zones) scan.thermalZones.push_back({zone.type, zone.zone, celsiusOf(zone.files, "temp")});
+    return scan;
+}
+
+bool KeptHwmonSensors::Layout::wentAway() const {
+    return std::any_of(chips.begin(), chips.end(), [](const auto& chip) { return chip.files.wentAway(); }) ||
+           std::any_of(zones.begin(), zones.end(), [](const auto& zone) { return zone.files.wentAway(); });
+}
+
+HwmonSensorScan scanHwmonSensors(const std::string& sysRoot) { return KeptHwmonSensors::Layout::of(sysRoot).read(); }
+
+KeptHwmonSensors::KeptHwmonSensors(std::string sysRoot, const Clock& clock)
+    : sysRoot_(std::move(sysRoot)), recheck_(std::make_unique<TopologyRecheck>(clock)) {}
+
+KeptHwmonSensors::~KeptHwmonSensors() = default;
+
+HwmonSensorScan KeptHwmonSensors::scan() {
+    std::lock_guard guard(lock_);
+    if (recheck_->isDue(!layout_)) layout_ = std::make_unique<Layout>(Layout::of(sysRoot_));
+    auto scan = layout_->read();
+    // A chip or zone that left takes its files with it: list again at once, so that it does
+    // not linger as a channel without a value.
+    if (layout_->wentAway()) {
+        recheck_->isDue(true);
+        layout_ = std::make_unique<Layout>(Layout::of(sysRoot_));
+        scan = layout_->read();
+    }
     return scan;
 }
 
@@ -165,6 +225,17 @@ std::optional<std::vector<DriveTemperatureSource>> scanDriveTemperatureSources(c
         drives.push_back(std::move(drive));
     }
     return drives;
+}
+
+KeptDriveTemperatureSources::KeptDriveTemperatureSources(std::string sysRoot, const Clock& clock)
+    : sysRoot_(std::move(sysRoot)), recheck_(std::make_unique<TopologyRecheck>(clock)) {}
+
+KeptDriveTemperatureSources::~KeptDriveTemperatureSources() = default;
+
+std::optional<std::vector<DriveTemperatureSource>> KeptDriveTemperatureSources::drives() {
+    std::lock_guard guard(lock_);
+    if (recheck_->isDue(!drives_)) drives_ = scanDriveTemperatureSources(sysRoot_);
+    return drives_;
 }
 
 std::optional<double> readMillidegreeFile(const std::string& path) {

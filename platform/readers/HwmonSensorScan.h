@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Clock.h"
 
 namespace pelorix::platform {
 
@@ -48,11 +52,34 @@ struct HwmonSensorScan {
     std::vector<ThermalZoneReading> thermalZones;
 
     bool isEmpty() const { return temperatures.empty() && fans.empty() && thermalZones.empty(); }
+
+    friend bool operator==(const HwmonSensorScan&, const HwmonSensorScan&) = default;
 };
 
 // Reads the sensors below sysRoot (normally "/sys"). Missing folders give an empty scan; an
 // unreadable channel gives a channel without a value.
 HwmonSensorScan scanHwmonSensors(const std::string& sysRoot = "/sys");
+
+// The same scan, sampled every tick at little cost: which chips, channels, labels and zones exist
+// changes only when a driver loads or a device comes or goes, so that layout is kept with the
+// channels' value files open, and each scan only reads the values again. The layout is listed
+// afresh when a kept file reports that its device went away, and otherwise at most every 30
+// seconds (which catches a chip that appeared). Any thread; scans are serialised.
+class KeptHwmonSensors {
+public:
+    explicit KeptHwmonSensors(std::string sysRoot = "/sys", const Clock& clock = SystemClock::shared());
+    ~KeptHwmonSensors();
+
+    HwmonSensorScan scan();
+
+    struct Layout;
+
+private:
+    std::string sysRoot_;
+    std::mutex lock_;
+    std::unique_ptr<class TopologyRecheck> recheck_;
+    std::unique_ptr<Layout> layout_;
+};
 
 // A drive's temperature source: an NVMe controller's hwmon chip, or the drivetemp chip of an
 // ATA disk.
@@ -72,6 +99,23 @@ struct DriveTemperatureSource {
 // The whole disks of /sys/block (loop, ram, zram, device-mapper, RAID and optical devices left
 // out), in name order; none when /sys/block cannot be listed.
 std::optional<std::vector<DriveTemperatureSource>> scanDriveTemperatureSources(const std::string& sysRoot = "/sys");
+
+// The drive list above, listed again at most every 30 seconds: drives come and go by hot-plug
+// only, and their temperatures are read only every 30 seconds anyway. A failed listing is tried
+// again on the next call. Any thread.
+class KeptDriveTemperatureSources {
+public:
+    explicit KeptDriveTemperatureSources(std::string sysRoot = "/sys", const Clock& clock = SystemClock::shared());
+    ~KeptDriveTemperatureSources();
+
+    std::optional<std::vector<DriveTemperatureSource>> drives();
+
+private:
+    std::string sysRoot_;
+    std::mutex lock_;
+    std::unique_ptr<class TopologyRecheck> recheck_;
+    std::optional<std::vector<DriveTemperatureSource>> drives_;
+};
 
 // A chip's temperature file in degrees Celsius; none when unreadable or implausible.
 std::optional<double> readMillidegreeFile(const std::string& path);

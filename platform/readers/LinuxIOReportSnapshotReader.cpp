@@ -9,6 +9,7 @@
 #include "Pelorix/readers/SharedIOReportReader.h"
 #include "platform/readers/KeptKernelFile.h"
 #include "platform/readers/KernelFiles.h"
+#include "platform/readers/KeptSysfsFolder.h"
 #include "platform/readers/ProcessorCoreTypes.h"
 #include "platform/readers/TopologyRecheck.h"
 
@@ -78,9 +79,9 @@ IOReportChannelSnapshot processorChannel(const std::string& name, const ClusterR
     return channel;
 }
 
-std::optional<std::uint64_t> firstUnsigned(const std::vector<std::string>& paths) {
-    for (const auto& path : paths) {
-        if (auto value = readUnsignedFile(path)) return value;
+std::optional<std::uint64_t> firstUnsigned(KeptSysfsFolder& files, std::initializer_list<std::string_view> names) {
+    for (auto name : names) {
+        if (auto value = files.unsignedValue(name)) return value;
     }
     return std::nullopt;
 }
@@ -95,6 +96,19 @@ struct LinuxIOReportSnapshotReader::ProcessorLayout {
     };
     std::vector<Policy> policies;
     std::map<std::uint32_t, std::vector<std::unique_ptr<KeptKernelFile>>> idleTimesByCPU;
+};
+
+// Graphics cards or powercap zones, each with its folder's files kept open.
+struct LinuxIOReportSnapshotReader::DeviceLayout {
+    struct Device {
+        std::string name;  // the card ("card0") or the zone's name ("package-0", "core")
+        KeptSysfsFolder files;
+    };
+    std::vector<Device> devices;
+
+    bool wentAway() const {
+        return std::any_of(devices.begin(), devices.end(), [](const auto& device) { return device.files.wentAway(); });
+    }
 };
 
 LinuxIOReportSnapshotReader::LinuxIOReportSnapshotReader(IOReportChannelSelection selection, std::string sysRoot,
@@ -185,20 +199,38 @@ std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::processorChann
     return channels;
 }
 
-std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::graphicsChannels() const {
+std::unique_ptr<LinuxIOReportSnapshotReader::DeviceLayout> LinuxIOReportSnapshotReader::readCards() const {
     const std::string drmRoot = sysRoot_ + "/class/drm";
     auto cards = listDirectory(drmRoot).names;
     std::sort(cards.begin(), cards.end());
-    const auto sinceBoot = static_cast<std::uint64_t>(clock_.monotonicMilliseconds());
-    std::vector<IOReportChannelSnapshot> channels;
+    auto layout = std::make_unique<DeviceLayout>();
     for (const auto& card : cards) {
         if (!numberedName(card, "card")) continue;  // connectors such as card0-DP-1 are not cards
-        const std::string folder = drmRoot + "/" + card;
-        auto idle = firstUnsigned({folder + "/gt/gt0/rc6_residency_ms", folder + "/power/rc6_residency_ms",
-                                   folder + "/device/tile0/gt0/gtidle/idle_residency_ms"});
+        layout->devices.push_back({card, KeptSysfsFolder(drmRoot + "/" + card)});
+    }
+    return layout;
+}
+
+std::unique_ptr<LinuxIOReportSnapshotReader::DeviceLayout> LinuxIOReportSnapshotReader::readPowercapZones() const {
+    const std::string powercapRoot = sysRoot_ + "/class/powercap";
+    auto layout = std::make_unique<DeviceLayout>();
+    for (const auto& zone : listDirectory(powercapRoot).names) {
+        if (zone.compare(0, 11, "intel-rapl:") != 0) continue;
+        auto name = readTrimmedFile(powercapRoot + "/" + zone + "/name");
+        if (name) layout->devices.push_back({std::move(*name), KeptSysfsFolder(powercapRoot + "/" + zone)});
+    }
+    return layout;
+}
+
+std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::graphicsChannels() {
+    if (layoutRecheck_->isDue(!devices_)) devices_ = readCards();
+    const auto sinceBoot = static_cast<std::uint64_t>(clock_.monotonicMilliseconds());
+    std::vector<IOReportChannelSnapshot> channels;
+    for (auto& [card, files] : devices_->devices) {
+        auto idle = firstUnsigned(files, {"gt/gt0/rc6_residency_ms", "power/rc6_residency_ms",
+                                          "device/tile0/gt0/gtidle/idle_residency_ms"});
         if (!idle) continue;
-        auto frequency = firstUnsigned({folder + "/gt_act_freq_mhz", folder + "/gt/gt0/rps_act_freq_mhz",
-                                        folder + "/device/tile0/gt0/freq0/act_freq"});
+        auto frequency = firstUnsigned(files, {"gt_act_freq_mhz", "gt/gt0/rps_act_freq_mhz", "device/tile0/gt0/freq0/act_freq"});
         IOReportChannelSnapshot channel{gpuStatsSelection.group, gpuStatsSelection.subgroup, card, {}, std::nullopt,
                                         std::nullopt};
         channel.states.push_back({"IDLE", *idle * 1000});
@@ -206,21 +238,22 @@ std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::graphicsChanne
         if (frequency) channel.activeStateFrequenciesMHz = std::vector<double>{static_cast<double>(*frequency)};
         channels.push_back(std::move(channel));
     }
+    // A card that left (an external graphics box) takes its files with it: list again next time.
+    if (devices_->wentAway()) layoutRecheck_->forget();
     return channels;
 }
 
-std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::energyChannels() const {
-    const std::string powercapRoot = sysRoot_ + "/class/powercap";
+std::vector<IOReportChannelSnapshot> LinuxIOReportSnapshotReader::energyChannels() {
+    if (layoutRecheck_->isDue(!devices_)) devices_ = readPowercapZones();
     std::map<std::string, std::optional<std::uint64_t>> microjoulesByKind;  // "core", "package", "uncore"
-    for (const auto& zone : listDirectory(powercapRoot).names) {
-        if (zone.compare(0, 11, "intel-rapl:") != 0) continue;
-        auto name = readTrimmedFile(powercapRoot + "/" + zone + "/name");
-        auto energy = readUnsignedFile(powercapRoot + "/" + zone + "/energy_uj");
-        if (!name || !energy) continue;
-        std::string kind = name->compare(0, 8, "package-") == 0 ? "package" : *name;
+    for (auto& [name, files] : devices_->devices) {
+        auto energy = files.unsignedValue("energy_uj");
+        if (!energy) continue;
+        std::string kind = name.compare(0, 8, "package-") == 0 ? "package" : name;
         auto& total = microjoulesByKind[kind];
         total = total.value_or(0) + *energy;
     }
+    if (devices_->wentAway()) layoutRecheck_->forget();
     auto joules = [](std::uint64_t microjoules) { return static_cast<double>(microjoules) / 1e6; };
     std::vector<IOReportChannelSnapshot> channels;
     auto cpu = microjoulesByKind.count("core") ? microjoulesByKind["core"] : microjoulesByKind["package"];

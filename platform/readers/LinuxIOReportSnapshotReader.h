@@ -29,7 +29,8 @@ namespace pelorix::platform {
 //
 // Which processors form which cluster, and which cpufreq and cpuidle files describe them,
 // changes only with hardware: the processor group keeps that layout, with the residency files
-// open, and looks it up again at most every 30 seconds (at once when a kept file fails).
+// open, and looks it up again at most every 30 seconds (at once when a kept file fails). The
+// graphics and energy groups keep their cards and zones in the same way, with the counters open.
 class LinuxIOReportSnapshotReader final : public IOReportSnapshotReading {
 public:
     explicit LinuxIOReportSnapshotReader(IOReportChannelSelection selection, std::string sysRoot = "/sys",
@@ -44,8 +45,11 @@ private:
     struct ProcessorLayout;
     std::unique_ptr<ProcessorLayout> readProcessorLayout() const;
     std::vector<IOReportChannelSnapshot> processorChannels();
-    std::vector<IOReportChannelSnapshot> graphicsChannels() const;
-    std::vector<IOReportChannelSnapshot> energyChannels() const;
+    struct DeviceLayout;
+    std::unique_ptr<DeviceLayout> readCards() const;
+    std::unique_ptr<DeviceLayout> readPowercapZones() const;
+    std::vector<IOReportChannelSnapshot> graphicsChannels();
+    std::vector<IOReportChannelSnapshot> energyChannels();
 
     IOReportChannelSelection selection_;
     std::string sysRoot_;
@@ -53,6 +57,7 @@ private:
     std::mutex lock_;
     std::unique_ptr<class TopologyRecheck> layoutRecheck_;
     std::unique_ptr<ProcessorLayout> layout_;
+    std::unique_ptr<DeviceLayout> devices_;
 };
 
 }  // namespace pelorix::platform

@@ -6,29 +6,22 @@
 #include <utility>
 
 #include "platform/readers/KernelFiles.h"
+#include "platform/readers/KeptSysfsFolder.h"
+#include "platform/readers/TopologyRecheck.h"
 
 namespace pelorix::platform {
 
 namespace {
 
-struct Supply {
-    std::string folder;
-    std::string type;
-};
+using Folder = KeptSysfsFolder;
 
-std::optional<double> number(const std::string& folder, const char* name) {
-    auto text = readTrimmedFile(folder + "/" + name);
-    if (!text) return std::nullopt;
-    auto value = parseDouble(*text);
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return value;
+std::optional<double> number(Folder& folder, const char* name) { return folder.number(name); }
+
+std::string textOr(Folder& folder, const char* name, std::string fallback = {}) {
+    return folder.trimmed(name).value_or(std::move(fallback));
 }
 
-std::string textOr(const std::string& folder, const char* name, std::string fallback = {}) {
-    return readTrimmedFile(folder + "/" + name).value_or(std::move(fallback));
-}
-
-bool isInternalBattery(const std::string& folder, const std::string& type) {
+bool isInternalBattery(Folder& folder, const std::string& type) {
     // A battery with scope "Device" powers a peripheral (a mouse, a headset), not this machine.
     return type == "Battery" && textOr(folder, "scope") != "Device";
 }
@@ -44,7 +37,7 @@ struct Reserve {
     std::optional<double> draw;  // µW or µA, as a magnitude
 };
 
-std::optional<Reserve> reserveOf(const std::string& folder) {
+std::optional<Reserve> reserveOf(Folder& folder) {
     for (auto [now, full, draw] : {std::tuple{"energy_now", "energy_full", "power_now"},
                                    std::tuple{"charge_now", "charge_full", "current_now"}}) {
         auto nowValue = number(folder, now);
@@ -57,7 +50,7 @@ std::optional<Reserve> reserveOf(const std::string& folder) {
     return std::nullopt;
 }
 
-std::optional<double> minutes(const std::string& folder, const char* secondsFile, bool untilFull,
+std::optional<double> minutes(Folder& folder, const char* secondsFile, bool untilFull,
                               const std::optional<Reserve>& reserve) {
     if (auto seconds = number(folder, secondsFile)) return std::floor(*seconds / 60);
     if (!reserve || !reserve->draw || !(*reserve->draw > 0)) return std::nullopt;
@@ -66,7 +59,7 @@ std::optional<double> minutes(const std::string& folder, const char* secondsFile
     return std::floor(left / *reserve->draw * 60);
 }
 
-void describeCapacity(const std::string& folder, const std::optional<Reserve>& reserve,
+void describeCapacity(Folder& folder, const std::optional<Reserve>& reserve,
                       PowerSourceDescription& description) {
     if (auto percent = number(folder, "capacity")) {
         description["Current Capacity"] = *percent;
@@ -77,7 +70,7 @@ void describeCapacity(const std::string& folder, const std::optional<Reserve>& r
     }
 }
 
-void describeHealth(const std::string& folder, PowerSourceDescription& description) {
+void describeHealth(Folder& folder, PowerSourceDescription& description) {
     const std::string health = textOr(folder, "health");
     if (health == "Good") description["BatteryHealth"] = std::string("Good");
     static const char* const failures[] = {"Dead", "Unspecified failure", "Over voltage", "Over current"};
@@ -86,10 +79,10 @@ void describeHealth(const std::string& folder, PowerSourceDescription& descripti
     }
 }
 
-PowerSourceDescription describeBattery(const std::string& folder, bool externalPowerOnline) {
+PowerSourceDescription describeBattery(Folder& folder, bool externalPowerOnline) {
     PowerSourceDescription description;
     description["Type"] = std::string("InternalBattery");
-    auto present = readTrimmedFile(folder + "/present");
+    auto present = folder.trimmed("present");
     description["Is Present"] = !present || *present != "0";
 
     const auto reserve = reserveOf(folder);
@@ -119,35 +112,80 @@ PowerSourceDescription describeBattery(const std::string& folder, bool externalP
 
 }  // namespace
 
-LinuxPowerSupplySource::LinuxPowerSupplySource(std::string sysRoot) : classRoot_(sysRoot + "/class/power_supply") {}
+// The supplies listed in the class, in name order, with what only changes when a supply is
+// registered: its type and whether it is this machine's battery.
+struct LinuxPowerSupplySource::Layout {
+    struct Supply {
+        std::string type;
+        bool isInternalBattery = false;
+        Folder files;
+    };
+    std::vector<std::optional<Supply>> supplies;  // none: a supply whose type cannot be read
 
-std::optional<PowerSourceList> LinuxPowerSupplySource::powerSources() const {
+    bool wentAway() const {
+        return std::any_of(supplies.begin(), supplies.end(), [](const auto& supply) { return supply && supply->files.wentAway(); });
+    }
+};
+
+LinuxPowerSupplySource::LinuxPowerSupplySource(std::string sysRoot, const Clock& clock)
+    : classRoot_(sysRoot + "/class/power_supply"), recheck_(std::make_unique<TopologyRecheck>(clock)) {}
+
+LinuxPowerSupplySource::~LinuxPowerSupplySource() = default;
+
+std::optional<int> LinuxPowerSupplySource::listSupplies() const {
     auto listing = listDirectory(classRoot_);
     // Without the class the kernel keeps no power-supply information: nothing to power this
     // machine but the mains, as on a desktop.
-    if (listing.error == ENOENT) return PowerSourceList{};
-    if (listing.error != 0) return std::nullopt;
+    if (listing.error != 0 && listing.error != ENOENT) return listing.error;
     std::sort(listing.names.begin(), listing.names.end());
-
-    std::vector<std::optional<Supply>> supplies;
-    bool externalPowerOnline = false;
+    auto layout = std::make_unique<Layout>();
     for (const auto& name : listing.names) {
-        const std::string folder = classRoot_ + "/" + name;
-        auto type = readTrimmedFile(folder + "/type");
+        Folder files(classRoot_ + "/" + name);
+        auto type = files.trimmed("type");
         if (!type) {
-            supplies.emplace_back();
+            layout->supplies.emplace_back();
             continue;
         }
-        if (isExternalPower(*type) && number(folder, "online") == 1.0) externalPowerOnline = true;
-        supplies.push_back(Supply{folder, *type});
+        const bool internal = isInternalBattery(files, *type);
+        layout->supplies.push_back(Layout::Supply{std::move(*type), internal, std::move(files)});
     }
+    layout_ = std::move(layout);
+    return std::nullopt;
+}
 
+bool LinuxPowerSupplySource::ensureLayout() const {
+    if (recheck_->isDue(!layout_) && listSupplies()) {
+        // An unreadable class fails this read and is listed again on the next one.
+        layout_.reset();
+        recheck_->forget();
+    }
+    return layout_ != nullptr;
+}
+
+std::optional<PowerSourceList> LinuxPowerSupplySource::powerSources() const {
+    std::lock_guard guard(lock_);
+    if (!ensureLayout()) return std::nullopt;
+    auto list = describe();
+    // A supply that left (a dock, a peripheral) takes its files with it: list again at once.
+    if (layout_->wentAway()) {
+        recheck_->forget();
+        if (!ensureLayout()) return std::nullopt;
+        list = describe();
+    }
+    return list;
+}
+
+PowerSourceList LinuxPowerSupplySource::describe() const {
+    bool externalPowerOnline = false;
+    for (auto& supply : layout_->supplies) {
+        if (supply && isExternalPower(supply->type) && number(supply->files, "online") == 1.0) externalPowerOnline = true;
+    }
     PowerSourceList list;
-    for (const auto& supply : supplies) {
+    for (auto& supply : layout_->supplies) {
         if (!supply) {
             list.descriptions.emplace_back();
-        } else if (isInternalBattery(supply->folder, supply->type)) {
-            list.descriptions.push_back(describeBattery(supply->folder, externalPowerOnline));
+        } else if (supply->isInternalBattery) {
+            list.descriptions.push_back(describeBattery(supply->files, externalPowerOnline));
         } else {
             list.descriptions.push_back(PowerSourceDescription{{"Type", supply->type}});
         }
@@ -156,14 +194,12 @@ std::optional<PowerSourceList> LinuxPowerSupplySource::powerSources() const {
 }
 
 std::optional<PowerSourceProviding::CycleCountService> LinuxPowerSupplySource::smartBattery() const {
-    auto listing = listDirectory(classRoot_);
-    std::sort(listing.names.begin(), listing.names.end());
-    for (const auto& name : listing.names) {
-        const std::string folder = classRoot_ + "/" + name;
-        auto type = readTrimmedFile(folder + "/type");
-        if (!type || !isInternalBattery(folder, *type)) continue;
+    std::lock_guard guard(lock_);
+    if (!ensureLayout()) return std::nullopt;
+    for (auto& supply : layout_->supplies) {
+        if (!supply || !supply->isInternalBattery) continue;
         CycleCountService service;
-        if (auto count = number(folder, "cycle_count")) service.cycleCount = *count;
+        if (auto count = number(supply->files, "cycle_count")) service.cycleCount = *count;
         return service;
     }
     return std::nullopt;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
+#include "platform/Clock.h"
 #include "platform/readers/PowerSources.h"
 
 namespace pelorix::platform {
@@ -20,15 +24,30 @@ namespace pelorix::platform {
 //   "BatteryHealth" "Good" for health "Good"; "Internal Failure" true for a failed battery
 // A missing power_supply class means the machine has no power-supply information at all and reads
 // as an empty list; an unreadable class fails the read.
+//
+// Which supplies exist, their types and scopes change only when a supply is registered, so that
+// list is kept with each supply's files open, and a read only reads the values again. The list
+// is made afresh when a kept file reports its supply gone, and otherwise at most every 30 seconds
+// (which catches a supply that appeared).
 class LinuxPowerSupplySource final : public PowerSourceProviding {
 public:
-    explicit LinuxPowerSupplySource(std::string sysRoot = "/sys");
+    explicit LinuxPowerSupplySource(std::string sysRoot = "/sys", const Clock& clock = SystemClock::shared());
+    ~LinuxPowerSupplySource() override;
 
     std::optional<PowerSourceList> powerSources() const override;
     std::optional<CycleCountService> smartBattery() const override;
 
 private:
+    struct Layout;
+    // The errno of a failed listing; none when the list was made.
+    std::optional<int> listSupplies() const;
+    bool ensureLayout() const;
+    PowerSourceList describe() const;
+
     std::string classRoot_;
+    mutable std::mutex lock_;
+    std::unique_ptr<class TopologyRecheck> recheck_;
+    mutable std::unique_ptr<Layout> layout_;
 };
 
 }  // namespace pelorix::platform

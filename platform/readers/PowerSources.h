@@ -23,7 +23,7 @@ struct PowerSourceList {
     std::vector<std::optional<PowerSourceDescription>> descriptions;
 };
 
-// What the system says about its power sources, read afresh on every call; any thread.
+// What the system says about its power sources at the time of the call; any thread.
 class PowerSourceProviding {
 public:
     virtual ~PowerSourceProviding() = default;

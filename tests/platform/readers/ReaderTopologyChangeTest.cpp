@@ -1,12 +1,18 @@
 // The readers keep what changes only with hardware and mounts; these tests change that topology
 // under them (an interface added, renamed and removed, a mount removed, a disk plugged in, a
-// processor brought on line) and check that the next read follows.
+// processor brought on line, a sensor chip, a power supply or a graphics card coming and going) and
+// check that the readers follow.
 #include <gtest/gtest.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "Pelorix/readers/SharedIOReportReader.h"
+#include "platform/readers/HwmonSensorScan.h"
 #include "platform/readers/LinuxCPUSnapshotReader.h"
+#include "platform/readers/LinuxIOReportSnapshotReader.h"
+#include "platform/readers/LinuxPowerSupplySource.h"
 #include "platform/readers/LinuxDiskSnapshotReader.h"
 #include "platform/readers/LinuxNetworkInterfaceSnapshotReader.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -146,6 +152,116 @@ TEST(ReaderTopologyChangeTest, AProcessorBroughtOnLineRegroupsTheClusters) {
     clock.advance(std::chrono::seconds(31));
     EXPECT_EQ(reader.read().clusters, (std::vector<CPUCoreCluster>{{CPUCoreClusterKind::efficiency, 1},
                                                                    {CPUCoreClusterKind::performance, 3}}));
+}
+
+std::vector<std::string> chipsOf(const HwmonSensorScan& scan) {
+    std::vector<std::string> chips;
+    for (const auto& channel : scan.temperatures) chips.push_back(channel.chipName + ":" + std::to_string(channel.channel));
+    return chips;
+}
+
+TEST(ReaderTopologyChangeTest, SensorChipsFollowTheirValuesAtOnceAndTheirComingAndGoingWithinTheRecheck) {
+    TemporaryDirectory temporary;
+    const auto sys = copyOf(fixtures / "sys/synthetic-sensors", temporary, "sys");
+    VirtualClock clock;
+    KeptHwmonSensors sensors(sys.string(), clock);
+    const auto first = sensors.scan();
+    EXPECT_EQ(first, scanHwmonSensors(sys.string())) << "the kept scan reads what a fresh one does";
+    const auto before = chipsOf(first);
+    ASSERT_FALSE(first.fans.empty());
+
+    // Values move through the kept descriptors.
+    const auto coretemp = sys / "devices/platform/coretemp.0/hwmon/hwmon2";
+    writeText(coretemp / "temp1_input", "61500\n");
+    writeText(sys / "devices/platform/nct6775.656/hwmon/hwmon3/fan1_input", "1234\n");
+    auto moved = sensors.scan();
+    const auto temperature = std::find_if(moved.temperatures.begin(), moved.temperatures.end(), [](const auto& c) {
+        return c.chipName == "coretemp" && c.channel == 1;
+    });
+    ASSERT_NE(temperature, moved.temperatures.end());
+    EXPECT_EQ(temperature->celsius, 61.5);
+    EXPECT_EQ(moved.fans[0].rpm, 1234.0);
+
+    // A driver loads a new chip, and the coretemp chip goes away.
+    writeText(sys / "devices/platform/k10temp.1/hwmon/hwmon7/name", "k10temp\n");
+    writeText(sys / "devices/platform/k10temp.1/hwmon/hwmon7/temp1_input", "45000\n");
+    fs::create_directory_symlink("../../devices/platform/k10temp.1/hwmon/hwmon7", sys / "class/hwmon/hwmon7");
+    fs::remove(sys / "class/hwmon/hwmon2");
+    fs::remove_all(coretemp);
+    EXPECT_EQ(chipsOf(sensors.scan()), before) << "kept until the periodic recheck";
+    clock.advance(std::chrono::seconds(31));
+    const auto after = sensors.scan();
+    EXPECT_EQ(after, scanHwmonSensors(sys.string()));
+    const auto chips = chipsOf(after);
+    EXPECT_NE(std::find(chips.begin(), chips.end(), "k10temp:1"), chips.end());
+    EXPECT_EQ(std::find(chips.begin(), chips.end(), "coretemp:1"), chips.end());
+}
+
+TEST(ReaderTopologyChangeTest, PowerSuppliesFollowTheirValuesAtOnceAndTheirComingAndGoingWithinTheRecheck) {
+    TemporaryDirectory temporary;
+    const auto sys = copyOf(fixtures / "sys/laptop-battery-charging", temporary, "sys");
+    const auto supplies = sys / "class/power_supply";
+    VirtualClock clock;
+    const LinuxPowerSupplySource source(sys.string(), clock);
+    const auto typesOf = [](const PowerSourceList& list) {
+        std::vector<std::string> types;
+        for (const auto& description : list.descriptions) {
+            types.push_back(description ? std::get<std::string>(description->at("Type")) : "");
+        }
+        return types;
+    };
+    auto first = source.powerSources();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(typesOf(*first), (std::vector<std::string>{"Mains", "InternalBattery"}));
+
+    // The adapter is pulled: status, capacity and the mains' online file move.
+    writeText(supplies / "BAT0/status", "Discharging\n");
+    writeText(supplies / "BAT0/capacity", "84\n");
+    writeText(supplies / "AC/online", "0\n");
+    auto unplugged = source.powerSources();
+    ASSERT_TRUE(unplugged);
+    const auto& battery = *unplugged->descriptions[1];
+    EXPECT_EQ(battery.at("Current Capacity"), PowerSourceValue(84.0));
+    EXPECT_EQ(battery.at("Power Source State"), PowerSourceValue(std::string("Battery Power")));
+    EXPECT_EQ(battery.at("Is Charging"), PowerSourceValue(false));
+
+    // A USB-C charger is registered and the AC adapter's supply leaves.
+    writeText(supplies / "ucsi-source-psy-1/type", "USB\n");
+    writeText(supplies / "ucsi-source-psy-1/online", "1\n");
+    fs::remove_all(supplies / "AC");
+    EXPECT_EQ(typesOf(*source.powerSources()), (std::vector<std::string>{"Mains", "InternalBattery"}))
+        << "kept until the periodic recheck";
+    clock.advance(std::chrono::seconds(31));
+    auto replugged = source.powerSources();
+    ASSERT_TRUE(replugged);
+    EXPECT_EQ(typesOf(*replugged), (std::vector<std::string>{"InternalBattery", "USB"}));
+    EXPECT_EQ(replugged->descriptions[0]->at("Power Source State"), PowerSourceValue(std::string("Battery Power")))
+        << "discharging, whatever the charger says";
+    ASSERT_TRUE(source.smartBattery());
+}
+
+TEST(ReaderTopologyChangeTest, GraphicsCardsAndEnergyZonesFollowWithinTheRecheck) {
+    TemporaryDirectory temporary;
+    const auto sys = copyOf(fixtures / "sys/synthetic-cpufreq-biglittle", temporary, "sys");
+    VirtualClock clock(ContinuousInstant{std::chrono::seconds(8)});
+    LinuxIOReportSnapshotReader graphics(gpuStatsSelection, sys.string(), clock);
+    LinuxIOReportSnapshotReader energy(energyModelSelection, sys.string(), clock);
+    ASSERT_EQ(graphics.snapshot().channels.size(), 1u);
+    ASSERT_DOUBLE_EQ(*energy.snapshot().channels.at(0).energyJoules, 42.5);
+
+    // Counters move through the kept descriptors.
+    writeText(sys / "class/drm/card0/gt/gt0/rc6_residency_ms", "6000\n");
+    writeText(sys / "class/powercap/intel-rapl:0:0/energy_uj", "43500000\n");
+    EXPECT_EQ(graphics.snapshot().channels.at(0).states.at(0), (IOReportStateResidency{"IDLE", 6'000'000}));
+    EXPECT_DOUBLE_EQ(*energy.snapshot().channels.at(0).energyJoules, 43.5);
+
+    // A second card is plugged in.
+    writeText(sys / "class/drm/card1/gt/gt0/rc6_residency_ms", "1000\n");
+    EXPECT_EQ(graphics.snapshot().channels.size(), 1u) << "kept until the periodic recheck";
+    clock.advance(std::chrono::seconds(31));
+    const auto cards = graphics.snapshot().channels;
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[1].name, "card1");
 }
 
 }  // namespace
