@@ -7,7 +7,7 @@
 
 #include "Pelorix/modules/ModuleSampler.h"
 #include "Pelorix/modules/ModuleSampling.h"
-#include "Pelorix/modules/TaskSamplingScheduler.h"
+#include "Pelorix/modules/AlignedSamplingScheduler.h"
 #include "platform/Background.h"
 #include "platform/MainQueue.h"
 #include "platform/Sleep.h"
@@ -19,7 +19,8 @@ namespace pelorix {
 
 // Runs one module's sampler: each run takes a sample on a low-priority worker, comes back to
 // the main thread, publishes it only while the run is still the current one, and waits the
-// sampler's interval on the queue's continuous clock. Runs never overlap: a new run prepares
+// sampler's interval on the queue's continuous clock (by default until the interval's next tick,
+// shared by every engine, see AlignedSamplingScheduler). Runs never overlap: a new run prepares
 // only after the previous run finished. start() and stop() run on the main thread.
 template <ModuleSampler Sampler>
 class ModuleSamplingEngine final : public ModuleSampling<typename Sampler::State> {
@@ -28,8 +29,9 @@ public:
     using Publish = typename ModuleSampling<State>::Publish;
 
     ModuleSamplingEngine(Sampler sampler, platform::MainQueue& mainQueue, platform::WorkerThreads& workers,
-                         std::shared_ptr<SamplingScheduling> scheduler = std::make_shared<TaskSamplingScheduler>())
-        : sampler_(std::move(sampler)), mainQueue_(mainQueue), workers_(workers), scheduler_(std::move(scheduler)),
+                         std::shared_ptr<SamplingScheduling> scheduler = nullptr)
+        : sampler_(std::move(sampler)), mainQueue_(mainQueue), workers_(workers),
+          scheduler_(scheduler ? std::move(scheduler) : std::make_shared<AlignedSamplingScheduler>(mainQueue.clock())),
           generation_(std::make_shared<std::uint64_t>(0)) {}
 
     // A run in progress is not cancelled: it holds the engine's generation only weakly and ends

@@ -33,6 +33,13 @@ std::string DiskTemperatureReader::sensorID(const DiskTemperatureDevice& device)
     return id;
 }
 
+const std::string& DiskTemperatureReader::idOf(const DiskTemperatureDevice& device) {
+    auto key = std::pair{device.persistentID, device.persistentID ? 0 : device.registryID};
+    auto known = ids_.find(key);
+    if (known == ids_.end()) known = ids_.emplace(std::move(key), sensorID(device)).first;
+    return known->second;
+}
+
 SensorMeasurement DiskTemperatureReader::newRow(const std::string& id, const DiskTemperatureDevice& device,
                                                 std::optional<double> celsius, std::int64_t now) const {
     SensorMeasurement row;
@@ -57,7 +64,7 @@ std::vector<SensorMeasurement> DiskTemperatureReader::measurements(std::int64_t 
     }
     std::set<std::string> seen;
     for (const auto& device : *devices) {
-        const std::string id = sensorID(device);
+        const std::string& id = idOf(device);
         seen.insert(id);
         auto known = known_.find(id);
         if (!device.smartKind) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Pelorix/sensors/SensorMeasurement.h"
@@ -54,11 +55,14 @@ private:
     SensorMeasurement newRow(const std::string& id, const DiskTemperatureDevice& device,
                              std::optional<double> celsius, std::int64_t now) const;
     std::vector<SensorMeasurement> sortedRows() const;
+    // sensorID, remembered per drive: a digest on every tick for the same drives is wasted work.
+    const std::string& idOf(const DiskTemperatureDevice& device);
 
     Enumerate enumerate_;
     Temperature temperature_;
     std::map<std::string, SensorMeasurement> known_;
     std::map<std::string, std::int64_t> nextRead_;
+    std::map<std::pair<std::optional<std::string>, std::uint64_t>, std::string> ids_;
 };
 
 // A SHA-256 digest as 32 two-digit lowercase hexadecimal texts, one per byte.

@@ -145,5 +145,47 @@ TEST_F(EngineFixture, ARunOutlivingItsEngineEndsAfterItsNextSample) {
     EXPECT_EQ(journal->entries.back(), "run.finish");
 }
 
+TEST(AlignedSamplingSchedulerTest, WaitsUntilTheNextTickAtLeastHalfAnIntervalAway) {
+    struct Case {
+        platform::ContinuousDuration now;
+        platform::ContinuousDuration interval;
+        platform::ContinuousDuration deadline;
+    };
+    for (const auto& c : {Case{3s, 1s, 4s},                // on a tick: one whole interval
+                          Case{3s + 20ms, 1s, 4s},         // a sample's own time is not added
+                          Case{3s + 499ms, 1s, 4s},
+                          Case{3s + 500ms, 1s, 4s},        // exactly half an interval away
+                          Case{3s + 501ms, 1s, 5s},        // never sooner than half an interval
+                          Case{7s, 2s, 8s},                // ticks are multiples of the interval
+                          Case{0s, 0s, 0s}}) {
+        EXPECT_EQ(AlignedSamplingScheduler::deadline(platform::ContinuousInstant{c.now}, c.interval),
+                  platform::ContinuousInstant{c.deadline})
+            << c.now.count() << " " << c.interval.count();
+    }
+}
+
+TEST_F(EngineFixture, EnginesStartedAtDifferentMomentsSampleOnTheSameTicks) {
+    auto other = std::make_shared<SamplerJournal>();
+    ModuleSamplingEngine<CountingSampler> first({journal, "first"}, queue, workers);
+    ModuleSamplingEngine<CountingSampler> second({other, "second"}, queue, workers);
+    std::vector<int> secondPublished;
+    first.start([&](const int& state) { published.push_back(state); });
+    settle();
+    advance(300ms);
+    second.start([&](const int& state) { secondPublished.push_back(state); });
+    settle();
+    advance(700ms);  // the first whole second: both sample
+    EXPECT_EQ(published, (std::vector{0, 1}));
+    EXPECT_EQ(secondPublished, (std::vector{0, 1}));
+    advance(999ms);
+    EXPECT_EQ(secondPublished.size(), 2u);
+    advance(1ms);
+    EXPECT_EQ(published, (std::vector{0, 1, 2}));
+    EXPECT_EQ(secondPublished, (std::vector{0, 1, 2}));
+    first.stop();
+    second.stop();
+    settle();
+}
+
 }  // namespace
 }  // namespace pelorix
