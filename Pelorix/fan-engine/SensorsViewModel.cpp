@@ -162,8 +162,7 @@ void SensorsViewModel::setVisible(bool visible) {
     }
     sensorHistories_ = SensorHistoryStore{};
     sensorMeasurements_.clear();
-    selectedSensorDetailID_.reset();
-    sensorNavigation_.clear();
+    catalogNavigation_.reset();
     changed();
     if (isTerminating_) return;
     stopAllCurves();

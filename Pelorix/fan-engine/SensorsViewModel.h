@@ -16,6 +16,7 @@
 #include "Pelorix/fan-control/FanCurveController.h"
 #include "Pelorix/fan-engine/FanControlling.h"
 #include "Pelorix/modules/SamplingScheduling.h"
+#include "Pelorix/sensors/SensorsCatalogNavigation.h"
 #include "Pelorix/sensors/SensorsViewModeling.h"
 #include "platform/SerialOperationQueue.h"
 #include "platform/SubscriberList.h"
@@ -88,8 +89,8 @@ public:
     const std::vector<SensorMeasurement>& sensorMeasurements() const override { return sensorMeasurements_; }
     const SensorHistoryStore& sensorHistories() const override { return sensorHistories_; }
     const std::vector<Fan>& observedFans() const override { return observedFans_; }
-    const std::optional<std::string>& selectedSensorDetailID() const override { return selectedSensorDetailID_; }
-    const std::string& sensorSearch() const override { return sensorSearch_; }
+    const std::optional<std::string>& selectedSensorDetailID() const override { return catalogNavigation_.page(); }
+    const std::string& sensorSearch() const override { return catalogNavigation_.search(); }
     void setSensorSearch(std::string search) override;
     void showSensorDetail(const std::string& pageID) override;
     void navigateBack() override;
@@ -182,7 +183,7 @@ public:
     bool isMonitoringControl() const { return static_cast<bool>(controlHealthTask_); }
     bool hasCurveUpdateTask() const { return static_cast<bool>(curveUpdateTask_); }
     bool curveUpdateRequested() const { return curveUpdateRequested_; }
-    double maximumPopoverContentHeight() const { return maximumPopoverContentHeight_; }
+    double maximumPopoverContentHeight() const { return catalogNavigation_.maximumPopoverContentHeight(); }
 
     // Test seam: the helper status the reconnect step would establish if the helper could be
     // installed. Production never calls it; the reconnect step rewrites it to notInstalled.
@@ -260,7 +261,6 @@ private:
     std::map<std::string, std::int64_t> manualFanSpeeds_;
     std::map<std::string, std::int64_t> draftFanSpeeds_;
     bool hasFanHardware_ = false;
-    double maximumPopoverContentHeight_ = std::numeric_limits<double>::max();
     CoolingPreset activeCoolingPreset_ = CoolingPreset::automatic;
     std::optional<CoolingPreset> pendingCoolingPreset_;
     std::optional<std::string> coolingPresetMessage_;
@@ -274,10 +274,8 @@ private:
     std::vector<Fan> observedFans_;
     FanMotion fanMotion_;
     std::vector<SensorMeasurement> sensorMeasurements_;
-    std::optional<std::string> selectedSensorDetailID_;
-    std::string sensorSearch_;
     SensorHistoryStore sensorHistories_;
-    std::vector<std::optional<std::string>> sensorNavigation_;
+    SensorsCatalogNavigation catalogNavigation_;
     AppPreferences* appPreferences_;
     std::shared_ptr<FanControlling> fanController_;
     platform::ContinuousDuration settleDelay_;

@@ -114,63 +114,38 @@ ModuleIndicatorPresentation SensorsViewModel::presentation() const {
 }
 
 platform::Size SensorsViewModel::popoverContentSize(double maximumHeight) {
-    // The framework answers 0 while it cannot tell the screen's room; that is no limit.
-    const double limit = maximumHeight > 0 ? maximumHeight : std::numeric_limits<double>::max();
-    if (limit != maximumPopoverContentHeight_) {
-        maximumPopoverContentHeight_ = limit;
-        changed();
-    }
+    if (catalogNavigation_.setMaximumPopoverContentHeight(maximumHeight)) changed();
     return {320, popoverContentHeight()};
 }
 
-double SensorsViewModel::popoverContentHeight() const {
-    const double natural = SensorsIndicator::popoverContentSize(state()).height;
-    return natural < maximumPopoverContentHeight_ ? natural : maximumPopoverContentHeight_;
-}
+double SensorsViewModel::popoverContentHeight() const { return catalogNavigation_.popoverContentHeight(state()); }
 
 void SensorsViewModel::setSensorSearch(std::string search) {
-    if (search == sensorSearch_) return;
-    sensorSearch_ = std::move(search);
-    changed();
+    if (catalogNavigation_.setSearch(std::move(search))) changed();
 }
 
 void SensorsViewModel::showSensorDetail(const std::string& pageID) {
-    if (selectedSensorDetailID_ == pageID) return;
-    sensorNavigation_.push_back(selectedSensorDetailID_);
-    selectedSensorDetailID_ = pageID;
-    sensorSearch_.clear();
+    if (!catalogNavigation_.show(pageID)) return;
     changed();
     callDidChange();
 }
 
 void SensorsViewModel::navigateBack() {
-    if (sensorNavigation_.empty()) {
-        selectedSensorDetailID_.reset();
-    } else {
-        selectedSensorDetailID_ = sensorNavigation_.back();
-        sensorNavigation_.pop_back();
-    }
-    sensorSearch_.clear();
+    catalogNavigation_.back();
     changed();
     callDidChange();
 }
 
 TemperatureTrend SensorsViewModel::hottestTemperatureSummary() const {
-    const std::string id(sensor_ids::hottestTemperature);
-    TemperatureTrend trend;
-    trend.points = sensorHistories_.points(id);
-    if (const auto* row = findMeasurement(sensorMeasurements_, id)) trend.measurement = *row;
-    trend.collecting = state().kind() == SensorsState::Kind::collecting || isSleeping_;
-    return trend;
+    return SensorsCatalogNavigation::hottestTemperatureTrend(
+        sensorMeasurements_, sensorHistories_, state().kind() == SensorsState::Kind::collecting || isSleeping_);
 }
 
 void SensorsViewModel::setMenuBarSensor(const std::string& measurementID) {
-    const auto* row = findMeasurement(sensorMeasurements_, measurementID);
-    if (!row || row->section != SensorSection::temperature || !row->canSelectInMenuBar) return;
-    std::optional<std::string> choice;
-    if (measurementID != sensor_ids::hottestTemperature) choice = measurementID;
-    if (featureSettingActions_) featureSettingActions_->setSelectedTemperatureSensorID(choice);
-    setMenuBarPresentation(SensorsMenuBarPresentation{choice});
+    const auto choice = SensorsCatalogNavigation::menuBarChoice(sensorMeasurements_, measurementID);
+    if (!choice) return;
+    if (featureSettingActions_) featureSettingActions_->setSelectedTemperatureSensorID(*choice);
+    setMenuBarPresentation(SensorsMenuBarPresentation{*choice});
     callDidChange();
     changed();
 }

@@ -14,9 +14,8 @@
 
 namespace pelorix {
 
-// What the sensors popover and settings page read of the module's coordinator, and the
-// navigation they ask of it. The coordinator is the fan-control engine's view model; until that
-// exists a catalog-only implementation answers. Main thread only.
+// What the sensors popover and settings page read of the module's coordinator (the fan-control
+// engine's view model), and the navigation they ask of it. Main thread only.
 class SensorsViewModeling : public ModuleUsageViewModel<SensorsIndicator> {
 public:
     // The page identifiers besides measurement identifiers.
@@ -39,6 +38,9 @@ public:
     virtual TemperatureTrend hottestTemperatureSummary() const = 0;
     // Makes a selectable temperature row the menu-bar sensor (the hottest: the default choice).
     virtual void setMenuBarSensor(const std::string& measurementID) = 0;
+
+    // The fan the animated fan icon follows, rebuilt from every sample.
+    virtual FanMotion fanMotion() const = 0;
 
     // Fan control as the popover shows it.
     virtual bool hasFanControlFailure() const = 0;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <chrono>
+#include <cmath>
 #include <numbers>
 
 #include "Pelorix/fan-control/FanMotionTint.h"
@@ -42,10 +43,12 @@ void paintFanMotionFrame(QPainter& painter, const QRectF& box, const FanMotionFr
     painter.setClipRect(box);
     painter.setRenderHint(QPainter::Antialiasing);
     QPointF centre = box.center();
+    // Only the blades turn, about the centre; whatever transform the caller set stays in force.
+    painter.save();
     painter.translate(centre);
     painter.rotate(frame.degrees);
     paintModuleSymbol(painter, "fan", QRectF(-symbolSize / 2, -symbolSize / 2, symbolSize, symbolSize), color);
-    painter.resetTransform();
+    painter.restore();
     for (const auto& stroke : frame.airflow) {
         QColor streak = color;
         streak.setAlphaF(float(color.alphaF() * airflowOpacity(stroke.opacity, increasedContrast)));
@@ -80,6 +83,13 @@ void FanMotionIconView::resetCadence() {
     cadence_ = FanMotionCadence::atRest(motion_, referenceInstant());
 }
 
+void FanMotionIconView::setDisplayScale(double scale) {
+    displayScale_ = scale > 0 ? scale : 1;
+    const int side = static_cast<int>(std::lround(iconSize * displayScale_));
+    setFixedSize(side, side);
+    update();
+}
+
 void FanMotionIconView::setMotion(const FanMotion& motion) {
     if (motion == motion_) return;
     bool wasAnimating = isAnimating();
@@ -100,7 +110,11 @@ void FanMotionIconView::setActive(bool active) {
 
 void FanMotionIconView::setVisibleOnScreen(bool visible) {
     bool wasAnimating = isAnimating();
+    const bool appears = visible && !visible_;
     visible_ = visible;
+    // Hosts rebuild their pages around the icon; only coming on screen counts as appearing, not
+    // every show event of a move between parents.
+    if (appears) resetCadence();
     animationMayHaveChanged(wasAnimating);
 }
 
@@ -123,11 +137,6 @@ void FanMotionIconView::updateTimeline() {
     if (!runs && timeline_.isActive()) timeline_.stop();
 }
 
-void FanMotionIconView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    resetCadence();
-}
-
 FanMotionFrame FanMotionIconView::currentFrame() const {
     auto cadence = cadence_.value_or(FanMotionCadence::atRest(motion_, referenceInstant()));
     if (!isAnimating()) return cadence.frame(referenceInstant(), false);
@@ -136,7 +145,9 @@ FanMotionFrame FanMotionIconView::currentFrame() const {
 
 void FanMotionIconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintFanMotionFrame(painter, QRectF(rect()), currentFrame(), palette(), inputs_.increasedContrast.value_or(false));
+    painter.scale(width() / double(iconSize), height() / double(iconSize));
+    paintFanMotionFrame(painter, QRectF(0, 0, iconSize, iconSize), currentFrame(), palette(),
+                        inputs_.increasedContrast.value_or(false));
 }
 
 }  // namespace pelorix::views

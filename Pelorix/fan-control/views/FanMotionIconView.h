@@ -34,9 +34,12 @@ public:
 
     explicit FanMotionIconView(QWidget* parent = nullptr, Clock clock = {});
 
+    // Draws the icon scaled about its centre, and takes that much room (hosts show it smaller).
+    void setDisplayScale(double scale);
     void setMotion(const FanMotion& motion);
     void setActive(bool active);
-    // What the visibility tracking reports; false until it reports the icon on screen.
+    // What the visibility tracking reports; false until it reports the icon on screen. Coming on
+    // screen is the icon's appearance, which starts it again from angle 0.
     void setVisibleOnScreen(bool visible);
     void setInputs(const FanIconInputs& inputs);
 
@@ -46,11 +49,10 @@ public:
     // The frame the next paint draws.
     FanMotionFrame currentFrame() const;
 
-    QSize sizeHint() const override { return {40, 40}; }
+    QSize sizeHint() const override { return size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     double referenceInstant() const;
@@ -62,6 +64,7 @@ private:
     FanMotion motion_;
     bool active_ = true;
     bool visible_ = false;
+    double displayScale_ = 1;
     FanIconInputs inputs_;
     std::optional<FanMotionCadence> cadence_;
     QTimer timeline_;

@@ -23,6 +23,7 @@
 #include "Pelorix/sensors/SensorsMenuBarReading.h"
 #include "Pelorix/sensors/SensorsPopoverPresentation.h"
 #include "Pelorix/sensors/views/SensorHistoryChartView.h"
+#include "Pelorix/sensors/views/SensorsVisibilityTracker.h"
 #include "Pelorix/sensors/views/TemperatureTrendStageView.h"
 
 namespace pelorix::views {
@@ -137,11 +138,13 @@ SensorsPopoverView::SensorsPopoverView(SensorsViewModeling& viewModel, std::func
 void SensorsPopoverView::setInputs(SensorsPresentationInputs inputs) {
     inputs_ = std::move(inputs);
     if (stage_) stage_->setInputs(effectiveInputs());
+    if (fanIcon_) fanIcon_->setInputs(fanIconInputs());
 }
 
 void SensorsPopoverView::setReduceMotion(bool reduceMotion) {
     systemReduceMotion_ = reduceMotion;
     if (stage_) stage_->setInputs(effectiveInputs());
+    if (fanIcon_) fanIcon_->setInputs(fanIconInputs());
 }
 
 SensorsPresentationInputs SensorsPopoverView::effectiveInputs() const {
@@ -185,10 +188,12 @@ void SensorsPopoverView::refresh() {
     if (!samePage) {
         delete stage_.data();
         delete search_.data();
+        delete fanIcon_.data();
     } else {
         // Keep the pieces with state of their own out of the page that is about to go.
         if (stage_) stage_->setParent(nullptr);
         if (search_) search_->setParent(nullptr);
+        if (fanIcon_) fanIcon_->setParent(nullptr);
     }
     builtPage_ = pageID;
     auto* page = new QWidget;
@@ -199,6 +204,9 @@ void SensorsPopoverView::refresh() {
     layout->addStretch(1);
     page_ = page;
     pageArea_->setWidget(page);  // deletes the previous page
+    // Shown again at once, so the icon's visibility tracking never sees it off screen for a
+    // rebuild (which would restart its turn on every sample).
+    if (fanIcon_ && fanIcon_->parentWidget()) fanIcon_->show();
     if (samePage) pageArea_->verticalScrollBar()->setValue(scroll);
     if (searchHadFocus && search_) search_->setFocus();
     if (!outgoing.isNull()) push(outgoing);
@@ -493,10 +501,14 @@ QWidget* SensorsPopoverView::summaryTile(const SensorMeasurement& tile) {
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->setSpacing(4);
-    auto* symbol = new ModuleSymbolView(14, false);
-    symbol->setSymbolName(Presentation::tileSymbol(tile));
-    symbol->setFixedSize(20, 20);
-    headingRow->addWidget(symbol);
+    if (tile.section == SensorSection::fans) {
+        headingRow->addWidget(&fanTileIcon());
+    } else {
+        auto* symbol = new ModuleSymbolView(14, false);
+        symbol->setSymbolName(Presentation::tileSymbol(tile));
+        symbol->setFixedSize(20, 20);
+        headingRow->addWidget(symbol);
+    }
     headingRow->addWidget(label(qt(Presentation::tileHeading(tile)), captionFont(sized(font(), 12, QFont::Medium)), true));
     headingRow->addStretch(1);
     column->addWidget(heading);
@@ -528,6 +540,31 @@ QWidget* SensorsPopoverView::summaryTile(const SensorMeasurement& tile) {
     const std::string id = tile.id;
     connect(button, &QPushButton::clicked, this, [this, id] { open(id); });
     return button;
+}
+
+// The fans tile's animated icon at three quarters of its size, kept across redraws of the page
+// so its turn continues from sample to sample; it turns only while the overview is the page.
+FanMotionIconView& SensorsPopoverView::fanTileIcon() {
+    if (!fanIcon_) {
+        fanIcon_ = new FanMotionIconView(nullptr, [] {
+            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        });
+        fanIcon_->setDisplayScale(0.75);
+        new SensorsVisibilityTracker(*fanIcon_, [icon = fanIcon_.data()](bool visible) { icon->setVisibleOnScreen(visible); });
+    }
+    fanIcon_->setInputs(fanIconInputs());
+    fanIcon_->setMotion(viewModel_.fanMotion());
+    fanIcon_->setActive(!viewModel_.selectedSensorDetailID());
+    return *fanIcon_;
+}
+
+FanIconInputs SensorsPopoverView::fanIconInputs() const {
+    const SensorsPresentationInputs effective = effectiveInputs();
+    FanIconInputs icon;
+    if (effective.instant) icon.instant = std::chrono::duration<double>(effective.instant->time_since_epoch()).count();
+    icon.reduceMotion = effective.reduceMotion;
+    icon.increasedContrast = effective.increasedContrast;
+    return icon;
 }
 
 void SensorsPopoverView::open(const std::string& pageID) {

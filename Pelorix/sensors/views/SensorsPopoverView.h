@@ -11,6 +11,7 @@
 #include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "Pelorix/sensors/SensorsPresentationInputs.h"
 #include "Pelorix/sensors/SensorsViewModeling.h"
+#include "Pelorix/fan-control/views/FanMotionIconView.h"
 #include "Pelorix/sensors/views/TemperatureTrendStageView.h"
 #include "platform/Subscription.h"
 
@@ -49,6 +50,8 @@ public:
     QWidget* page() const { return page_; }
     QLineEdit* searchField() const { return search_; }
     TemperatureTrendStageView* trendStage() const { return stage_; }
+    // The animated icon of the fans tile; none without that tile.
+    FanMotionIconView* fanIcon() const { return fanIcon_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -65,6 +68,8 @@ private:
     void addTrendStage(QVBoxLayout& layout, bool active, bool isDetail);
     QWidget* measurementRow(const SensorMeasurement& measurement);
     QWidget* summaryTile(const SensorMeasurement& tile);
+    FanMotionIconView& fanTileIcon();
+    FanIconInputs fanIconInputs() const;
     void push(const QPixmap& outgoing);
     void open(const std::string& pageID);
     void goBack();
@@ -81,6 +86,7 @@ private:
     QWidget* page_ = nullptr;
     // Kept across redraws of one page, so the trend keeps its landing and the search its focus.
     QPointer<TemperatureTrendStageView> stage_;
+    QPointer<FanMotionIconView> fanIcon_;
     QPointer<QLineEdit> search_;
     std::optional<std::optional<std::string>> builtPage_;
     bool refreshScheduled_ = false;

@@ -1,99 +1,80 @@
 #include <gtest/gtest.h>
 
-#include "Pelorix/sensors/SensorsCatalogViewModel.h"
+#include "Pelorix/sensors/SensorsCatalogNavigation.h"
 #include "Pelorix/sensors/SensorsPopoverPresentation.h"
 #include "Pelorix/sensors/SensorsSettingsPicker.h"
+#include "tests/Pelorix/sensors/PackageCoreAndDriveMachine.h"
 
 namespace pelorix {
 namespace {
 
-TemperatureSensorSnapshot machine(std::int64_t capture) {
-    TemperatureSensorSnapshot snapshot;
-    snapshot.sensors = {{"cpu0", "Package", TemperatureSensorCategory::cpu, 60, SensorComponent::cpu, std::nullopt},
-                        {"cpu1", "Core 0", TemperatureSensorCategory::cpu, std::nullopt, SensorComponent::cpu, std::nullopt},
-                        {"ssd", "Drive bay", TemperatureSensorCategory::storage, 35, std::nullopt, std::nullopt}};
-    snapshot.fans = {{"smc:F0", "Fan 1", 1200, 600, 2400}};
-    SensorMeasurement clock;
-    clock.id = "frequency:cpu:performance";
-    clock.name = "CPU Performance";
-    clock.section = SensorSection::frequency;
-    clock.value = 3.2;
-    clock.sourceIDs = {"PCPU"};
-    clock.capturedAt = capture;
-    clock.intervalMilliseconds = 250;
-    snapshot.additionalMeasurements = {clock};
-    snapshot.capture = FanControlSampleCapture{1, capture};
-    return snapshot;
+TEST(SensorsCatalogNavigationTest, NavigationClearsTheSearch) {
+    SensorsCatalogNavigation navigation;
+    EXPECT_TRUE(navigation.show("catalog"));
+    EXPECT_TRUE(navigation.setSearch("cpu"));
+    EXPECT_FALSE(navigation.setSearch("cpu"));
+    EXPECT_FALSE(navigation.show("catalog"));
+    EXPECT_EQ(navigation.search(), "cpu") << "opening the page already shown changes nothing";
+    navigation.show("cpu0");
+    EXPECT_EQ(navigation.search(), "");
+    navigation.show("ssd");
+    navigation.setSearch("x");
+    navigation.back();
+    EXPECT_EQ(navigation.page(), "cpu0");
+    EXPECT_EQ(navigation.search(), "") << "going back clears it too";
+    navigation.back();
+    EXPECT_EQ(navigation.page(), "catalog");
+    navigation.back();
+    EXPECT_EQ(navigation.page(), std::nullopt);
+    navigation.back();
+    EXPECT_EQ(navigation.page(), std::nullopt) << "back from the overview stays there";
+
+    navigation.show("catalog");
+    navigation.show("cpu0");
+    navigation.reset();
+    navigation.back();
+    EXPECT_EQ(navigation.page(), std::nullopt) << "a reset forgets the way back";
 }
 
-TEST(SensorsCatalogViewModelTest, CatalogHistoryAndTrend) {
-    std::int64_t now = 5000;
-    SensorsCatalogViewModel model([&] { return now; });
-    int changes = 0;
-    auto subscription = model.subscribeChanges([&] { ++changes; });
-    EXPECT_TRUE(model.hottestTemperatureSummary().collecting);
-
-    model.publish(SensorsState::known(machine(5000)));
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(model.observedFans().size(), 1u);
-    ASSERT_NE(findMeasurement(model.sensorMeasurements(), "summary:temperature:cpu"), nullptr);
-    auto trend = model.hottestTemperatureSummary();
-    EXPECT_EQ(trend.liveReading(), 60);
-    EXPECT_FALSE(trend.collecting);
-
-    now = 8000;
-    model.publish(SensorsState::known(machine(8000)));
-    EXPECT_EQ(model.sensorHistories().points("summary:temperature:hottest").size(), 2u);
-
-    model.publish(SensorsState::unavailable());
-    EXPECT_FALSE(model.sensorMeasurements().empty()) << "unavailable keeps the last rows";
-    model.systemWillSleep();
-    EXPECT_TRUE(model.sensorHistories().isEmpty());
-    EXPECT_TRUE(model.hottestTemperatureSummary().collecting);
-    model.publish(SensorsState::unsupported());
-    EXPECT_TRUE(model.sensorMeasurements().empty());
-    EXPECT_TRUE(model.observedFans().empty());
-
-    EXPECT_EQ(model.popoverContentSize(0).height, 132);
-    model.publish(SensorsState::known(machine(9000)));
-    EXPECT_EQ(model.popoverContentSize(250).height, 250) << "limited by the room on screen";
+TEST(SensorsCatalogNavigationTest, MenuBarChoiceOnlyForTemperatures) {
+    const auto rows = SensorMeasurement::catalog(packageCoreAndDriveMachine(5000), 5000);
+    using Choice = std::optional<std::optional<std::string>>;
+    EXPECT_EQ(SensorsCatalogNavigation::menuBarChoice(rows, "cpu0"), Choice(std::string("cpu0")));
+    EXPECT_EQ(SensorsCatalogNavigation::menuBarChoice(rows, "summary:temperature:hottest"),
+              Choice(std::optional<std::string>()))
+        << "the hottest is the default: nothing stored";
+    for (const char* id : {"frequency:cpu:performance", "smc:F0", "gone"}) {
+        EXPECT_EQ(SensorsCatalogNavigation::menuBarChoice(rows, id), std::nullopt) << "only temperatures can be chosen: " << id;
+    }
 }
 
-TEST(SensorsCatalogViewModelTest, NavigationClearsTheSearch) {
-    SensorsCatalogViewModel model([] { return std::int64_t{0}; });
-    model.showSensorDetail("catalog");
-    model.setSensorSearch("cpu");
-    model.showSensorDetail("catalog");
-    EXPECT_EQ(model.sensorSearch(), "cpu") << "opening the page already shown changes nothing";
-    model.showSensorDetail("cpu0");
-    EXPECT_EQ(model.sensorSearch(), "");
-    model.showSensorDetail("ssd");
-    model.navigateBack();
-    EXPECT_EQ(model.selectedSensorDetailID(), "cpu0");
-    model.navigateBack();
-    EXPECT_EQ(model.selectedSensorDetailID(), "catalog");
-    model.navigateBack();
-    EXPECT_EQ(model.selectedSensorDetailID(), std::nullopt);
-    model.navigateBack();
-    EXPECT_EQ(model.selectedSensorDetailID(), std::nullopt) << "back from the overview stays there";
-}
+TEST(SensorsCatalogNavigationTest, TrendAndPopoverHeight) {
+    std::vector<SensorMeasurement> rows = SensorMeasurement::catalog(packageCoreAndDriveMachine(5000), 5000);
+    SensorHistoryStore histories;
+    histories.record(rows, 5000);
+    histories.record(SensorMeasurement::catalog(packageCoreAndDriveMachine(8000), 8000), 8000);
+    const auto trend = SensorsCatalogNavigation::hottestTemperatureTrend(rows, histories, false);
+    EXPECT_EQ(trend.points.size(), 2u);
+    ASSERT_TRUE(trend.measurement.has_value());
+    EXPECT_EQ(trend.measurement->value, 60);
+    EXPECT_TRUE(SensorsCatalogNavigation::hottestTemperatureTrend({}, {}, true).collecting);
+    EXPECT_FALSE(SensorsCatalogNavigation::hottestTemperatureTrend({}, {}, true).measurement.has_value());
 
-TEST(SensorsCatalogViewModelTest, MenuBarSensorFromThePopover) {
-    SensorsCatalogViewModel model([] { return std::int64_t{5000}; });
-    model.publish(SensorsState::known(machine(5000)));
-    model.setMenuBarSensor("cpu0");
-    EXPECT_EQ(model.menuBarPresentation().selectedSensorID, "cpu0");
-    model.setMenuBarSensor("summary:temperature:hottest");
-    EXPECT_EQ(model.menuBarPresentation().selectedSensorID, std::nullopt);
-    model.setMenuBarSensor("cpu0");
-    model.setMenuBarSensor("frequency:cpu:performance");
-    model.setMenuBarSensor("smc:F0");
-    EXPECT_EQ(model.menuBarPresentation().selectedSensorID, "cpu0") << "only temperatures can be chosen";
+    SensorsCatalogNavigation navigation;
+    EXPECT_EQ(navigation.popoverContentHeight(SensorsState::unsupported()), 132);
+    const auto known = SensorsState::known(packageCoreAndDriveMachine(9000));
+    const double natural = navigation.popoverContentHeight(known);
+    EXPECT_GT(natural, 250);
+    EXPECT_TRUE(navigation.setMaximumPopoverContentHeight(250));
+    EXPECT_FALSE(navigation.setMaximumPopoverContentHeight(250));
+    EXPECT_EQ(navigation.popoverContentHeight(known), 250) << "limited by the room on screen";
+    EXPECT_TRUE(navigation.setMaximumPopoverContentHeight(0));
+    EXPECT_EQ(navigation.popoverContentHeight(known), natural) << "0: the framework cannot tell, no limit";
 }
 
 TEST(SensorsPopoverPresentationTest, PagesTilesAndTexts) {
     using P = SensorsPopoverPresentation;
-    const auto rows = SensorMeasurement::catalog(machine(0), 0);
+    const auto rows = SensorMeasurement::catalog(packageCoreAndDriveMachine(0), 0);
     EXPECT_EQ(P::page(std::nullopt, rows), P::Page::overview);
     EXPECT_EQ(P::page("catalog", rows), P::Page::catalog);
     EXPECT_EQ(P::page("summary:fans", rows), P::Page::fans);
@@ -146,7 +127,7 @@ TEST(SensorsPopoverPresentationTest, PagesTilesAndTexts) {
 
 TEST(SensorsSettingsPickerTest, ItemsFollowTheReadings) {
     using Picker = SensorsSettingsPicker;
-    auto snapshot = machine(0);
+    auto snapshot = packageCoreAndDriveMachine(0);
     snapshot.sensors[1].component = SensorComponent::memory;
     const auto state = SensorsState::known(snapshot);
     const auto rows = SensorMeasurement::catalog(snapshot, 0);

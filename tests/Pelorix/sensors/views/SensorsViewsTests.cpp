@@ -2,6 +2,7 @@
 
 // Before Qt, which defines "signals" as a keyword.
 #include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/Pelorix/fan-engine/FanEngineTestSupport.h"
 
 #include <QPainter>
 
@@ -13,11 +14,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <thread>
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/sensors/SensorNumberText.h"
-#include "Pelorix/sensors/SensorsCatalogViewModel.h"
 #include "Pelorix/sensors/views/SensorHistoryChartView.h"
 #include "Pelorix/sensors/views/SensorsPopoverView.h"
 #include "Pelorix/sensors/views/SensorsSettingsPageView.h"
@@ -76,7 +77,8 @@ QPushButton* buttonNamed(const QWidget& root, const QString& accessibleNameStart
 }
 
 TEST(SensorsPopover, UnsupportedOverviewSaysSo) {
-    SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+    testing::EngineHarness engine(false);
+    SensorsViewModel& model = *engine.model;
     model.publish(SensorsState::unsupported());
     views::SensorsPopoverView view(model, [] {});
     view.resize(320, 132);
@@ -108,7 +110,8 @@ TEST(SensorsPopover, UnsupportedOverviewSaysSo) {
 }
 
 TEST(SensorsPopover, NavigatesSearchesAndGoesBack) {
-    SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+    testing::EngineHarness engine(false);
+    SensorsViewModel& model = *engine.model;
     model.publish(SensorsState::known(machine()));
     bool dismissed = false;
     views::SensorsPopoverView view(model, [&] { dismissed = true; });
@@ -157,7 +160,8 @@ TEST(SensorsPopover, NavigatesSearchesAndGoesBack) {
 
 TEST(SensorsPopover, PagesPushUnlessMotionIsReduced) {
     for (bool reduceMotion : {false, true}) {
-        SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+        testing::EngineHarness engine(false);
+    SensorsViewModel& model = *engine.model;
         model.publish(SensorsState::known(machine()));
         views::SensorsPopoverView view(model, [] {});
         view.setInputs({std::nullopt, reduceMotion, std::nullopt});
@@ -185,7 +189,8 @@ TEST(SensorsPopover, FollowsTheDesktopReduceMotionUnlessOverridden) {
         {"an override asks for less motion", false, true, false},
     };
     for (const auto& c : cases) {
-        SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+        testing::EngineHarness engine(false);
+    SensorsViewModel& model = *engine.model;
         model.publish(SensorsState::known(machine()));
         views::SensorsPopoverView view(model, [] {});
         view.setReduceMotion(c.desktop);
@@ -198,6 +203,96 @@ TEST(SensorsPopover, FollowsTheDesktopReduceMotionUnlessOverridden) {
         const auto covers = view.pageArea()->viewport()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size();
         EXPECT_EQ(covers, c.pushes ? 2 : 0) << c.what;
     }
+}
+
+TEST(SensorsPopover, FansPageShowsTargetsAndTheStatusLineOnlyWithAFailure) {
+    struct Case {
+        const char* what;
+        std::function<void(testing::EngineHarness&)> cause;
+        QString target;
+        QString failure;  // empty: no cooling-controls block
+    };
+    const Case cases[] = {
+        {"no failure", [](testing::EngineHarness&) {}, "Target: System managed", ""},
+        {"a switch-on attempt",
+         [](testing::EngineHarness& h) {
+             h.preferences->fanControlExplanationAccepted.set(true);
+             h.run(h.model->setFanControlEnabled(true));
+         },
+         "Target: System managed", "Fan Control unavailable. Try again or remove the helper."},
+        {"a lost connection", [](testing::EngineHarness& h) { h.helper->connectionLost(); }, "Target: Unconfirmed",
+         "Fan Control lost its connection. System control is unconfirmed; try again."},
+    };
+    for (const auto& c : cases) {
+        testing::EngineHarness engine;
+        SensorsViewModel& model = *engine.model;
+        model.publish(SensorsState::known(machine()));
+        c.cause(engine);
+        engine.queue.runUntilIdle();
+        views::SensorsPopoverView view(model, [] {});
+        view.resize(320, 500);
+        view.show();
+        settle();
+        EXPECT_TRUE(showsText(*view.page(), c.target)) << c.what << ": the overview's fan row";
+        EXPECT_EQ(view.page()->findChild<QWidget*>("sensors.coolingControls"), nullptr)
+            << c.what << ": never on the overview";
+
+        model.showSensorDetail("summary:fans");
+        settle();
+        EXPECT_TRUE(showsText(*view.page(), c.target)) << c.what;
+        EXPECT_TRUE(showsText(*view.page(), "600–2400 RPM")) << c.what << ": the fan's range";
+        auto* controls = view.page()->findChild<QWidget*>("sensors.coolingControls");
+        if (c.failure.isEmpty()) {
+            EXPECT_EQ(controls, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(controls, nullptr) << c.what;
+        EXPECT_TRUE(showsText(*controls, c.failure)) << c.what;
+        const auto buttons = controls->findChildren<QPushButton*>();
+        const auto retry = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* button) {
+            return button->isVisibleTo(button->window()) && button->text() == "Retry Restoring macOS Control";
+        });
+        ASSERT_NE(retry, buttons.end()) << c.what;
+        EXPECT_TRUE((*retry)->isEnabled()) << c.what;
+    }
+}
+
+TEST(SensorsPopover, FansTileIconTurnsOnWithTheSamplesAndStopsOffTheOverview) {
+    testing::EngineHarness engine(false);
+    SensorsViewModel& model = *engine.model;
+    model.publish(SensorsState::known(machine()));
+    views::SensorsPopoverView view(model, [] {});
+    view.resize(320, 500);
+    view.show();
+    settle();
+    auto* icon = view.fanIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(30, 30)) << "three quarters of the icon";
+    const QImage drawn = testing::renderedInk(*icon);
+    EXPECT_TRUE(testing::hasInk(drawn, QRect(10, 10, 10, 10))) << "the blades, scaled about the centre";
+    EXPECT_TRUE(icon->isAnimating()) << "on screen, on the overview, with a turning fan";
+    ASSERT_TRUE(icon->cadence().has_value());
+    EXPECT_DOUBLE_EQ(icon->cadence()->target.fan->speedRPM.value_or(0), 1180);
+
+    // A new sample lands from where the blades are; the page's redraw does not restart them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    auto faster = machine();
+    faster.fans[0].speedRPM = 2000;
+    faster.capture = FanControlSampleCapture{2, 4000};
+    model.publish(SensorsState::known(faster));
+    settle();
+    ASSERT_EQ(view.fanIcon(), icon) << "kept across redraws of the overview";
+    EXPECT_TRUE(icon->isAnimating());
+    EXPECT_GT(icon->cadence()->startDegrees, 0) << "the turn continues";
+    EXPECT_DOUBLE_EQ(icon->cadence()->target.fan->speedRPM.value_or(0), 2000);
+
+    view.setInputs({std::nullopt, true, std::nullopt});
+    EXPECT_FALSE(icon->isAnimating()) << "reduced motion";
+    EXPECT_EQ(icon->currentFrame().degrees, 0);
+
+    model.showSensorDetail("catalog");
+    settle();
+    EXPECT_EQ(view.fanIcon(), nullptr) << "the tile goes with the overview";
 }
 
 TEST(SensorsPopover, CatalogFilterRules) {
@@ -328,7 +423,8 @@ TEST(SensorsSettingsPage, PickerItemsAndChoice) {
     testing::PreferencesFixture fixture;
     AppPreferences* preferences = &fixture.preferences();
     testing::RecordingProductTelemetry telemetry;
-    SensorsCatalogViewModel model([] { return std::int64_t{1000}; });
+    testing::EngineHarness engine(false);
+    SensorsViewModel& model = *engine.model;
     model.publish(SensorsState::known(machine()));
     auto actions = std::make_shared<FeatureSettingActions>(*preferences, nullptr, telemetry);
     views::SensorsSettingsPageView page(*preferences, model, ModuleLayoutActions(*preferences, telemetry), actions);
