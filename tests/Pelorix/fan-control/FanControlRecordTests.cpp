@@ -72,6 +72,20 @@ TEST(FanControlRecord, Validation) {
              for (const auto& [fanID, curve] : curvesFor(11)) r.unfinishedFanIDs.insert(fanID);
          },
          false},
+        {"ten custom modes",
+         [](FanControlRecord& r) {
+             std::map<std::string, FanControlMode> modes;
+             for (const auto& [fanID, curve] : curvesFor(10)) modes[fanID] = FanControlMode::curve;
+             r.customModes = modes;
+         },
+         true},
+        {"eleven custom modes",
+         [](FanControlRecord& r) {
+             std::map<std::string, FanControlMode> modes;
+             for (const auto& [fanID, curve] : curvesFor(11)) modes[fanID] = FanControlMode::curve;
+             r.customModes = modes;
+         },
+         false},
         {"custom mode under smc:F05",
          [](FanControlRecord& r) {
              r.customModes = std::map<std::string, FanControlMode>{{"smc:F05", FanControlMode::manual}};
