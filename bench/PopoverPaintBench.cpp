@@ -1,12 +1,16 @@
-// What one landing second of an open processor popover costs to paint (hero stage landing a
-// new sample, core rings, load dials, top processes), frame by frame at 60 Hz, beside a plain
-// widget of the same size that repaints a line, eight circles and six texts each frame. Both
-// paint into the same kind of image a window's backing store is, in alternating rounds, and
-// the figures are the process's CPU time per frame (so work handed to other threads counts)
-// and how often threads other than this one ran, per frame: painting should wake none.
+// What one landing second of an open popover costs to paint, beside a plain 320x470 window that
+// repaints a line, eight circles and six texts every frame. Each subject is shown (offscreen)
+// and repainted by Qt itself, as in the running program: a new sample lands, every section it
+// changes repaints once, and the animated stage's own frame ticker repaints it at 60 Hz for the
+// rest of the second. The plain window repaints all of itself every frame. Subjects and the
+// plain window alternate, round after round, and the figures are the process's CPU time per
+// frame (so work handed to other threads counts) and how often threads other than this one ran,
+// per frame: painting should wake none.
 //
-// Runs offscreen; prints the medians and their ratio. With PELORIX_BENCH_PARTS set it first
-// prints what each section of the popover costs on its own. Not a test, never timed in CI.
+// Subjects: the whole processor popover (hero stage, rings, dials, top processes) and the disk
+// popover, the network hero stage (whose ripple never settles) and the sensors trend stage.
+// With PELORIX_BENCH_PARTS set it first prints what each section of the processor popover costs
+// when the whole of it is rendered every frame. Not a test, never timed in CI.
 
 #include <QApplication>
 #include <QDir>
@@ -14,13 +18,21 @@
 #include <QPainter>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Pelorix/cpu-gpu/CPUUsageIndicator.h"
 #include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
+#include "Pelorix/memory-disk-battery/DiskUsageIndicator.h"
+#include "Pelorix/memory-disk-battery/views/DiskPopoverView.h"
+#include "Pelorix/network/NetworkHero.h"
+#include "Pelorix/network/views/NetworkHeroStageView.h"
+#include "Pelorix/sensors/TemperatureTrend.h"
+#include "Pelorix/sensors/views/TemperatureTrendStageView.h"
 #include "bench/InterleavedRounds.h"
 #include "bench/PlainFrame.h"
 
@@ -63,7 +75,19 @@ protected:
     void paintEvent(QPaintEvent*) override { bench::paintPlainFrame(*this, frame); }
 };
 
-CPUUsageSample sample(double overall, int round) {
+// Counts the paint events a widget and its children receive, to show what Qt repainted.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) paints += 1;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+CPUUsageSample cpuSample(double overall, int round) {
     CPUUsageSample s;
     s.overallBusyFraction = overall;
     for (int core = 0; core < 8; ++core) {
@@ -80,27 +104,85 @@ CPUUsageSample sample(double overall, int round) {
     return s;
 }
 
+DiskUsageState diskState(int round) {
+    DiskUsageSample sample;
+    for (const char* name : {"root", "data"}) {
+        sample.volumes.push_back({name, name, std::string("/") + name, DiskVolumeKind::internal,
+                                  DiskVolumeCapacity{1'000'000'000, 400'000'000 + std::uint64_t(round) * 1000,
+                                                     600'000'000 - std::uint64_t(round) * 1000},
+                                  std::string(name) == "root"});
+    }
+    sample.activity = DiskActivityState::known({2e6 + (round % 3) * 7e5, 1e6 + (round % 2) * 4e5});
+    return DiskUsageState::known(sample);
+}
+
+NetworkThroughputState networkState(double upload, double download) {
+    const MeasuredInterface wired{{2, "eth0", "02:00:00:00:00:01"}, NetworkInterfaceFunctionalType::wired};
+    return NetworkThroughputState::known({upload, download, {wired}, TopProcessesState::unavailable()});
+}
+
+TemperatureTrend temperatureTrend(int round) {
+    TemperatureTrend trend;
+    const std::int64_t newest = 600'000 + round * 3000;
+    for (int point = 0; point < 60; ++point) {
+        trend.points.push_back({newest - (59 - point) * 3000, 45 + ((point + round) % 7) * 2.5, std::nullopt});
+    }
+    SensorMeasurement hottest;
+    hottest.id = "summary:temperature:hottest";
+    hottest.value = trend.points.back().value;
+    hottest.capturedAt = newest;
+    trend.measurement = hottest;
+    return trend;
+}
+
 struct FrameCost {
     double seconds = 0;
     double otherThreadWakeups = 0;
+    double paints = 0;
 };
 
-// One second of frames paced at 60 Hz, each painting the whole widget as a repaint would.
-FrameCost paintOneSecond(QWidget& widget, const std::function<void(int)>& beforeFrame) {
-    QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+// One second of frames paced at 60 Hz with the widget shown: Qt repaints what asked for it.
+FrameCost showOneSecond(QWidget& widget, PaintCounter& counter, const std::function<void(int)>& beforeFrame) {
+    counter.paints = 0;
     const auto wakeupsBefore = otherThreadSwitches();
-    double painting = 0;
+    const double start = processCPUSeconds();
+    widget.show();
     auto next = Clock::now();
     for (int frame = 0; frame < framesPerSecond; ++frame) {
         beforeFrame(frame);
-        const double start = processCPUSeconds();
-        widget.render(&target);
-        painting += processCPUSeconds() - start;
+        QCoreApplication::processEvents();
         next += std::chrono::microseconds(1'000'000 / framesPerSecond);
         std::this_thread::sleep_until(next);
     }
-    return {painting / framesPerSecond,
-            static_cast<double>(otherThreadSwitches() - wakeupsBefore) / framesPerSecond};
+    QCoreApplication::processEvents();
+    const double spent = processCPUSeconds() - start;
+    const auto wakeups = otherThreadSwitches() - wakeupsBefore;
+    widget.hide();
+    QCoreApplication::processEvents();
+    return {spent / framesPerSecond, static_cast<double>(wakeups) / framesPerSecond,
+            static_cast<double>(counter.paints) / framesPerSecond};
+}
+
+// The whole widget rendered every frame, for the per-section figures.
+double renderOneSecond(QWidget& widget) {
+    QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    const double start = processCPUSeconds();
+    for (int frame = 0; frame < framesPerSecond; ++frame) widget.render(&target);
+    return (processCPUSeconds() - start) / framesPerSecond;
+}
+
+struct Subject {
+    std::string name;
+    QWidget* widget;
+    std::function<void(int round)> land;  // a new sample arrives
+    std::function<void()> shown = [] {};  // after show, before the frames
+    std::unique_ptr<PaintCounter> counter = std::make_unique<PaintCounter>();
+    std::vector<double> seconds{}, wakeups{}, plainSeconds{}, plainWakeups{}, paints{};
+};
+
+void watchPaints(QWidget& widget, PaintCounter& counter) {
+    widget.installEventFilter(&counter);
+    for (auto* child : widget.findChildren<QWidget*>()) child->installEventFilter(&counter);
 }
 
 }  // namespace
@@ -109,41 +191,81 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
 
-    CPUUsageViewModel viewModel;
-    views::CPUPopoverView popover(viewModel, [] {});
-    viewModel.publish(CPUUsageState::known(sample(0.2, 0)));
-    // Neither is shown: each frame is painted by render() alone, the way a repaint paints it,
-    // and no timer of a shown window paints behind the measurement's back.
-    popover.adjustSize();
+    CPUUsageViewModel cpuModel;
+    views::CPUPopoverView cpuPopover(cpuModel, [] {});
+    cpuModel.publish(CPUUsageState::known(cpuSample(0.2, 0)));
+    cpuPopover.adjustSize();
+
+    DiskUsageViewModel diskModel;
+    views::DiskPopoverView diskPopover(diskModel, [] {});
+    diskModel.publish(diskState(0));
+    diskPopover.adjustSize();
+
+    NetworkThroughputHistory networkHistory;
+    for (int i = 0; i < 60; ++i) networkHistory.append(networkState(50'000.0 * (i % 3), 120'000.0 * (i % 4)));
+    views::NetworkHeroStageView networkStage(NetworkHeroPresentation::make(networkState(40'000, 90'000), networkHistory));
+    networkStage.resize(296, networkStage.height());
+
+    views::TemperatureTrendStageView trendStage(temperatureTrend(0), true, false);
+    trendStage.resize(296, trendStage.height());
+
     PlainWindow plain;
+    PaintCounter plainCounter;
+    plain.installEventFilter(&plainCounter);
 
     std::cout << "load averages before: " << bench::loadAverages() << "\n";
     if (qEnvironmentVariableIsSet("PELORIX_BENCH_PARTS")) {
-        for (auto* child : popover.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            viewModel.publish(CPUUsageState::known(sample(0.6, 3)));
-            auto cost = paintOneSecond(*child, [](int) {});
-            std::cout << child->metaObject()->className() << " " << child->width() << "x" << child->height() << ": "
-                      << bench::fixed(cost.seconds * 1e6, 1) << " us, woken " << bench::fixed(cost.otherThreadWakeups, 2)
-                      << "\n";
+        for (auto* child : cpuPopover.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            cpuModel.publish(CPUUsageState::known(cpuSample(0.6, 3)));
+            std::cout << child->metaObject()->className() << " " << child->width() << "x" << child->height()
+                      << " rendered whole: " << bench::fixed(renderOneSecond(*child) * 1e6, 1) << " us\n";
+        }
+        std::cout << "processor popover rendered whole: " << bench::fixed(renderOneSecond(cpuPopover) * 1e6, 1)
+                  << " us, plain: " << bench::fixed(renderOneSecond(plain) * 1e6, 1) << " us\n";
+    }
+
+    std::vector<Subject> subjects;
+    subjects.push_back({"processor popover", &cpuPopover, [&](int round) {
+                            cpuModel.publish(CPUUsageState::known(cpuSample(round % 2 ? 0.25 : 0.75, round + 1)));
+                        }});
+    subjects.push_back({"disk popover", &diskPopover, [&](int round) { diskModel.publish(diskState(round + 1)); }});
+    subjects.push_back({"network hero stage", &networkStage, [&](int round) {
+                            networkHistory.append(networkState(30'000.0 * (round % 4), 150'000.0 * (round % 3)));
+                            networkStage.setPresentation(NetworkHeroPresentation::make(
+                                networkState(30'000.0 * (round % 4), 150'000.0 * (round % 3)), networkHistory));
+                        }});
+    subjects.push_back({"sensors trend stage", &trendStage,
+                        [&](int round) { trendStage.setTrend(temperatureTrend(round + 1)); },
+                        [&] { trendStage.setPresentationVisible(true); }});
+    for (auto& subject : subjects) watchPaints(*subject.widget, *subject.counter);
+
+    const int rounds = 7;
+    for (int round = 0; round <= rounds; ++round) {
+        for (auto& subject : subjects) {
+            subject.land(round);
+            auto cost = showOneSecond(*subject.widget, *subject.counter, [&](int frame) {
+                if (frame == 0) subject.shown();
+            });
+            auto plainCost = showOneSecond(plain, plainCounter, [&](int frame) {
+                plain.frame = frame;
+                plain.update();
+            });
+            if (round == 0) continue;  // warm-up: font and glyph caches
+            subject.seconds.push_back(cost.seconds);
+            subject.wakeups.push_back(cost.otherThreadWakeups);
+            subject.paints.push_back(cost.paints);
+            subject.plainSeconds.push_back(plainCost.seconds);
+            subject.plainWakeups.push_back(plainCost.otherThreadWakeups);
         }
     }
-    const int rounds = 7;
-    std::vector<double> popoverSeconds, plainSeconds, popoverWakeups, plainWakeups;
-    for (int round = 0; round <= rounds; ++round) {
-        // Each round lands a new sample, so the whole second is a landing.
-        viewModel.publish(CPUUsageState::known(sample(round % 2 ? 0.25 : 0.75, round + 1)));
-        auto popoverCost = paintOneSecond(popover, [](int) {});
-        auto plainCost = paintOneSecond(plain, [&](int frame) { plain.frame = frame; });
-        if (round == 0) continue;  // warm-up: font and glyph caches
-        popoverSeconds.push_back(popoverCost.seconds);
-        plainSeconds.push_back(plainCost.seconds);
-        popoverWakeups.push_back(popoverCost.otherThreadWakeups);
-        plainWakeups.push_back(plainCost.otherThreadWakeups);
+    for (const auto& subject : subjects) {
+        bench::Comparison comparison{bench::median(subject.seconds), bench::median(subject.plainSeconds)};
+        bench::report(subject.name + " frame vs plain 60 Hz frame", comparison, 1.5);
+        std::cout << "  other threads woken per frame: " << bench::fixed(bench::median(subject.wakeups), 2)
+                  << ", plain " << bench::fixed(bench::median(subject.plainWakeups), 2)
+                  << " (target: none); widgets painted per frame: " << bench::fixed(bench::median(subject.paints), 2)
+                  << "\n";
     }
-    bench::Comparison comparison{bench::median(popoverSeconds), bench::median(plainSeconds)};
-    bench::report("open processor popover frame vs plain 60 Hz frame", comparison, 1.5);
-    std::cout << "other threads woken per frame: popover " << bench::fixed(bench::median(popoverWakeups), 2)
-              << ", plain " << bench::fixed(bench::median(plainWakeups), 2) << " (target: none)\n"
-              << "load averages after: " << bench::loadAverages() << "\n";
+    std::cout << "load averages after: " << bench::loadAverages() << "\n";
     return 0;
 }

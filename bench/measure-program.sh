@@ -2,8 +2,9 @@
 # What the running program costs: starts Pelorix under Xvfb with every default module and a fresh
 # home, and reports CPU per cent of one core, wake-ups a second (context switches of all its
 # threads) and resident memory for SECONDS (default 60) with every popover closed, then with each
-# status item's popover open in turn, then the same figures for a plain 320x470 window repainting
-# at 60 Hz in the same run, and the load of the machine. Not part of CI.
+# status item's popover open in turn (KEEP_SHOTS=DIR keeps a screenshot of each), then the same
+# figures for a plain 320x470 window repainting at 60 Hz in the same run, and the load of the
+# machine. Not part of CI.
 # Usage: bench/measure-program.sh [BUILD-DIR]      (default: build)
 set -u
 export LC_ALL=C
@@ -57,13 +58,20 @@ items=$(convert "$shots/strip.png" -crop ${width}x16+0+4 +repage -scale ${width}
         if (NR == 2) bg = c
         if (c != bg) { if (start < 0 || x - last > 8) { if (start >= 0) print start, last; start = x }; last = x } }
       BEGIN { start = -1 } END { if (start >= 0) print start, last }')
+# An item that hosts several monitors side by side (processor, memory, disk) opens the popover of
+# the monitor under the pointer, so a wide item is clicked at its left, middle and right.
 i=0
 while read -r from to; do
   [ -n "$from" ] || continue
   i=$((i + 1))
-  xdotool mousemove $(((from + to) / 2)) 12 click 1; sleep 2
-  measure "$program" "popover of item $i open"
-  xdotool key Escape; sleep 1
+  if [ $((to - from)) -gt 40 ]; then points="$((from + (to - from) / 6)) $(((from + to) / 2)) $((to - (to - from) / 6))"
+  else points=$(((from + to) / 2)); fi
+  for x in $points; do
+    xdotool mousemove "$x" 12 click 1; sleep 2
+    measure "$program" "item $i at x=$x open"
+    [ -n "${KEEP_SHOTS:-}" ] && mkdir -p "$KEEP_SHOTS" && import -window root "$KEEP_SHOTS/item-$i-x$x.png"
+    xdotool key Escape; sleep 1
+  done
 done < <(echo "$items" | sort -rn)
 kill "$program"; wait "$program" 2>/dev/null; program=
 

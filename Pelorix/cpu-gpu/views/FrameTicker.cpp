@@ -11,11 +11,15 @@ constexpr int frameIntervalMilliseconds = 16;
 
 }  // namespace
 
-FrameTicker::FrameTicker(QWidget& widget, std::function<bool()> isMoving)
-    : widget_(widget), isMoving_(std::move(isMoving)) {
+FrameTicker::FrameTicker(QWidget& widget, std::function<bool()> isMoving, std::function<QRect()> movingArea)
+    : widget_(widget), isMoving_(std::move(isMoving)), movingArea_(std::move(movingArea)) {
     timer_.setInterval(frameIntervalMilliseconds);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        widget_.update();
+        if (movingArea_) {
+            widget_.update(movingArea_());
+        } else {
+            widget_.update();
+        }
         refresh();
     });
     widget.installEventFilter(this);

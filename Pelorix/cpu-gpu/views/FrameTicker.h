@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QTimer>
 #include <functional>
 
@@ -14,7 +15,9 @@ namespace pelorix::views {
 class FrameTicker final : public QObject {
     Q_OBJECT
 public:
-    FrameTicker(QWidget& widget, std::function<bool()> isMoving);
+    // `movingArea`, when given, is the part of the widget each frame repaints; the rest stands
+    // still between the widget's own updates.
+    FrameTicker(QWidget& widget, std::function<bool()> isMoving, std::function<QRect()> movingArea = {});
 
     void refresh();
     bool isActive() const { return timer_.isActive(); }
@@ -25,6 +28,7 @@ protected:
 private:
     QWidget& widget_;
     std::function<bool()> isMoving_;
+    std::function<QRect()> movingArea_;
     QTimer timer_;
 };
 

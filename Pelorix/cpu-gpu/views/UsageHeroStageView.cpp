@@ -63,15 +63,15 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
         ribbonImage_.paint(painter, size(), stagePainter, *scene.ribbon, ModulePalette::moduleInk(),
                            ModulePalette::moduleCore(), ModulePalette::moduleField(), true);
     }
-    // A line across a hundred rows is enough for Qt to hand it to its thread pool.
     const QPen guide(heroSeparatorShading(palette()), 1);
-    QPainterPath guides(QPointF(0, scene.floorY));
-    guides.lineTo(QPointF(scene.leadingEdgeX, scene.floorY));
+    painter.setPen(guide);
+    painter.drawLine(QPointF(0, scene.floorY), QPointF(scene.leadingEdgeX, scene.floorY));
     if (content_.measured) {
-        guides.moveTo(QPointF(scene.leadingEdgeX, UsageHeroMetrics::nowLineInset));
-        guides.lineTo(QPointF(scene.leadingEdgeX, height() - UsageHeroMetrics::nowLineInset));
+        // A line across a hundred rows is enough for Qt to hand it to its thread pool.
+        QPainterPath now(QPointF(scene.leadingEdgeX, UsageHeroMetrics::nowLineInset));
+        now.lineTo(QPointF(scene.leadingEdgeX, height() - UsageHeroMetrics::nowLineInset));
+        shapes_.stroke(painter, now, guide);
     }
-    shapes_.stroke(painter, guides, guide);
     paintHeader(painter, dark);
     if (content_.guidance) {
         painter.setFont(captionFont(font()));

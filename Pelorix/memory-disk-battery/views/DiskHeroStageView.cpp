@@ -1,6 +1,7 @@
 #include "Pelorix/memory-disk-battery/views/DiskHeroStageView.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "Pelorix/cpu-gpu/views/RollingFigurePainting.h"
 #include "Pelorix/modules/ModulePalette.h"
@@ -81,21 +82,25 @@ void DiskHeroStageView::paintEvent(QPaintEvent*) {
     HeroStagePainter stagePainter;
     stagePainter.colorScheme = dark ? HeroColorScheme::dark : HeroColorScheme::light;
     if (scene.read) {
-        stagePainter.paint(painter, *scene.read, named("diskReadInk"), named("diskReadCore"), named("diskReadField"),
-                           true);
+        readRibbon_.paint(painter, size(), stagePainter, *scene.read, named("diskReadInk"), named("diskReadCore"),
+                          named("diskReadField"), true);
     }
     if (scene.write) {
-        stagePainter.paint(painter, *scene.write, named("diskWriteInk"), named("diskWriteCore"),
+        writeRibbon_.paint(painter, size(), stagePainter, *scene.write, named("diskWriteInk"), named("diskWriteCore"),
                            named("diskWriteField"), true);
     }
-    painter.setPen(QPen(heroSeparatorShading(palette()), 1));
+    const QPen guide(heroSeparatorShading(palette()), 1);
+    painter.setPen(guide);
     painter.drawLine(QPointF(0, scene.seamY), QPointF(scene.leadingEdgeX, scene.seamY));
     if (presentation_.state == DiskHeroPresentation::State::measured) {
-        painter.drawLine(QPointF(scene.leadingEdgeX, leadingEdgeMargin),
-                         QPointF(scene.leadingEdgeX, height() - leadingEdgeMargin));
+        // A line across a hundred rows is enough for Qt to hand it to its thread pool.
+        QPainterPath edge(QPointF(scene.leadingEdgeX, leadingEdgeMargin));
+        edge.lineTo(QPointF(scene.leadingEdgeX, height() - leadingEdgeMargin));
+        shapes_.stroke(painter, edge, guide);
     }
-    paintLabel(painter, 0, presentation_.read, readFigure_, "arrow.down", resolvedColor(named("diskReadInk"), dark));
-    paintLabel(painter, scene.seamY, presentation_.write, writeFigure_, "arrow.up",
+    paintLabel(painter, 0, presentation_.read, readFigure_, "arrow.down", readSymbol_,
+               resolvedColor(named("diskReadInk"), dark));
+    paintLabel(painter, scene.seamY, presentation_.write, writeFigure_, "arrow.up", writeSymbol_,
                resolvedColor(named("diskWriteInk"), dark));
     if (presentation_.guidance) {
         painter.setFont(captionFont(font()));
@@ -106,7 +111,8 @@ void DiskHeroStageView::paintEvent(QPaintEvent*) {
 }
 
 void DiskHeroStageView::paintLabel(QPainter& painter, double top, const DiskHeroPresentation::Direction& direction,
-                                   const RollingFigure& figure, const char* symbol, const QColor& ink) {
+                                   const RollingFigure& figure, const char* symbol, KeptDrawing& keptSymbol,
+                                   const QColor& ink) {
     const QColor shadow = palette().color(QPalette::Window);
     QFont valueFont = font();
     valueFont.setPixelSize(22);
@@ -116,19 +122,22 @@ void DiskHeroStageView::paintLabel(QPainter& painter, double top, const DiskHero
     const double baseline = top + labelTopInset + metrics.ascent();
     double x = labelLeadingInset;
     const double symbolSize = 11;
-    paintModuleSymbol(painter, symbol, QRectF(x, baseline - symbolSize, symbolSize, symbolSize), ink, true);
+    const QRectF box(x, baseline - symbolSize, symbolSize, symbolSize);
+    // Room for the strokes' round caps beyond the box.
+    keptSymbol.paint(painter, box.adjusted(-2, -2, 2, 2), ink.name(QColor::HexArgb),
+                     [&](QPainter& target) { paintModuleSymbol(target, symbol, box, ink, true); });
     x += symbolSize + 4;
     painter.setFont(valueFont);
     paintRollingFigure(painter, figure.linesAt(now_()), QPointF(x, baseline), width(),
-                       [&](const QPointF& at, const QString& text) { paintHaloedText(painter, at, text, ink, shadow); });
+                       [&](const QPointF& at, const QString& text) { haloedTexts_.paint(painter, at, text, ink, shadow); });
     x += metrics.horizontalAdvance(QString::fromStdString(direction.rateValueText)) + 4;
     if (!direction.rateUnitText.empty()) {
         QFont unitFont = font();
         unitFont.setPixelSize(11);
         unitFont.setWeight(QFont::Medium);
         painter.setFont(unitFont);
-        paintHaloedText(painter, QPointF(x, baseline), QString::fromStdString(direction.rateUnitText),
-                      withOpacity(ink, 0.6), shadow);
+        haloedTexts_.paint(painter, QPointF(x, baseline), QString::fromStdString(direction.rateUnitText),
+                           withOpacity(ink, 0.6), shadow);
     }
 }
 

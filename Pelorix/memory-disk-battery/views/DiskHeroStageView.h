@@ -7,6 +7,10 @@
 #include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
 #include "Pelorix/memory-disk-battery/DiskHero.h"
+#include "Pelorix/modules/views/HaloedTextCache.h"
+#include "Pelorix/modules/views/HeroRibbonImage.h"
+#include "Pelorix/modules/views/KeptDrawing.h"
+#include "Pelorix/modules/views/ShapeRasteriser.h"
 
 class QColor;
 class QPainter;
@@ -43,7 +47,7 @@ protected:
 
 private:
     void paintLabel(QPainter& painter, double top, const DiskHeroPresentation::Direction& direction,
-                    const RollingFigure& figure, const char* symbol, const QColor& ink);
+                    const RollingFigure& figure, const char* symbol, KeptDrawing& keptSymbol, const QColor& ink);
     bool isMoving() const;
 
     Now now_;
@@ -52,6 +56,14 @@ private:
     RollingFigure readFigure_;
     RollingFigure writeFigure_;
     bool reduceMotion_ = false;
+    // Landing frames are drawn on this thread from kept memory and images, so none wakes Qt's
+    // painting threads.
+    HeroRibbonImage readRibbon_;
+    HeroRibbonImage writeRibbon_;
+    HaloedTextCache haloedTexts_;
+    KeptDrawing readSymbol_;
+    KeptDrawing writeSymbol_;
+    ShapeRasteriser shapes_;
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };
 

@@ -8,15 +8,21 @@ namespace pelorix::views {
 CoverageRaster::CoverageRaster(int width, int height) { reset(width, height); }
 
 void CoverageRaster::reset(int width, int height) {
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    // resolve() leaves the cells clear, so a raster of the same size needs no clearing.
+    if (width == width_ && height == height_ && clear_) return;
+    width_ = width;
+    height_ = height;
     stride_ = width_ + 2;
     area_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_), 0.0f);
     coverage_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    clear_ = true;
 }
 
 void CoverageRaster::addPolygon(const QPolygonF& polygon) {
     if (polygon.size() < 2) return;
+    clear_ = false;
     for (qsizetype i = 0; i < polygon.size(); ++i) addEdge(polygon[i], polygon[(i + 1) % polygon.size()]);
 }
 
@@ -74,6 +80,7 @@ const std::vector<float>& CoverageRaster::resolve() {
         }
         std::fill(cells, cells + stride_, 0.0f);
     }
+    clear_ = true;
     return coverage_;
 }
 

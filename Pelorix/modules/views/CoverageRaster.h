@@ -29,10 +29,11 @@ public:
 private:
     void addEdge(QPointF from, QPointF to);
 
-    int width_;
-    int height_;
-    int stride_;  // two cells wider than a row, for area that spills past the right edge
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 2;  // two cells wider than a row, for area that spills past the right edge
     std::vector<float> area_;
+    bool clear_ = false;  // every cell of area_ is 0
     std::vector<float> coverage_;
 };
 

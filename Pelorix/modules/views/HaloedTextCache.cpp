@@ -24,11 +24,13 @@ size_t qHash(const HaloedTextCache::Key& key, size_t seed) {
                       key.eighthsY);
 }
 
+HaloedTextCache::HaloedTextCache(Drawing drawing) : drawing_(drawing ? drawing : &paintHaloedText) {}
+
 void HaloedTextCache::paint(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
                             const QColor& halo) {
     const QTransform device = painter.deviceTransform();
     if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) {
-        paintHaloedText(painter, baseline, text, color, halo);
+        drawing_(painter, baseline, text, color, halo);
         return;
     }
     const auto snap = DevicePixelSnap::of(device.map(baseline), subpixelSteps);
@@ -63,7 +65,7 @@ HaloedTextCache::Entry HaloedTextCache::render(const QPainter& painter, const Ke
         imagePainter.setRenderHints(painter.renderHints());
         imagePainter.setFont(painter.font());
         const QPointF fraction(key.eighthsX / double(subpixelSteps) / scale, key.eighthsY / double(subpixelSteps) / scale);
-        paintHaloedText(imagePainter, QPointF(left, top) + fraction, text, QColor(key.color), QColor(key.halo));
+        drawing_(imagePainter, QPointF(left, top) + fraction, text, QColor(key.color), QColor(key.halo));
     }
     return {std::move(image), QPoint(-leftPixels, -topPixels)};
 }

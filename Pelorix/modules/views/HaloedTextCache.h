@@ -19,6 +19,12 @@ namespace pelorix::views {
 // whose transform is more than a move and a scale draw directly.
 class HaloedTextCache {
 public:
+    // How a text and its halo are drawn; paintHaloedText unless a stage draws its halo otherwise.
+    using Drawing = void (*)(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
+                             const QColor& halo);
+
+    explicit HaloedTextCache(Drawing drawing = nullptr);
+
     void paint(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
                const QColor& halo);
 
@@ -43,6 +49,7 @@ private:
     };
     Entry render(const QPainter& painter, const Key& key, const QString& text) const;
 
+    Drawing drawing_;
     QHash<Key, Entry> images_;
 };
 

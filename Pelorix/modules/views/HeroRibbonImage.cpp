@@ -18,8 +18,9 @@ namespace {
 
 QPointF qtPoint(const platform::Point& point) { return {point.x, point.y}; }
 
-const std::vector<float>& coverageOf(const QPainterPath& path, double scale, CoverageRaster& raster) {
-    for (const auto& polygon : path.toSubpathPolygons(QTransform::fromScale(scale, scale))) raster.addPolygon(polygon);
+// `toArea`: from logical coordinates to the kept image's pixels.
+const std::vector<float>& coverageOf(const QPainterPath& path, const QTransform& toArea, CoverageRaster& raster) {
+    for (const auto& polygon : path.toSubpathPolygons(toArea)) raster.addPolygon(polygon);
     return raster.resolve();
 }
 
@@ -32,8 +33,10 @@ Premultiplied premultiplied(QRgba64 color) {
     return {a, color.red() / 65535.0f * a, color.green() / 65535.0f * a, color.blue() / 65535.0f * a};
 }
 
-QRgb toPixel(const Premultiplied& c) {
-    auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+// Rounds half up as lround does for these non-negative values, without its library call: a
+// stage that lands every frame converts every pixel of its ribbon each frame.
+inline QRgb toPixel(const Premultiplied& c) {
+    auto byte = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return qRgba(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
 }
 
@@ -72,7 +75,7 @@ void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroSta
         key_ = std::move(key);
         renderCount_ += 1;
     }
-    painter.drawImage(QPointF(0, 0), image_);
+    if (!area_.isEmpty()) painter.drawImage(QPointF(area_.topLeft()) / key_->scale, image_);
 
     if (ribbon.peakY) {
         painter.setPen(heroDashedPen(withOpacity(coreColor, 0.34)));
@@ -90,23 +93,35 @@ void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroSta
 
 // The fill's gradient runs from the top opacity at the chart's top (extremeY) to the bottom
 // opacity at its baseline, padded beyond; the contour, 1.5 points wide with flat caps and round
-// joins, lies over it.
+// joins, lies over it. Only the device pixels the ribbon can touch are rasterised and kept: a
+// stage with two ribbons, one in each half, pays for each half once.
 void HeroRibbonImage::render(const Key& key) {
-    const int width = key.pixels.width();
-    const int height = key.pixels.height();
-    if (image_.size() != key.pixels) image_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
-    image_.setDevicePixelRatio(key.scale);
-    if (width <= 0 || height <= 0) return;
-
-    fillRaster_.reset(width, height);
-    const auto& fill = coverageOf(heroRibbonOutline(key.ribbon), key.scale, fillRaster_);
+    const QPainterPath outline = heroRibbonOutline(key.ribbon);
     QPainterPathStroker stroker;
     stroker.setWidth(1.5);
     stroker.setCapStyle(Qt::FlatCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     stroker.setMiterLimit(10);
+    const QPainterPath contourOutline = stroker.createStroke(heroRibbonContour(key.ribbon));
+    const QRectF logicalBounds = outline.boundingRect().united(contourOutline.boundingRect());
+    const QRectF deviceBounds(logicalBounds.topLeft() * key.scale, logicalBounds.size() * key.scale);
+    // One pixel more on each side for the antialiased edges.
+    area_ = deviceBounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(QRect(QPoint(0, 0), key.pixels));
+    const int width = area_.width();
+    const int height = area_.height();
+    if (width <= 0 || height <= 0) {
+        area_ = QRect();
+        return;
+    }
+    if (image_.size() != area_.size()) image_ = QImage(area_.size(), QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(key.scale);
+
+    const QTransform toArea = QTransform::fromScale(key.scale, key.scale) *
+                              QTransform::fromTranslate(-area_.left(), -area_.top());
+    fillRaster_.reset(width, height);
+    const auto& fill = coverageOf(outline, toArea, fillRaster_);
     contourRaster_.reset(width, height);
-    const auto& contour = coverageOf(stroker.createStroke(heroRibbonContour(key.ribbon)), key.scale, contourRaster_);
+    const auto& contour = coverageOf(contourOutline, toArea, contourRaster_);
 
     const Premultiplied topColor = premultiplied(key.fieldTop);
     const Premultiplied bottomColor = premultiplied(key.fieldBottom);
@@ -114,21 +129,24 @@ void HeroRibbonImage::render(const Key& key) {
     const double gradientTop = key.ribbon.extremeY;
     const double gradientSpan = key.ribbon.baseY - key.ribbon.extremeY;
     for (int y = 0; y < height; ++y) {
-        const double logicalY = (y + 0.5) / key.scale;
-        const float t = gradientSpan > 0 ? static_cast<float>(std::clamp((logicalY - gradientTop) / gradientSpan, 0.0, 1.0))
-                                         : 0.0f;
+        const double logicalY = (area_.top() + y + 0.5) / key.scale;
+        const float t = gradientSpan > 0
+                            ? static_cast<float>(std::clamp((logicalY - gradientTop) / gradientSpan, 0.0, 1.0))
+                            : 0.0f;
         const Premultiplied rowColor{topColor.a + (bottomColor.a - topColor.a) * t,
                                      topColor.r + (bottomColor.r - topColor.r) * t,
                                      topColor.g + (bottomColor.g - topColor.g) * t,
                                      topColor.b + (bottomColor.b - topColor.b) * t};
+        // Most of a ribbon is fully inside its fill and away from its contour.
+        const QRgb interior = toPixel(rowColor);
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
         const float* fillRow = fill.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         const float* contourRow = contour.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x) {
             const float f = fillRow[x];
             const float c = contourRow[x];
-            if (f == 0 && c == 0) {
-                line[x] = 0;
+            if (c == 0 && (f == 0 || f == 1)) {
+                line[x] = f == 0 ? 0 : interior;
                 continue;
             }
             // Source over: the contour on the fill.

@@ -18,9 +18,10 @@ namespace pelorix::views {
 // Paints a ribbon as HeroStagePainter does, for stages that repaint every frame of a landing.
 // The gradient fill and the contour, the two large antialiased shapes, are rasterised into an
 // image on this thread (CoverageRaster) instead of by Qt's raster engine, which would wake its
-// thread pool for each of them every frame; the image is kept while the ribbon, its colours
-// and the stage's size stay the same. The glow is computed per pixel and the dot rasterised
-// here too; the thin lines take Qt's single-threaded path and are drawn directly.
+// thread pool for each of them every frame; the image covers only the ribbon's own pixels and is
+// kept while the ribbon, its colours and the stage's size stay the same. The glow is computed
+// per pixel and the dot rasterised here too; the thin lines take Qt's single-threaded path and
+// are drawn directly.
 class HeroRibbonImage {
 public:
     // `stage`: the stage's own rectangle in the painter's logical coordinates, at (0, 0).
@@ -45,6 +46,7 @@ private:
 
     std::optional<Key> key_;
     QImage image_;
+    QRect area_;  // of image_, in device pixels from the stage's origin
     int renderCount_ = 0;
     // Kept between frames: allocating them anew every frame costs more than filling them.
     CoverageRaster fillRaster_;

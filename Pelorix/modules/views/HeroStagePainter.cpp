@@ -56,6 +56,17 @@ void paintHaloedText(QPainter& painter, const QPointF& baseline, const QString& 
     painter.drawText(baseline, text);
 }
 
+void paintOutlinedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
+                       const QColor& halo) {
+    painter.setPen(halo);
+    for (double d : {-1.0, 1.0}) {
+        painter.drawText(baseline + QPointF(d, 0), text);
+        painter.drawText(baseline + QPointF(0, d), text);
+    }
+    painter.setPen(color);
+    painter.drawText(baseline, text);
+}
+
 QColor heroSeparatorShading(const QPalette& palette) { return withOpacity(palette.color(QPalette::Mid), 0.6); }
 
 std::pair<double, double> HeroStagePainter::fillOpacities() const {

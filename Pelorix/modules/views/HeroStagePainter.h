@@ -26,6 +26,11 @@ QColor heroSeparatorShading(const QPalette& palette);
 void paintHaloedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
                      const QColor& halo);
 
+// A text outlined one point around in the halo colour, for figures over a chart whose halo must
+// stay tight.
+void paintOutlinedText(QPainter& painter, const QPointF& baseline, const QString& text, const QColor& color,
+                       const QColor& halo);
+
 // The ribbon's outline for the fill (down to the baseline at both ends) and its contour (from
 // the leading edge through the history, not closed), in canvas coordinates.
 QPainterPath heroRibbonOutline(const HeroGeometry::Ribbon& ribbon);

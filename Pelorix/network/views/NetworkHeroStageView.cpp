@@ -1,6 +1,7 @@
 #include "Pelorix/network/views/NetworkHeroStageView.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "Pelorix/modules/ModulePalette.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
@@ -46,19 +47,22 @@ void NetworkHeroStageView::paintEvent(QPaintEvent*) {
     HeroStagePainter stagePainter;
     stagePainter.colorScheme = dark ? HeroColorScheme::dark : HeroColorScheme::light;
     if (scene.download) {
-        stagePainter.paint(painter, *scene.download, DirectionPalette::downloadInk(), DirectionPalette::downloadCore(),
-                           DirectionPalette::downloadField(), true);
+        downloadRibbon_.paint(painter, size(), stagePainter, *scene.download, DirectionPalette::downloadInk(),
+                              DirectionPalette::downloadCore(), DirectionPalette::downloadField(), true);
     }
     if (scene.upload) {
-        stagePainter.paint(painter, *scene.upload, DirectionPalette::uploadInk(), DirectionPalette::uploadCore(),
-                           DirectionPalette::uploadField(), true);
+        uploadRibbon_.paint(painter, size(), stagePainter, *scene.upload, DirectionPalette::uploadInk(),
+                            DirectionPalette::uploadCore(), DirectionPalette::uploadField(), true);
     }
-    painter.setPen(QPen(heroSeparatorShading(palette()), 1));
+    const QPen guide(heroSeparatorShading(palette()), 1);
+    painter.setPen(guide);
     painter.drawLine(QPointF(0, scene.seamY), QPointF(scene.leadingEdgeX, scene.seamY));
     using State = NetworkHeroPresentation::State;
     if (presentation_.state == State::noMeasuredInterface || presentation_.state == State::measured) {
-        painter.drawLine(QPointF(scene.leadingEdgeX, NetworkHeroMetrics::leadingEdgeLineInset),
-                         QPointF(scene.leadingEdgeX, height() - NetworkHeroMetrics::leadingEdgeLineInset));
+        // A line across a hundred rows is enough for Qt to hand it to its thread pool.
+        QPainterPath edge(QPointF(scene.leadingEdgeX, NetworkHeroMetrics::leadingEdgeLineInset));
+        edge.lineTo(QPointF(scene.leadingEdgeX, height() - NetworkHeroMetrics::leadingEdgeLineInset));
+        shapes_.stroke(painter, edge, guide);
     }
     paintRate(painter, presentation_.download, true, 0, dark);
     paintRate(painter, presentation_.upload, false, scene.seamY, dark);
@@ -83,13 +87,16 @@ void NetworkHeroStageView::paintRate(QPainter& painter, const NetworkHeroPresent
     double x = NetworkHeroMetrics::rateLeadingPadding;
 
     const double symbolSize = 10;
-    paintModuleSymbol(painter, download ? "arrow.down" : "arrow.up",
-                      QRectF(x, baseline - symbolSize, symbolSize * moduleSymbolAspectRatio("arrow.up"), symbolSize),
-                      ink, true);
+    const char* symbol = download ? "arrow.down" : "arrow.up";
+    const QRectF box(x, baseline - symbolSize, symbolSize * moduleSymbolAspectRatio("arrow.up"), symbolSize);
+    // Room for the strokes' round caps beyond the box.
+    (download ? downloadSymbol_ : uploadSymbol_)
+        .paint(painter, box.adjusted(-2, -2, 2, 2), ink.name(QColor::HexArgb),
+               [&](QPainter& target) { paintModuleSymbol(target, symbol, box, ink, true); });
     x += symbolSize + 4;
     painter.setFont(valueFont);
     const QString value = QString::fromStdString(direction.rateValueText);
-    paintHaloedText(painter, QPointF(x, baseline), value, ink, shadow);
+    haloedTexts_.paint(painter, QPointF(x, baseline), value, ink, shadow);
     x += valueMetrics.horizontalAdvance(value) + 4;
     if (!direction.rateUnitText.empty()) {
         QFont unitFont = font();
@@ -98,8 +105,8 @@ void NetworkHeroStageView::paintRate(QPainter& painter, const NetworkHeroPresent
         painter.setFont(unitFont);
         QColor secondary = ink;
         secondary.setAlphaF(0.6);
-        paintHaloedText(painter, QPointF(x, baseline), QString::fromStdString(direction.rateUnitText), secondary,
-                          shadow);
+        haloedTexts_.paint(painter, QPointF(x, baseline), QString::fromStdString(direction.rateUnitText), secondary,
+                           shadow);
     }
 }
 

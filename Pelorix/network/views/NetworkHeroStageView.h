@@ -5,6 +5,10 @@
 #include <functional>
 
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
+#include "Pelorix/modules/views/HaloedTextCache.h"
+#include "Pelorix/modules/views/HeroRibbonImage.h"
+#include "Pelorix/modules/views/KeptDrawing.h"
+#include "Pelorix/modules/views/ShapeRasteriser.h"
 #include "Pelorix/network/NetworkHero.h"
 
 namespace pelorix::views {
@@ -40,6 +44,14 @@ private:
     NetworkHeroPresentation presentation_;
     NetworkHeroCadence cadence_;
     bool reduceMotion_ = false;
+    // The ripple moves the ribbons every frame; they and the texts are drawn on this thread from
+    // kept memory and images, so no frame wakes Qt's painting threads.
+    HeroRibbonImage downloadRibbon_;
+    HeroRibbonImage uploadRibbon_;
+    HaloedTextCache haloedTexts_;
+    KeptDrawing downloadSymbol_;
+    KeptDrawing uploadSymbol_;
+    ShapeRasteriser shapes_;
     // The ripple at low levels never settles: the chart moves for as long as it is shown.
     FrameTicker ticker_{*this, [this] { return !reduceMotion_; }};
 };

@@ -1,6 +1,7 @@
 #include "Pelorix/sensors/views/TemperatureTrendStageView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -145,7 +146,7 @@ QRectF TemperatureTrendStageView::canvasRect() const {
 }
 
 void TemperatureTrendStageView::drawCanvas(QPainter& painter, QSizeF size,
-                                           const std::optional<TemperatureTrendScene::Standing>& standing) const {
+                                           const std::optional<TemperatureTrendScene::Standing>& standing) {
     const double w = size.width();
     const double h = size.height();
     const TemperatureTrendScene scene(trend_, standing, w, h);
@@ -158,10 +159,12 @@ void TemperatureTrendStageView::drawCanvas(QPainter& painter, QSizeF size,
     painter.drawLine(QPointF(0, h - 4), QPointF(w, h - 4));
     HeroStagePainter heroPainter{dark ? HeroColorScheme::dark : HeroColorScheme::light,
                                  increased ? HeroColorSchemeContrast::increased : HeroColorSchemeContrast::standard};
+    ribbonImages_.resize(scene.ribbons.size());
+    const QSize canvasSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
     for (std::size_t i = 0; i < scene.ribbons.size(); ++i) {
         const bool leading = i + 1 == scene.ribbons.size() && scene.liveEdge.has_value();
-        heroPainter.paint(painter, scene.ribbons[i], ModulePalette::moduleInk(), ModulePalette::moduleCore(),
-                          ModulePalette::moduleField(), leading);
+        ribbonImages_[i].paint(painter, canvasSize, heroPainter, scene.ribbons[i], ModulePalette::moduleInk(),
+                               ModulePalette::moduleCore(), ModulePalette::moduleField(), leading);
     }
     const QColor core = resolvedColor(ModulePalette::moduleCore(), dark);
     for (const auto& [lower, upper] : scene.partialSpans) {
@@ -174,8 +177,10 @@ void TemperatureTrendStageView::drawCanvas(QPainter& painter, QSizeF size,
         painter.drawLine(QPointF(0, *scene.peakY), QPointF(w, *scene.peakY));
     }
     if (scene.liveEdge) {
-        painter.setPen(QPen(shading, 1));
-        painter.drawLine(QPointF(scene.liveEdge->x, 4), QPointF(scene.liveEdge->x, h - 4));
+        // A line across a hundred rows is enough for Qt to hand it to its thread pool.
+        QPainterPath edge(QPointF(scene.liveEdge->x, 4));
+        edge.lineTo(QPointF(scene.liveEdge->x, h - 4));
+        shapes_.stroke(painter, edge, QPen(shading, 1));
     }
     const QColor ink = resolvedColor(ModulePalette::moduleInk(), dark);
     for (const auto& marker : scene.overflowMarkers) {
@@ -189,7 +194,7 @@ void TemperatureTrendStageView::drawCanvas(QPainter& painter, QSizeF size,
     painter.restore();
 }
 
-void TemperatureTrendStageView::paintEvent(QPaintEvent*) {
+void TemperatureTrendStageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRectF canvas = canvasRect();
     std::optional<TemperatureTrendScene::Standing> standing;
@@ -208,6 +213,8 @@ void TemperatureTrendStageView::paintEvent(QPaintEvent*) {
     painter.drawText(scale, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("0 °C"));
 
     paintHeader(painter, QRectF(0, 0, canvas.right() + 4, chartHeight));
+    // A frame of a landing repaints only the chart.
+    if (event->rect().bottom() < chartHeight) return;
     paintLegend(painter, QRectF(0, chartHeight + spacing, width(), legendHeight));
     if (isDetail_) {
         painter.setFont(small);
@@ -229,16 +236,13 @@ void TemperatureTrendStageView::paintHeader(QPainter& painter, const QRectF& cha
     const QFontMetricsF numberMetrics(numberFont);
     const double left = chart.left() + 8;
     const double baseline = chart.top() + 4 + numberMetrics.ascent();
-    paintModuleSymbol(painter, "thermometer.variable", QRectF(left, baseline - 12, 8, 12), ink, true);
+    const QRectF box(left, baseline - 12, 8, 12);
+    // Room for the strokes' round caps beyond the box.
+    symbol_.paint(painter, box.adjusted(-2, -2, 2, 2), ink.name(QColor::HexArgb),
+                  [&](QPainter& target) { paintModuleSymbol(target, "thermometer.variable", box, ink, true); });
     double x = left + 12;
     auto shadowed = [&](const QPointF& at, const QString& text, const QColor& color) {
-        painter.setPen(halo);
-        for (double d : {-1.0, 1.0}) {
-            painter.drawText(at + QPointF(d, 0), text);
-            painter.drawText(at + QPointF(0, d), text);
-        }
-        painter.setPen(color);
-        painter.drawText(at, text);
+        outlinedTexts_.paint(painter, at, text, color, halo);
     };
     painter.setFont(numberFont);
     paintRollingFigure(painter, figure_.linesAt(now()), QPointF(x, baseline), chart.right() - x,

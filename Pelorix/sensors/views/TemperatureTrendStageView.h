@@ -6,6 +6,11 @@
 
 #include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
+#include "Pelorix/modules/views/HaloedTextCache.h"
+#include "Pelorix/modules/views/HeroRibbonImage.h"
+#include "Pelorix/modules/views/HeroStagePainter.h"
+#include "Pelorix/modules/views/KeptDrawing.h"
+#include "Pelorix/modules/views/ShapeRasteriser.h"
 #include "Pelorix/sensors/SensorsPresentationInputs.h"
 #include "Pelorix/sensors/TemperatureTrend.h"
 
@@ -48,7 +53,7 @@ public:
     // The canvas rectangle inside the widget.
     QRectF canvasRect() const;
     // One frame of the chart into a canvas of the given size (origin at the canvas's top left).
-    void drawCanvas(QPainter& painter, QSizeF size, const std::optional<TemperatureTrendScene::Standing>& standing) const;
+    void drawCanvas(QPainter& painter, QSizeF size, const std::optional<TemperatureTrendScene::Standing>& standing);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -75,7 +80,14 @@ private:
     TemperatureTrendCadence cadence_;
     RollingFigure figure_;
     SensorsVisibilityTracker* tracker_ = nullptr;
-    FrameTicker ticker_{*this, [this] { return isMoving(); }};
+    // Landing frames are drawn on this thread from kept memory and images, so none wakes Qt's
+    // painting threads: one kept ribbon per run of readings between gaps.
+    std::vector<HeroRibbonImage> ribbonImages_;
+    HaloedTextCache outlinedTexts_{&paintOutlinedText};
+    KeptDrawing symbol_;
+    ShapeRasteriser shapes_;
+    // Only the chart moves; the legend and caption below it stand still.
+    FrameTicker ticker_{*this, [this] { return isMoving(); }, [this] { return QRect(0, 0, width(), chartHeight); }};
 };
 
 }  // namespace pelorix::views

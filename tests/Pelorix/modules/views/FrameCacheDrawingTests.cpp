@@ -89,6 +89,23 @@ TEST(CoverageRasterTest, CoversEachPixelByTheAreaInsideIt) {
     }
 }
 
+TEST(CoverageRasterTest, AReusedRasterStartsEmptyForEachFrame) {
+    CoverageRaster raster(10, 10);
+    raster.addPolygon(rectangle(1, 1, 4, 4));
+    raster.resolve();
+    // Left unresolved: the next frame must not see it.
+    raster.addPolygon(rectangle(6, 6, 9, 9));
+    for (QSize size : {QSize(10, 10), QSize(10, 10), QSize(12, 8)}) {
+        raster.reset(size.width(), size.height());
+        raster.addPolygon(rectangle(2, 2, 3, 3));
+        const auto& covered = raster.resolve();
+        double total = 0;
+        for (float value : covered) total += value;
+        EXPECT_NEAR(total, 1.0, 1e-5) << size.width() << "x" << size.height();
+        EXPECT_NEAR(covered[2 * size.width() + 2], 1.0, 1e-5);
+    }
+}
+
 TEST(CoverageRasterTest, TheCoverageOfAShapeAddsUpToItsArea) {
     QPainterPath circle;
     circle.addEllipse(QPointF(20.3, 19.6), 12.3, 9.1);
@@ -104,38 +121,58 @@ TEST(CoverageRasterTest, TheCoverageOfAShapeAddsUpToItsArea) {
     EXPECT_NEAR(covered, std::abs(area), 0.01);
 }
 
-HeroGeometry::Ribbon ribbonOf(const std::vector<std::optional<double>>& history, double fraction, double progress) {
+HeroGeometry::Ribbon ribbonOf(const std::vector<std::optional<double>>& history, double fraction, double progress,
+                              HeroGeometry::Frame frame) {
     HeroGeometry::Standing standing;
     standing.fraction = fraction;
     standing.peakFraction = 0.9;
     standing.landingProgress = progress;
     standing.slotShift = progress < 1 ? 1 : 0;
-    return *HeroGeometry::ribbon(history, standing, {100, 80, 200});
+    return *HeroGeometry::ribbon(history, standing, frame);
 }
 
 TEST(HeroRibbonImageTest, DrawsWhatTheStagePainterDraws) {
     const std::vector<std::optional<double>> history = {std::nullopt, 0.1, 0.7, 0.2, 0.95, 0.4, 0.5, 0.05, 0.6};
-    for (double progress : {0.0, 0.37, 1.0}) {
-        for (auto scheme : {HeroColorScheme::light, HeroColorScheme::dark}) {
-            HeroStagePainter style;
-            style.colorScheme = scheme;
-            const auto ribbon = ribbonOf(history, 0.45, progress);
-            QImage direct = blank();
-            QImage cached = blank();
-            {
-                QPainter p(&direct);
-                style.paint(p, ribbon, ink, core, field, true);
+    struct Case {
+        const char* what;
+        HeroGeometry::Frame frame;
+        double scale;
+    };
+    // The image covers only the ribbon's pixels: a ribbon in one half of a stage, as each of
+    // the disk's and network's two is, must come out whole, and what lies around it untouched.
+    const Case cases[] = {
+        {"whole stage", {100, 80, 200}, 1},
+        {"upper half", {57, 40, 220}, 1},
+        {"lower half at twice the pixels", {115, 40, 220}, 2},
+    };
+    for (const auto& c : cases) {
+        for (double progress : {0.0, 0.37, 1.0}) {
+            for (auto scheme : {HeroColorScheme::light, HeroColorScheme::dark}) {
+                HeroStagePainter style;
+                style.colorScheme = scheme;
+                const auto ribbon = ribbonOf(history, 0.45, progress, c.frame);
+                QImage direct = blank(QSize(240, 120) * c.scale);
+                direct.fill(QColor(200, 200, 200));
+                QImage cached = direct.copy();
+                {
+                    QPainter p(&direct);
+                    p.scale(c.scale, c.scale);
+                    style.paint(p, ribbon, ink, core, field, true);
+                }
+                {
+                    QPainter p(&cached);
+                    p.scale(c.scale, c.scale);
+                    HeroRibbonImage image;
+                    image.paint(p, QSize(240, 120), style, ribbon, ink, core, field, true);
+                }
+                const auto d = difference(direct, cached);
+                // The two flatten curves a little differently: a few antialiased edge pixels differ.
+                EXPECT_LT(d.over16, 200 * c.scale) << c.what << ", progress " << progress << ", of "
+                                                   << direct.width() * direct.height()
+                                                   << " pixels; the largest difference at " << d.at.x() << ","
+                                                   << d.at.y();
+                EXPECT_LT(d.mean, 0.25) << c.what << ", progress " << progress;
             }
-            {
-                QPainter p(&cached);
-                HeroRibbonImage image;
-                image.paint(p, cached.size(), style, ribbon, ink, core, field, true);
-            }
-            const auto d = difference(direct, cached);
-            // The two flatten curves a little differently: a few antialiased edge pixels differ.
-            EXPECT_LT(d.over16, 200) << "progress " << progress << ", of " << direct.width() * direct.height()
-                                     << " pixels; the largest difference at " << d.at.x() << "," << d.at.y();
-            EXPECT_LT(d.mean, 0.25) << "progress " << progress;
         }
     }
 }
@@ -148,37 +185,45 @@ TEST(HeroRibbonImageTest, RasterisesOnlyWhenTheRibbonMoves) {
         QPainter p(&target);
         image.paint(p, target.size(), {}, ribbon, ink, core, field, true);
     };
-    frame(ribbonOf(history, 0.5, 1));
-    frame(ribbonOf(history, 0.5, 1));
+    const HeroGeometry::Frame stage{100, 80, 200};
+    frame(ribbonOf(history, 0.5, 1, stage));
+    frame(ribbonOf(history, 0.5, 1, stage));
     EXPECT_EQ(image.renderCount(), 1) << "a settled stage reuses its image";
-    frame(ribbonOf(history, 0.5, 0.5));
-    frame(ribbonOf(history, 0.5, 0.6));
+    frame(ribbonOf(history, 0.5, 0.5, stage));
+    frame(ribbonOf(history, 0.5, 0.6, stage));
     EXPECT_EQ(image.renderCount(), 3) << "each frame of a landing moves the ribbon";
 }
 
 TEST(HaloedTextCacheTest, DrawsTheHaloedTextAndReusesItsImage) {
-    HaloedTextCache cache;
-    QFont font;
-    font.setPixelSize(28);
-    for (QPointF baseline : {QPointF(10, 40), QPointF(10.5, 40.25), QPointF(31.125, 77.875)}) {
-        QImage direct = blank();
-        QImage cached = blank();
-        QImage later = blank();
-        for (QImage* target : {&cached, &later, &later}) {
-            QPainter p(target);
-            p.setFont(font);
-            cache.paint(p, baseline, "42", Qt::darkBlue, Qt::white);
+    struct Case {
+        const char* what;
+        HaloedTextCache::Drawing drawing;
+    };
+    const Case cases[] = {{"soft halo", &paintHaloedText}, {"outline", &paintOutlinedText}};
+    for (const auto& c : cases) {
+        HaloedTextCache cache(c.drawing);
+        QFont font;
+        font.setPixelSize(28);
+        for (QPointF baseline : {QPointF(10, 40), QPointF(10.5, 40.25), QPointF(31.125, 77.875)}) {
+            QImage direct = blank();
+            QImage cached = blank();
+            QImage later = blank();
+            for (QImage* target : {&cached, &later, &later}) {
+                QPainter p(target);
+                p.setFont(font);
+                cache.paint(p, baseline, "42", Qt::darkBlue, Qt::white);
+            }
+            {
+                QPainter p(&direct);
+                p.setFont(font);
+                c.drawing(p, baseline, "42", Qt::darkBlue, Qt::white);
+            }
+            const auto d = difference(direct, cached);
+            EXPECT_LE(d.largest, 12) << c.what << " at " << baseline.x() << "," << baseline.y();
+            EXPECT_LT(d.mean, 0.2) << c.what;
         }
-        {
-            QPainter p(&direct);
-            p.setFont(font);
-            paintHaloedText(p, baseline, "42", Qt::darkBlue, Qt::white);
-        }
-        const auto d = difference(direct, cached);
-        EXPECT_LE(d.largest, 12) << baseline.x() << "," << baseline.y();
-        EXPECT_LT(d.mean, 0.2);
+        EXPECT_EQ(cache.size(), 3u) << c.what << ": one image per place within the pixel, drawn three times each";
     }
-    EXPECT_EQ(cache.size(), 3u) << "one image per place within the pixel, drawn three times each";
 }
 
 TEST(ShapeRasteriserTest, StrokesAndFillsAsQPainterDoes) {
