@@ -10,12 +10,14 @@
 // Subjects: the whole processor popover (hero stage, rings, dials, top processes) and the disk
 // popover, the network hero stage (whose ripple never settles) and the sensors trend stage.
 // With PELORIX_BENCH_PARTS set it first prints what each section of the processor popover costs
-// when the whole of it is rendered every frame. Not a test, never timed in CI.
+// when the whole of it is rendered every frame; PELORIX_BENCH_ONLY=WORD measures only the
+// subjects whose name holds WORD. Not a test, never timed in CI.
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -82,7 +84,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) paints += 1;
+        if (event->type() == QEvent::Paint) {
+            paints += 1;
+            if (qEnvironmentVariableIsSet("PELORIX_BENCH_PAINTS"))
+                std::cout << "  painted " << watched->metaObject()->className() << " "
+                          << static_cast<QPaintEvent*>(event)->rect().width() << "x"
+                          << static_cast<QPaintEvent*>(event)->rect().height() << "\n";
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -237,6 +245,9 @@ int main(int argc, char** argv) {
     subjects.push_back({"sensors trend stage", &trendStage,
                         [&](int round) { trendStage.setTrend(temperatureTrend(round + 1)); },
                         [&] { trendStage.setPresentationVisible(true); }});
+    // PELORIX_BENCH_ONLY=WORD keeps the subjects whose name holds WORD, for profiling one of them.
+    const auto only = qEnvironmentVariable("PELORIX_BENCH_ONLY").toStdString();
+    std::erase_if(subjects, [&](const Subject& subject) { return subject.name.find(only) == std::string::npos; });
     for (auto& subject : subjects) watchPaints(*subject.widget, *subject.counter);
 
     const int rounds = 7;

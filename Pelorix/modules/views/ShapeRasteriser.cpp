@@ -51,14 +51,16 @@ void ShapeRasteriser::fillInDeviceSpace(QPainter& painter, const QPainterPath& l
     }
     const QRgb premultiplied = qPremultiply(color.rgba());
     const float a = qAlpha(premultiplied), r = qRed(premultiplied), g = qGreen(premultiplied), b = qBlue(premultiplied);
+    // Rounds half up as lround does for these non-negative values, without its library call.
+    auto channel = [](float value, float c) { return static_cast<int>(value * c + 0.5f); };
     for (int y = 0; y < area.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
         const float* row = coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(area.width());
         for (int x = 0; x < area.width(); ++x) {
             const float c = row[x];
-            line[x] = c == 0 ? 0u
-                             : qRgba(static_cast<int>(std::lround(r * c)), static_cast<int>(std::lround(g * c)),
-                                     static_cast<int>(std::lround(b * c)), static_cast<int>(std::lround(a * c)));
+            line[x] = c == 0   ? 0u
+                      : c == 1 ? premultiplied
+                               : qRgba(channel(r, c), channel(g, c), channel(b, c), channel(a, c));
         }
     }
     // Back to logical coordinates through the same transform, so the image lands on whole
