@@ -1,10 +1,15 @@
 // The running program's per-tick sampling cycle (processor ticks and load, processor cluster
-// clocks, memory and pressure, volumes' space, disk counters, interface counters) beside the
-// honest floor: a plain program that opens, reads and closes exactly the files that cycle
-// reads each tick, asks statvfs of the same volumes and dumps the links over a fresh netlink
-// socket, without parsing anything and without the topology reads (processor capacities,
-// interface facts, the block-device walk, the mount table) that the readers keep between
-// ticks. Kept descriptors should bring the cycle to at most the floor's cost.
+// clocks, memory and pressure, volumes' space, disk counters, interface counters, hardware
+// sensors and fans, power supplies, graphics residency and energy counters) beside the honest
+// floor: a plain program that opens, reads and closes exactly the files that cycle reads each
+// tick, asks statvfs of the same volumes and dumps the links over a fresh netlink socket,
+// without parsing anything and without the topology reads (processor capacities, interface
+// facts, the block-device walk, the mount table, the lists of chips, supplies, cards and zones)
+// that the readers keep between ticks. Kept descriptors should bring the cycle to at most the
+// floor's cost.
+//
+// PELORIX_BENCH_SYS_ROOT points the sensors, power-supply, graphics and energy readers (and
+// their floor) at another tree, such as a test fixture, for machines without those devices.
 //
 // Prints the medians of interleaved rounds and their ratio; not a test, never timed in CI.
 
@@ -15,18 +20,24 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Pelorix/readers/SharedIOReportReader.h"
 #include "bench/InterleavedRounds.h"
+#include "platform/readers/HwmonSensorScan.h"
 #include "platform/readers/KernelFiles.h"
 #include "platform/readers/LinuxCPUSnapshotReader.h"
 #include "platform/readers/LinuxDiskSnapshotReader.h"
 #include "platform/readers/LinuxIOReportSnapshotReader.h"
 #include "platform/readers/LinuxMemorySnapshotReader.h"
 #include "platform/readers/LinuxNetworkInterfaceSnapshotReader.h"
+#include "platform/readers/LinuxPowerSupplySource.h"
 #include "platform/readers/RtnetlinkLinkDump.h"
 
 namespace {
@@ -87,6 +98,75 @@ std::vector<std::string> perTickFiles() {
     return files;
 }
 
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The value files of every chip and of the zones no chip names, as the sensors reader reads them.
+void addSensorFiles(const std::string& sysRoot, std::vector<std::string>& files) {
+    static const std::regex value("(temp[0-9]+_input|fan[0-9]+_(input|min|max))");
+    const std::string chips = sysRoot + "/class/hwmon";
+    std::set<std::string> chipNames;
+    for (const auto& chip : sorted(listDirectory(chips).names)) {
+        auto name = readTrimmedFile(chips + "/" + chip + "/name");
+        if (!name || name->empty()) continue;
+        chipNames.insert(*name);
+        for (const auto& file : sorted(listDirectory(chips + "/" + chip).names)) {
+            if (std::regex_match(file, value)) files.push_back(chips + "/" + chip + "/" + file);
+        }
+    }
+    const std::string zones = sysRoot + "/class/thermal";
+    for (const auto& zone : listDirectory(zones).names) {
+        auto type = readTrimmedFile(zones + "/" + zone + "/type");
+        if (zone.compare(0, 12, "thermal_zone") == 0 && type && !type->empty() && !chipNames.contains(*type)) {
+            files.push_back(zones + "/" + zone + "/temp");
+        }
+    }
+}
+
+// The files the power-supply reader reads of each supply that has them.
+void addPowerSupplyFiles(const std::string& sysRoot, std::vector<std::string>& files) {
+    const std::string supplies = sysRoot + "/class/power_supply";
+    for (const auto& supply : listDirectory(supplies).names) {
+        const std::string folder = supplies + "/" + supply;
+        const auto type = readTrimmedFile(folder + "/type").value_or("");
+        std::vector<const char*> read;
+        if (type == "Mains" || type == "USB" || type == "Wireless") read = {"online"};
+        if (type == "Battery") {
+            read = {"present", "energy_now", "energy_full", "power_now", "charge_now", "charge_full", "current_now",
+                    "capacity", "status", "time_to_full_now", "time_to_empty_now", "health"};
+        }
+        for (const char* name : read) {
+            if (pathExists(folder + "/" + name)) files.push_back(folder + "/" + name);
+        }
+    }
+}
+
+// Each card's idle residency and clock, and each energy zone's counter, where readable.
+void addGraphicsAndEnergyFiles(const std::string& sysRoot, std::vector<std::string>& files) {
+    const std::string cards = sysRoot + "/class/drm";
+    for (const auto& card : listDirectory(cards).names) {
+        if (!numberedName(card, "card")) continue;
+        for (const auto& group : {std::vector<const char*>{"gt/gt0/rc6_residency_ms", "power/rc6_residency_ms",
+                                                           "device/tile0/gt0/gtidle/idle_residency_ms"},
+                                  std::vector<const char*>{"gt_act_freq_mhz", "gt/gt0/rps_act_freq_mhz",
+                                                           "device/tile0/gt0/freq0/act_freq"}}) {
+            for (const char* name : group) {
+                const std::string path = cards + "/" + card + "/" + name;
+                if (readKernelFile(path).error != 0) continue;
+                files.push_back(path);
+                break;
+            }
+        }
+    }
+    const std::string zones = sysRoot + "/class/powercap";
+    for (const auto& zone : listDirectory(zones).names) {
+        const std::string path = zones + "/" + zone + "/energy_uj";
+        if (zone.compare(0, 11, "intel-rapl:") == 0 && readKernelFile(path).error == 0) files.push_back(path);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -95,10 +175,20 @@ int main() {
     LinuxMemorySnapshotReader memory;
     LinuxDiskSnapshotReader disk;
     LinuxNetworkInterfaceSnapshotReader interfaces;
+    const char* devicesRoot = std::getenv("PELORIX_BENCH_SYS_ROOT");
+    const std::string sysRoot = devicesRoot && *devicesRoot ? devicesRoot : "/sys";
+    KeptHwmonSensors sensors(sysRoot);
+    const LinuxPowerSupplySource powerSupplies(sysRoot);
+    LinuxIOReportSnapshotReader graphics(gpuStatsSelection, sysRoot);
+    LinuxIOReportSnapshotReader energy(energyModelSelection, sysRoot);
 
     std::vector<std::string> volumes;
     for (const auto& volume : disk.read().volumes) volumes.push_back(volume.mountPath);
-    const auto files = perTickFiles();
+    auto files = perTickFiles();
+    const auto deviceFilesFrom = files.size();
+    addSensorFiles(sysRoot, files);
+    addPowerSupplyFiles(sysRoot, files);
+    addGraphicsAndEnergyFiles(sysRoot, files);
 
     std::size_t sink = 0;
     auto cycle = [&] {
@@ -112,6 +202,16 @@ int main() {
         auto diskSnapshot = disk.read();
         sink += diskSnapshot.volumes.size() + diskSnapshot.devices.size();
         sink += interfaces.read().size();
+        auto scan = sensors.scan();
+        sink += scan.temperatures.size() + scan.fans.size() + scan.thermalZones.size();
+        sink += powerSupplies.powerSources().value_or(PowerSourceList{}).descriptions.size();
+        for (auto* reader : {&graphics, &energy}) {
+            try {
+                sink += reader->snapshot().channels.size();
+            } catch (const IOReportReaderError&) {
+                // no such device here: the floor has none of its files either
+            }
+        }
     };
     auto floor = [&] {
         for (const auto& file : files) readPlainly(file);
@@ -123,7 +223,9 @@ int main() {
     };
 
     std::cout << "load averages before: " << bench::loadAverages() << "\n"
-              << "per-tick files: " << files.size() << ", volumes: " << volumes.size() << "\n";
+              << "per-tick files: " << files.size() << " (" << files.size() - deviceFilesFrom
+              << " of sensors, power supplies, graphics and energy under " << sysRoot << "), volumes: " << volumes.size()
+              << "\n";
     auto comparison = bench::compareInRounds(cycle, floor, 15, 200);
     bench::report("per-tick sampling cycle vs plain reads", comparison, 1.0);
     std::cout << "load averages after: " << bench::loadAverages() << "\n";
