@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "Pelorix/modules/views/QtModuleTextMeasurer.h"
 
 namespace pelorix::views {
 namespace {
@@ -32,6 +33,23 @@ TEST(ModuleStatusFonts, FiguresKeepTheirWidthAtEverySizeAndWeight) {
             EXPECT_EQ(digits.weight(), weight);
         }
     }
+}
+
+// Widths are remembered per text; asked again, and after more texts than it keeps, each text
+// still measures what the strip's font says.
+TEST(ModuleStatusFonts, RememberedWidthsMatchTheFont) {
+    const auto& measurer = QtModuleTextMeasurer::shared();
+    const QFontMetricsF metrics(statusRowFont());
+    for (int round = 0; round < 2; ++round) {
+        for (int figure = 0; figure < 300; figure += 7) {
+            for (const std::string& text : {std::to_string(figure) + "%", std::to_string(figure) + " KB/s", std::string("99+°")}) {
+                ASSERT_EQ(measurer.width(text, ModuleTextFont::statusRow),
+                          metrics.horizontalAdvance(QString::fromStdString(text)))
+                    << text << " in round " << round;
+            }
+        }
+    }
+    EXPECT_EQ(measurer.width("", ModuleTextFont::statusRow), 0.0);
 }
 
 }  // namespace
