@@ -17,6 +17,17 @@ struct FanControlError : std::exception {
     FanControlFailure failure;
 };
 
+// The failure a caught request error names; an error of any other kind counts as unavailable.
+inline FanControlFailure fanControlFailureOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const FanControlError& known) {
+        return known.failure;
+    } catch (...) {
+        return FanControlFailure::unavailable;
+    }
+}
+
 // The engine's way to the privileged helper. Fan ids are the helper's fan indexes (0 to 9).
 // Every request throws FanControlError when it is not carried out. Main thread only.
 class FanControlling {

@@ -447,14 +447,7 @@ bool SensorsViewModel::completePendingRelease(bool succeeded) {
 }
 
 platform::Task<void> SensorsViewModel::handleOperationFailure(std::exception_ptr error) {
-    FanControlFailure failure = FanControlFailure::unavailable;
-    try {
-        std::rethrow_exception(error);
-    } catch (const FanControlError& known) {
-        failure = known.failure;
-    } catch (...) {
-    }
-    co_await handleOperationFailure(failure);
+    co_await handleOperationFailure(fanControlFailureOf(error));
 }
 
 platform::Task<void> SensorsViewModel::handleOperationFailure(FanControlFailure failure) {

@@ -154,14 +154,7 @@ platform::Task<bool> SensorsViewModel::beginOperation(std::shared_ptr<CurveStart
     } catch (...) {
         failure = std::current_exception();
     }
-    bool expired = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const FanControlError& error) {
-        expired = error.failure == FanControlFailure::curveExpired;
-    } catch (...) {
-    }
-    if (expired) {
+    if (fanControlFailureOf(failure) == FanControlFailure::curveExpired) {
         if (ticketIsCurrent()) co_await stopCurve(start->fanID, FanCurveRestoration::fault);
         co_return false;
     }

@@ -154,14 +154,7 @@ platform::Task<void> SensorsViewModel::updatePhase() {
             changed();
             continue;
         }
-        bool expired = false;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const FanControlError& error) {
-            expired = error.failure == FanControlFailure::curveExpired;
-        } catch (...) {
-        }
-        if (expired) {
+        if (fanControlFailureOf(failure) == FanControlFailure::curveExpired) {
             if (stillCurrent()) co_await stopCurve(fanID, FanCurveRestoration::fault);
             continue;
         }

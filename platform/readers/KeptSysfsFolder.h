@@ -16,9 +16,9 @@ namespace pelorix::platform {
 // graphics card), each opened on its first read and read again through its descriptor after
 // that. A driver fixes a device's attributes when it registers the device, so a file that does
 // not exist, or that this process may not read, is remembered as missing and not tried again on
-// every tick. A file that could be
-// read once and then reports ENODEV or ENOENT means the device itself went away: `wentAway()`
-// tells the owner to list its devices again. Not thread safe: the owner serialises reads.
+// every tick. A file that could be read once and then reports ENODEV or ENOENT means the device
+// itself went away: `wentAway()` tells the owner to list its devices again. Not thread safe: the
+// owner serialises reads.
 class KeptSysfsFolder {
 public:
     explicit KeptSysfsFolder(std::string folder);

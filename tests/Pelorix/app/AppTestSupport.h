@@ -6,6 +6,7 @@
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/InMemoryAppPreferencesStore.h"
+#include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/modules/Module.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
@@ -61,6 +62,23 @@ public:
 
 private:
     std::shared_ptr<EventLog> log_;
+};
+
+// A date item that draws nothing, for compositions whose tests look elsewhere.
+class BlankDateView final : public MenuBarDateDisplaying {
+public:
+    void show(const MenuBarDateDisplay&) override {}
+    double preferredWidth() const override { return 90; }
+};
+
+// An application delegate that lets a quit go through at once.
+class IdleDelegate final : public platform::ApplicationDelegate {
+public:
+    void applicationDidFinishLaunching(platform::Application&) override {}
+    platform::TerminateReply applicationShouldTerminate(platform::Application&) override {
+        return platform::TerminateReply::now;
+    }
+    void applicationWillTerminate() override {}
 };
 
 }  // namespace pelorix::testing

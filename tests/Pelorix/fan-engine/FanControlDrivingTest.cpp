@@ -65,11 +65,7 @@ TEST(FanHoldTest, ANewerRequestSupersedesAQueuedOne) {
 TEST(FanHoldTest, CancellingHoldsBeforeTheirTurnSendsNothing) {
     EngineHarness h;
     h.makeReady();
-    h.helper->holdReleaseAll = true;
-    auto release = platform::spawn(h.queue, [](SensorsViewModel* m) -> platform::Task<void> {
-        (void)co_await m->releaseAllToAutomatic();
-    }(h.model.get()));
-    h.queue.runUntilIdle();
+    auto release = h.startHeldReleaseAll();
     // Administration in flight refuses holds at once.
     h.run(h.model->holdFan("smc:F0", 3000, true));
     EXPECT_TRUE(h.model->draftFanSpeeds().empty());
@@ -276,11 +272,7 @@ TEST(CoolingPresetTest, TheRealHelpersRefusalEndsThePresetWithItsMessage) {
 TEST(CoolingPresetTest, APresetChosenDuringAReleaseWaitsForIt) {
     EngineHarness h;
     h.makeReady();
-    h.helper->holdReleaseAll = true;
-    auto release = platform::spawn(h.queue, [](SensorsViewModel* m) -> platform::Task<void> {
-        (void)co_await m->releaseAllToAutomatic();
-    }(h.model.get()));
-    h.queue.runUntilIdle();
+    auto release = h.startHeldReleaseAll();
     h.run(h.model->applyCoolingPreset(CoolingPreset::fullBlast));
     EXPECT_EQ(h.model->queuedCoolingPreset(), CoolingPreset::fullBlast);
     EXPECT_EQ(h.model->coolingPresetMessage(), "Waiting for Automatic before applying Full Blast.");
@@ -407,11 +399,7 @@ TEST(FanControlRowTest, StatusModeAndSpeedFollowThePrecedence) {
     EXPECT_EQ(h.model->fanControlStateText("smc:F0"), "3000 RPM");
     EXPECT_EQ(h.model->presentation().accessibilityLabel.ends_with("; Fans: Manual"), true);
 
-    h.helper->holdReleaseAll = true;
-    auto release = platform::spawn(h.queue, [](SensorsViewModel* m) -> platform::Task<void> {
-        (void)co_await m->releaseAllToAutomatic();
-    }(h.model.get()));
-    h.queue.runUntilIdle();
+    auto release = h.startHeldReleaseAll();
     row = h.model->fanControlRow(fan("smc:F1"));
     EXPECT_EQ(row.statusText, "Releasing to Automatic\u2026");
     EXPECT_EQ(row.notice, "Releasing to Automatic\u2026");

@@ -49,11 +49,7 @@ TEST(FanControlEnablingTest, EnableIsIgnoredWhileAdministrationRunsAndAcceptNeed
     h.run(h.model->acceptFanControlExplanation());
     EXPECT_FALSE(h.preferences->fanControlExplanationAccepted.value()) << "nothing shown, nothing accepted";
 
-    h.helper->holdReleaseAll = true;
-    auto release = platform::spawn(h.queue, [](SensorsViewModel* m) -> platform::Task<void> {
-        (void)co_await m->releaseAllToAutomatic();
-    }(h.model.get()));
-    h.queue.runUntilIdle();
+    auto release = h.startHeldReleaseAll();
     EXPECT_EQ(h.model->pendingAdministration(), 1);
     h.run(h.model->setFanControlEnabled(true));
     EXPECT_FALSE(h.model->showsFanControlExplanation());

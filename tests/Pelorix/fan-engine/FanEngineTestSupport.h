@@ -183,6 +183,17 @@ struct EngineHarness {
         queue.runUntilIdle();
     }
 
+    // Starts a release of every fan and leaves it waiting on the helper's answer, which the test
+    // sends through helper->heldReleases.
+    auto startHeldReleaseAll() {
+        helper->holdReleaseAll = true;
+        auto release = platform::spawn(queue, [](SensorsViewModel* m) -> platform::Task<void> {
+            (void)co_await m->releaseAllToAutomatic();
+        }(model.get()));
+        queue.runUntilIdle();
+        return release;
+    }
+
     // Runs an operation of the engine to its end on the manual queue.
     template <typename T>
     T run(platform::Task<T> task) {

@@ -29,6 +29,7 @@
 #include "platform/SleepNotifier.h"
 #include "platform/WorkerThreads.h"
 #include "platform/views/QtMenuBuilder.h"
+#include "tests/Pelorix/app/AppTestSupport.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
@@ -41,21 +42,6 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestAp
 const WorldClockCity kTokyo{"Tokyo", "Asia/Tokyo", "JP", 35.68, 139.69};
 const WorldClockCity kParis{"Paris", "Europe/Paris", "FR", 48.85, 2.35};
 const WorldClockCity kLima{"Lima", "America/Lima", "PE", -12.04, -77.03};
-
-class NoDateView final : public MenuBarDateDisplaying {
-public:
-    void show(const MenuBarDateDisplay&) override {}
-    double preferredWidth() const override { return 90; }
-};
-
-class IdleDelegate final : public platform::ApplicationDelegate {
-public:
-    void applicationDidFinishLaunching(platform::Application&) override {}
-    platform::TerminateReply applicationShouldTerminate(platform::Application&) override {
-        return platform::TerminateReply::now;
-    }
-    void applicationWillTerminate() override {}
-};
 
 // A user scrolls the page until the control is in view before clicking it.
 void click(QWidget& target) {
@@ -98,7 +84,7 @@ protected:
                 .mainQueue = queue,
                 .workers = workers,
                 .sleepNotifier = sleepNotifier,
-                .makeDateView = [] { return std::make_unique<NoDateView>(); },
+                .makeDateView = [] { return std::make_unique<testing::BlankDateView>(); },
                 .makeDateSettingsView = &makeDateSettingsContent,
                 .loadWorldClockCities = [] { return std::vector{kTokyo, kParis, kLima}; },
                 .makeAmbrelContainer = {},
@@ -141,7 +127,7 @@ protected:
                                                              {"b", "Birthdays", "", {0, 0, 1, 1}},
                                                              {"h", "home", "iCloud", {0, 1, 0, 1}}});
     testing::RecordingApplicationHost host{log};
-    IdleDelegate delegate;
+    testing::IdleDelegate delegate;
     platform::Application application{host, delegate};
     platform::InMemoryStatusBar statusBar;
     platform::ManualMainQueue queue;

@@ -22,6 +22,7 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/SleepNotifier.h"
 #include "platform/WorkerThreads.h"
+#include "tests/Pelorix/app/AppTestSupport.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
 
@@ -29,21 +30,6 @@ namespace pelorix::views {
 namespace {
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
-
-class BlankDateView final : public MenuBarDateDisplaying {
-public:
-    void show(const MenuBarDateDisplay&) override {}
-    double preferredWidth() const override { return 90; }
-};
-
-class IdleDelegate final : public platform::ApplicationDelegate {
-public:
-    void applicationDidFinishLaunching(platform::Application&) override {}
-    platform::TerminateReply applicationShouldTerminate(platform::Application&) override {
-        return platform::TerminateReply::now;
-    }
-    void applicationWillTerminate() override {}
-};
 
 // The program's own composition with the real processor and graphics modules, opened the way
 // a user opens Settings: from the status items' menu.
@@ -58,7 +44,7 @@ protected:
                 .mainQueue = queue,
                 .workers = workers,
                 .sleepNotifier = sleepNotifier,
-                .makeDateView = [] { return std::make_unique<BlankDateView>(); },
+                .makeDateView = [] { return std::make_unique<testing::BlankDateView>(); },
                 .makeAmbrelContainer = {},
                 .makeSettingsWindow = SettingsWindowPresenter::factory({}),
                 .updateFeedURL = std::nullopt,
@@ -86,7 +72,7 @@ protected:
     std::shared_ptr<testing::RecordingTelemetry> telemetry = std::make_shared<testing::RecordingTelemetry>(log);
     std::shared_ptr<AppPreferences> preferences = testing::makeTestPreferences();
     testing::RecordingApplicationHost host{log};
-    IdleDelegate delegate;
+    testing::IdleDelegate delegate;
     platform::Application application{host, delegate};
     platform::InMemoryStatusBar statusBar;
     platform::ManualMainQueue queue;
