@@ -4,24 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace pelorix::platform {
 
+// SHA-256 computed here rather than through a crypto library: the program hashes a few short
+// identities (drives, sensors, the machine), and a crypto library's provider start-up would stay
+// resident for the life of the program for that alone. Hashing cannot fail.
 using Sha256Digest = std::array<std::uint8_t, 32>;
-
-// OpenSSL refused to hash (out of memory, a broken provider); carries OpenSSL's error code.
-class Sha256Error : public std::runtime_error {
-public:
-    Sha256Error(const std::string& what, unsigned long openSslError)
-        : std::runtime_error(what), openSslError_(openSslError) {}
-    unsigned long openSslError() const { return openSslError_; }
-
-private:
-    unsigned long openSslError_;
-};
 
 Sha256Digest sha256(std::span<const std::uint8_t> data);
 Sha256Digest sha256(std::string_view text);  // over the bytes of the text (UTF-8 as given)
