@@ -41,7 +41,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/WorkerThreads.h"
 #include "platform/XdgPaths.h"
-#include "platform/eds/EdsCalendarStore.h"
+#include "platform/eds/EdsCalendarStoreModule.h"
 #include "platform/qt/LinuxSystemTimeNotifier.h"
 #include "platform/qt/QtApplicationLauncher.h"
 #include "platform/qt/LogindSleepNotifier.h"
@@ -147,7 +147,10 @@ int main(int argc, char* argv[]) {
         .makeEventProvider =
             [&]() -> std::shared_ptr<EventProvider> {
                 return std::make_shared<CalendarStoreEventProvider>(CalendarStoreEventProvider::Dependencies{
-                    platform::makeEdsCalendarStore(), std::make_shared<LocalCalendarDays>(),
+                    std::make_shared<LazyCalendarStore>(
+                        platform::edsCalendarStoreLoader(), mainQueue, workers,
+                        std::make_shared<platform::SyslogLogger>("me.velkarin.Quarvel", "CalendarStore")),
+                    std::make_shared<LocalCalendarDays>(),
                     makeSystemCalendarAutomation(), &mainQueue});
             },
         .makeController =

@@ -520,3 +520,10 @@ std::shared_ptr<CalendarStore> makeEdsCalendarStore() {
 }
 
 }  // namespace pelorix::platform
+
+// The module's entry: the program loads this file on its first calendar read and makes the store
+// through here, on the main thread.
+extern "C" __attribute__((visibility("default"))) void pelorix_eds_make_store(
+    std::shared_ptr<pelorix::CalendarStore>* store) {
+    *store = pelorix::platform::makeEdsCalendarStore();
+}

@@ -13,8 +13,11 @@
 
 #include "Pelorix/calendar/CalendarAutomation.h"
 #include "Pelorix/calendar/CalendarStoreEventProvider.h"
+#include "platform/Logger.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/TaskHandle.h"
+#include "platform/WorkerThreads.h"
+#include "platform/eds/EdsCalendarStoreModule.h"
 
 using namespace pelorix;
 using namespace std::chrono_literals;
@@ -124,6 +127,7 @@ protected:
     }
 
     platform::ManualMainQueue queue_;
+    platform::WorkerThreads workers_;
     ESourceRegistry* registry_ = nullptr;
     ECalClient* client_ = nullptr;
     std::string calendarID_;
@@ -152,7 +156,10 @@ TEST_F(EdsCalendarStoreTest, ReadsCalendarsAndEventsBackThroughTheProvider) {
     create("BEGIN:VEVENT\r\nUID:outside-1\r\nDTSTART:20260401T090000Z\r\nDTEND:20260401T100000Z\r\n"
            "SUMMARY:Later\r\nEND:VEVENT\r\n");
 
-    CalendarStoreEventProvider provider({platform::makeEdsCalendarStore(), std::make_shared<FixedOffsetCalendarDays>(),
+    // The store as the program reaches it: loaded from its module on the first read.
+    auto logger = std::make_shared<platform::RecordingLogger>();
+    auto lazyStore = std::make_shared<LazyCalendarStore>(platform::edsCalendarStoreLoader(), queue_, workers_, logger);
+    CalendarStoreEventProvider provider({lazyStore, std::make_shared<FixedOffsetCalendarDays>(),
                                          std::make_shared<NoAutomation>(), &queue_});
     ASSERT_EQ(provider.accessState(), CalendarAccessState::granted);
     std::optional<std::unique_ptr<EventSnapshotDelivery>> first;
@@ -163,6 +170,7 @@ TEST_F(EdsCalendarStoreTest, ReadsCalendarsAndEventsBackThroughTheProvider) {
     EXPECT_FALSE(firstFetch.isDone()) << "the first read waits for the store on the main loop instead of blocking it";
     ASSERT_TRUE(runUntil([&] { return firstFetch.isDone(); }));
     ASSERT_FALSE(firstFetch.error());
+    EXPECT_TRUE(logger->entries().empty()) << logger->entries().front().message;
     ASSERT_TRUE(first && *first);
     std::unique_ptr<EventSnapshotDelivery> delivery = std::move(*first);
 
