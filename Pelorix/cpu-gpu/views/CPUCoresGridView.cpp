@@ -1,6 +1,7 @@
 #include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
 
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
@@ -144,7 +145,19 @@ bool CPUCoresGridView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void CPUCoresGridView::paintEvent(QPaintEvent*) {
+// The rings' rows: the part of the grid that moves while the rings ease.
+QRect CPUCoresGridView::ringsArea() const {
+    QRectF area;
+    for (std::size_t c = 0; c < clusters_.size(); ++c) {
+        if (clusters_[c].cores.empty()) continue;
+        area = area.united(cellRect(c, 0).united(cellRect(c, clusters_[c].cores.size() - 1)));
+        area.setLeft(0);
+        area.setRight(width());
+    }
+    return area.toAlignedRect();
+}
+
+void CPUCoresGridView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = isDarkAppearance(*this);
@@ -157,29 +170,37 @@ void CPUCoresGridView::paintEvent(QPaintEvent*) {
     detail = withMonospacedDigits(detail);
     QFont countFont = font();
     countFont.setPixelSize(10);
+    const QPen trackPen(quaternary(palette()), ringLineWidth, Qt::SolidLine, Qt::FlatCap);
     for (std::size_t c = 0; c < clusters_.size(); ++c) {
         const auto& cluster = clusters_[c];
         const double top = clusterTop(c);
         const QRectF header(0, top, width(), CPUPopoverLayout::clusterHeaderHeight - 4);
-        painter.setFont(title);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(cluster.title));
-        // The clock in steady-width digits, then the core count in the smaller caption.
-        painter.setPen(secondaryText(palette()));
-        const QString count = QString::fromStdString(cluster.countText);
-        painter.setFont(countFont);
-        painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, count);
-        const double countWidth = QFontMetricsF(countFont).horizontalAdvance(count);
-        painter.setFont(detail);
-        painter.drawText(header.adjusted(0, 0, -(countWidth + clusterHeaderSpacing), 0),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(cluster.frequencyText));
+        // The rings' frames repaint only their rows; laying out the headers' texts for nothing
+        // would cost as much as the rings.
+        if (event->region().intersects(header.toAlignedRect())) {
+            painter.setFont(title);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(cluster.title));
+            // The clock in steady-width digits, then the core count in the smaller caption.
+            painter.setPen(secondaryText(palette()));
+            const QString count = QString::fromStdString(cluster.countText);
+            painter.setFont(countFont);
+            painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, count);
+            const double countWidth = QFontMetricsF(countFont).horizontalAdvance(count);
+            painter.setFont(detail);
+            painter.drawText(header.adjusted(0, 0, -(countWidth + clusterHeaderSpacing), 0),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(cluster.frequencyText));
+        }
         const QColor accent = resolvedColor(clusterAccentColor(cluster.kind), dark);
         for (std::size_t i = 0; i < cluster.cores.size(); ++i) {
             const QRectF cell = cellRect(c, i);
             const QRectF ring = cell.adjusted(ringInset, ringInset, -ringInset, -ringInset);
-            QPainterPath circle;
-            circle.addEllipse(ring);
-            shapes_.stroke(painter, circle, QPen(quaternary(palette()), ringLineWidth, Qt::SolidLine, Qt::FlatCap));
+            // Every track is the same circle: stroked once, then copied to each cell.
+            track_.paint(painter, cell.adjusted(-1, -1, 1, 1), trackPen.color().name(QColor::HexArgb), [&](QPainter& target) {
+                QPainterPath circle;
+                circle.addEllipse(ring);
+                shapes_.stroke(target, circle, trackPen);
+            });
             if (auto arc = CPUPopoverLayout::coreRingArc(rings_[c][i].valueAt(now))) {
                 // From the top, clockwise.
                 shapes_.stroke(painter, arcPath(ring, 90 * 16, -static_cast<int>(std::lround(*arc * 360 * 16))),
@@ -247,7 +268,19 @@ bool CPULoadDialsView::isMoving() const {
     return std::ranges::any_of(arcs_, [&](const EasedOptionalValue& arc) { return !arc.isSettled(now); });
 }
 
-void CPULoadDialsView::paintEvent(QPaintEvent*) {
+// Fitting a value measures it; the values change once a sample, the frames sixty times a second.
+const QFont& CPULoadDialsView::valueFont(std::size_t dial, const QFont& font, const QString& text) {
+    auto& fitted = valueFonts_[dial];
+    if (!fitted || fitted->text != text || fitted->font != font) fitted = FittedFont{text, font, fittedValueFont(font, text)};
+    return fitted->fitted;
+}
+
+// The faces' rows: the arcs and the values over them, what moves while the arcs ease.
+QRect CPULoadDialsView::facesArea() const {
+    return QRect(0, 0, width(), static_cast<int>(dialFrameHeight + dialLabelSpacing));
+}
+
+void CPULoadDialsView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = isDarkAppearance(*this);
@@ -266,11 +299,19 @@ void CPULoadDialsView::paintEvent(QPaintEvent*) {
     value.setPixelSize(13);
     QFont label = font();
     label.setPixelSize(10);
+    const QPen trackPen(quaternary(palette()), 6, Qt::SolidLine, Qt::RoundCap);
+    // The arcs' frames repaint only the faces; the labels below them stand still.
+    const bool labelsShown = event->region().intersects(
+        QRect(0, static_cast<int>(dialFrameHeight + dialLabelSpacing), width(), height()));
     for (int i = 0; i < 3; ++i) {
         const double centreX = i * (share + spacing) + share / 2;
         const QRectF face(centreX - 30 + 3, 3, 54, 54);
-        shapes_.stroke(painter, arcPath(face, 180 * 16, -180 * 16),
-                       QPen(quaternary(palette()), 6, Qt::SolidLine, Qt::RoundCap));
+        // The track is the same from frame to frame: stroked once, then copied.
+        tracks_[static_cast<std::size_t>(i)].paint(
+            painter, QRectF(face.left() - 4, face.top() - 4, face.width() + 8, face.height() / 2 + 8),
+            trackPen.color().name(QColor::HexArgb), [&](QPainter& target) {
+                shapes_.stroke(target, arcPath(face, 180 * 16, -180 * 16), trackPen);
+            });
         if (auto arc = CPUPopoverLayout::loadDialArc(dials[i].fraction)) {
             shapes_.stroke(painter, arcPath(face, 180 * 16, -static_cast<int>(std::lround(*arc * 360 * 16))),
                            QPen(core, 6, Qt::SolidLine, Qt::RoundCap));
@@ -280,11 +321,12 @@ void CPULoadDialsView::paintEvent(QPaintEvent*) {
         notch.addRoundedRect(QRectF(centreX - 1.25, 30 - 27 - 4.5, 2.5, 9), 1.25, 1.25);
         shapes_.fill(painter, notch, palette().color(QPalette::Window));
         const QString text = QString::fromStdString(dials[i].text);
-        painter.setFont(fittedValueFont(value, text));
+        painter.setFont(valueFont(static_cast<std::size_t>(i), value, text));
         painter.setPen(palette().color(QPalette::WindowText));
         // The value sits on the bottom edge of the visible upper half of the face.
         painter.drawText(QRectF(centreX - dialValueMaximumWidth / 2, 0, dialValueMaximumWidth, dialFrameHeight),
                          Qt::AlignHCenter | Qt::AlignBottom, text);
+        if (!labelsShown) continue;
         painter.setFont(label);
         painter.setPen(secondaryText(palette()));
         painter.drawText(QRectF(centreX - share / 2, dialFrameHeight + dialLabelSpacing, share, dialLabelHeight),

@@ -3,11 +3,13 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "Pelorix/cpu-gpu/CPUPopoverPresentation.h"
 #include "Pelorix/cpu-gpu/EasedTransition.h"
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
+#include "Pelorix/modules/views/KeptDrawing.h"
 #include "Pelorix/modules/views/ShapeRasteriser.h"
 
 namespace pelorix::views {
@@ -38,6 +40,7 @@ protected:
 private:
     double clusterTop(std::size_t cluster) const;
     bool isMoving() const;
+    QRect ringsArea() const;
 
     Now now_;
     std::vector<CPUCoreClusterPresentation> clusters_;
@@ -45,7 +48,8 @@ private:
     std::vector<std::vector<EasedOptionalValue>> rings_;
     bool reduceMotion_ = false;
     ShapeRasteriser shapes_;  // the rings, drawn on the GUI thread frame after frame
-    FrameTicker ticker_{*this, [this] { return isMoving(); }};
+    KeptDrawing track_;       // the ring under each core's arc
+    FrameTicker ticker_{*this, [this] { return isMoving(); }, [this] { return ringsArea(); }};
 };
 
 // Three half-circle dials for the load averages, with their values and labels. A value arc eases
@@ -65,6 +69,8 @@ protected:
 
 private:
     bool isMoving() const;
+    QRect facesArea() const;
+    const QFont& valueFont(std::size_t dial, const QFont& font, const QString& text);
 
     Now now_;
     CPULoadAveragesPresentation presentation_;
@@ -72,7 +78,14 @@ private:
     std::array<EasedOptionalValue, 3> arcs_;
     bool reduceMotion_ = false;
     ShapeRasteriser shapes_;  // the dials, drawn on the GUI thread frame after frame
-    FrameTicker ticker_{*this, [this] { return isMoving(); }};
+    std::array<KeptDrawing, 3> tracks_;
+    struct FittedFont {
+        QString text;
+        QFont font;    // before fitting
+        QFont fitted;  // shrunk to the dial
+    };
+    std::array<std::optional<FittedFont>, 3> valueFonts_;
+    FrameTicker ticker_{*this, [this] { return isMoving(); }, [this] { return facesArea(); }};
 };
 
 }  // namespace pelorix::views

@@ -8,14 +8,19 @@ namespace pelorix::views {
 void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>& lines, const QPointF& baseline,
                         double clipWidth, const std::function<void(const QPointF&, const QString&)>& paintText) {
     const QFontMetricsF metrics(painter.font());
+    paintRollingFigure(painter, lines, baseline, clipWidth, metrics.ascent(), metrics.height(), paintText);
+}
+
+void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>& lines, const QPointF& baseline,
+                        double clipWidth, double ascent, double lineHeight,
+                        const std::function<void(const QPointF&, const QString&)>& paintText) {
     painter.save();
     const double halo = 6;
-    painter.setClipRect(
-        QRectF(baseline.x() - halo, baseline.y() - metrics.ascent() - halo, clipWidth, metrics.height() + 2 * halo));
+    painter.setClipRect(QRectF(baseline.x() - halo, baseline.y() - ascent - halo, clipWidth, lineHeight + 2 * halo));
     const double opacity = painter.opacity();
     for (const auto& line : lines) {
         painter.setOpacity(opacity * line.opacity);
-        paintText(baseline + QPointF(0, line.offset * metrics.height()), QString::fromStdString(line.text));
+        paintText(baseline + QPointF(0, line.offset * lineHeight), QString::fromStdString(line.text));
     }
     painter.restore();
 }

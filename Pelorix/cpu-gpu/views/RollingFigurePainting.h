@@ -17,5 +17,9 @@ namespace pelorix::views {
 // `paintText` draws one text at a baseline in the view's own style (ink, halo).
 void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>& lines, const QPointF& baseline,
                         double clipWidth, const std::function<void(const QPointF&, const QString&)>& paintText);
+// The same with the font's ascent and line height given, for views that keep their metrics.
+void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>& lines, const QPointF& baseline,
+                        double clipWidth, double ascent, double lineHeight,
+                        const std::function<void(const QPointF&, const QString&)>& paintText);
 
 }  // namespace pelorix::views

@@ -64,13 +64,22 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
                            ModulePalette::moduleCore(), ModulePalette::moduleField(), true);
     }
     const QPen guide(heroSeparatorShading(palette()), 1);
-    painter.setPen(guide);
-    painter.drawLine(QPointF(0, scene.floorY), QPointF(scene.leadingEdgeX, scene.floorY));
+    // The floor stands still while the ribbon lands.
+    floor_.paint(painter, QRectF(-1, scene.floorY - 2, scene.leadingEdgeX + 2, 4),
+                 guide.color().name(QColor::HexArgb) + QString::number(scene.leadingEdgeX), [&](QPainter& target) {
+                     target.setPen(guide);
+                     target.drawLine(QPointF(0, scene.floorY), QPointF(scene.leadingEdgeX, scene.floorY));
+                 });
     if (content_.measured) {
-        // A line across a hundred rows is enough for Qt to hand it to its thread pool.
-        QPainterPath now(QPointF(scene.leadingEdgeX, UsageHeroMetrics::nowLineInset));
-        now.lineTo(QPointF(scene.leadingEdgeX, height() - UsageHeroMetrics::nowLineInset));
-        shapes_.stroke(painter, now, guide);
+        // A line across a hundred rows is enough for Qt to hand it to its thread pool. It stands
+        // still while the ribbon lands, so it is rasterised once and copied.
+        const QRectF line(scene.leadingEdgeX - 2, 0, 4, height());
+        nowLine_.paint(painter, line, guide.color().name(QColor::HexArgb) + QString::number(height()),
+                       [&](QPainter& target) {
+                           QPainterPath now(QPointF(scene.leadingEdgeX, UsageHeroMetrics::nowLineInset));
+                           now.lineTo(QPointF(scene.leadingEdgeX, height() - UsageHeroMetrics::nowLineInset));
+                           shapes_.stroke(target, now, guide);
+                       });
     }
     paintHeader(painter, dark);
     if (content_.guidance) {
@@ -83,20 +92,49 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
 
 void UsageHeroStageView::paintFigure(QPainter& painter, const QPointF& baseline, const QColor& ink,
                                      const QColor& shadow) {
-    paintRollingFigure(painter, figure_.linesAt(now_()), baseline, width(), [&](const QPointF& at, const QString& text) {
-        haloedTexts_.paint(painter, at, text, ink, shadow);
-    });
+    const HeaderFonts& fonts = headerFonts();
+    paintRollingFigure(painter, figure_.linesAt(now_()), baseline, width(), fonts.valueAscent, fonts.valueHeight,
+                       [&](const QPointF& at, const QString& text) { haloedTexts_.paint(painter, at, text, ink, shadow); });
+}
+
+// Fonts and their metrics are resolved once per widget font: looking them up, and checking the
+// digits' advances, costs more than drawing the header's kept texts every frame.
+const UsageHeroStageView::HeaderFonts& UsageHeroStageView::headerFonts() {
+    if (headerFonts_ && headerFonts_->base == font()) return *headerFonts_;
+    HeaderFonts fonts;
+    fonts.base = font();
+    fonts.value = font();
+    fonts.value.setPixelSize(28);
+    fonts.value.setWeight(QFont::DemiBold);
+    fonts.value = withMonospacedDigits(fonts.value);
+    fonts.unit = font();
+    fonts.unit.setPixelSize(11);
+    fonts.unit.setWeight(QFont::Medium);
+    fonts.caption = font();
+    fonts.caption.setPixelSize(11);
+    const QFontMetricsF valueMetrics(fonts.value);
+    fonts.valueAscent = valueMetrics.ascent();
+    fonts.valueDescent = valueMetrics.descent();
+    fonts.valueHeight = valueMetrics.height();
+    fonts.captionAscent = QFontMetricsF(fonts.caption).ascent();
+    headerFonts_ = std::move(fonts);
+    figureAdvance_.reset();
+    return *headerFonts_;
+}
+
+double UsageHeroStageView::figureAdvance(const HeaderFonts& fonts) {
+    const QString text = QString::fromStdString(figure_.text);
+    if (!figureAdvance_ || figureAdvance_->first != text) {
+        figureAdvance_.emplace(text, QFontMetricsF(fonts.value).horizontalAdvance(text));
+    }
+    return figureAdvance_->second;
 }
 
 void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
     const QColor ink = resolvedColor(ModulePalette::moduleInk(), dark);
     const QColor shadow = palette().color(QPalette::Window);
-    QFont valueFont = font();
-    valueFont.setPixelSize(28);
-    valueFont.setWeight(QFont::DemiBold);
-    valueFont = withMonospacedDigits(valueFont);
-    const QFontMetricsF valueMetrics(valueFont);
-    const double baseline = UsageHeroMetrics::headerTopInset + valueMetrics.ascent();
+    const HeaderFonts& fonts = headerFonts();
+    const double baseline = UsageHeroMetrics::headerTopInset + fonts.valueAscent;
     double x = UsageHeroMetrics::headerLeadingInset;
 
     const double symbolSize = 14;
@@ -109,25 +147,20 @@ void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
                       });
         x += symbolSize + UsageHeroMetrics::headerSpacing;
     }
-    painter.setFont(valueFont);
+    painter.setFont(fonts.value);
     paintFigure(painter, QPointF(x, baseline), ink, shadow);
-    x += valueMetrics.horizontalAdvance(QString::fromStdString(figure_.text)) + UsageHeroMetrics::headerSpacing;
+    x += figureAdvance(fonts) + UsageHeroMetrics::headerSpacing;
 
     if (!content_.unitText.empty()) {
-        QFont unitFont = font();
-        unitFont.setPixelSize(11);
-        unitFont.setWeight(QFont::Medium);
-        painter.setFont(unitFont);
+        painter.setFont(fonts.unit);
         QColor secondary = ink;
         secondary.setAlphaF(0.6);
         haloedTexts_.paint(painter, QPointF(x, baseline), QString::fromStdString(content_.unitText), secondary,
                            shadow);
     }
     if (!content_.captionText.empty()) {
-        QFont captionFont = font();
-        captionFont.setPixelSize(11);
-        painter.setFont(captionFont);
-        const double captionBaseline = baseline + valueMetrics.descent() + 1 + QFontMetricsF(captionFont).ascent();
+        painter.setFont(fonts.caption);
+        const double captionBaseline = baseline + fonts.valueDescent + 1 + fonts.captionAscent;
         haloedTexts_.paint(painter, QPointF(UsageHeroMetrics::headerLeadingInset, captionBaseline),
                            QString::fromStdString(content_.captionText), palette().color(QPalette::PlaceholderText),
                            shadow);

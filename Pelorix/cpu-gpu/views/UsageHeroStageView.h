@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/UsageHeroStage.h"
@@ -47,6 +49,18 @@ private:
     void paintHeader(class QPainter& painter, bool dark);
     void paintFigure(class QPainter& painter, const QPointF& baseline, const QColor& ink, const QColor& shadow);
     bool isMoving() const;
+    struct HeaderFonts {
+        QFont base;  // the widget's font they were made from
+        QFont value;
+        QFont unit;
+        QFont caption;
+        double valueAscent = 0;
+        double valueDescent = 0;
+        double valueHeight = 0;
+        double captionAscent = 0;
+    };
+    const HeaderFonts& headerFonts();
+    double figureAdvance(const HeaderFonts& fonts);
 
     Now now_;
     UsageHeroContent content_;
@@ -57,6 +71,10 @@ private:
     HaloedTextCache haloedTexts_;
     HeroRibbonImage ribbonImage_;
     KeptDrawing symbol_;
+    KeptDrawing nowLine_;
+    KeptDrawing floor_;
+    std::optional<HeaderFonts> headerFonts_;
+    std::optional<std::pair<QString, double>> figureAdvance_;  // the figure's text and its width
     ShapeRasteriser shapes_;
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };

@@ -10,12 +10,17 @@ CoverageRaster::CoverageRaster(int width, int height) { reset(width, height); }
 void CoverageRaster::reset(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    // resolve() leaves the cells clear, so a raster of the same size needs no clearing.
-    if (width == width_ && height == height_ && clear_) return;
+    const auto cells = static_cast<std::size_t>(width + 2) * static_cast<std::size_t>(height);
+    // resolve() leaves every cell clear and nothing writes beyond the grid in use, so a clear
+    // raster needs only its new cells zeroed: a ribbon that slides changes its size every frame.
+    if (clear_) {
+        if (area_.size() < cells) area_.resize(cells, 0.0f);
+    } else {
+        area_.assign(std::max(cells, area_.size()), 0.0f);
+    }
     width_ = width;
     height_ = height;
     stride_ = width_ + 2;
-    area_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_), 0.0f);
     coverage_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
     clear_ = true;
 }

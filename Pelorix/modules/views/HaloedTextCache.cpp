@@ -16,6 +16,7 @@ constexpr int subpixelSteps = 8;
 constexpr double haloMargin = 5;
 // Texts come and go as figures change; a stage shows a handful at a time.
 constexpr qsizetype keptImages = 96;
+constexpr std::size_t keptFontKeys = 8;
 
 }  // namespace
 
@@ -34,7 +35,7 @@ void HaloedTextCache::paint(QPainter& painter, const QPointF& baseline, const QS
         return;
     }
     const auto snap = DevicePixelSnap::of(device.map(baseline), subpixelSteps);
-    const Key key{text, painter.font().key(), color.rgba64(), halo.rgba64(), device.m11(), snap.stepX, snap.stepY};
+    const Key key{text, fontKey(painter.font()), color.rgba64(), halo.rgba64(), device.m11(), snap.stepX, snap.stepY};
     auto found = images_.find(key);
     if (found == images_.end()) {
         if (images_.size() >= keptImages) images_.clear();
@@ -44,6 +45,16 @@ void HaloedTextCache::paint(QPainter& painter, const QPointF& baseline, const QS
     // device pixels.
     const QPointF topLeft = device.inverted().map(QPointF(snap.pixel + found->offset));
     painter.drawImage(topLeft, found->image);
+}
+
+// A font's key is a string built on each call; a stage paints the same few fonts every frame.
+const QString& HaloedTextCache::fontKey(const QFont& font) {
+    for (const auto& [keyed, key] : fontKeys_) {
+        if (keyed == font) return key;
+    }
+    if (fontKeys_.size() >= keptFontKeys) fontKeys_.clear();
+    fontKeys_.emplace_back(font, font.key());
+    return fontKeys_.back().second;
 }
 
 HaloedTextCache::Entry HaloedTextCache::render(const QPainter& painter, const Key& key, const QString& text) const {

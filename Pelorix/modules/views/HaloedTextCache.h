@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QPointF;
@@ -48,9 +51,11 @@ private:
         QPoint offset;  // of the image's top left from the baseline's device pixel
     };
     Entry render(const QPainter& painter, const Key& key, const QString& text) const;
+    const QString& fontKey(const QFont& font);
 
     Drawing drawing_;
     QHash<Key, Entry> images_;
+    std::vector<std::pair<QFont, QString>> fontKeys_;  // the fonts seen lately, and their keys
 };
 
 }  // namespace pelorix::views

@@ -78,8 +78,16 @@ void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroSta
     if (!area_.isEmpty()) painter.drawImage(QPointF(area_.topLeft()) / key_->scale, image_);
 
     if (ribbon.peakY) {
-        painter.setPen(heroDashedPen(withOpacity(coreColor, 0.34)));
-        painter.drawLine(QPointF(0, *ribbon.peakY), QPointF(ribbon.leadingEdge.x, *ribbon.peakY));
+        // The peak's line stands still while the ribbon under it lands: its dashes are laid
+        // out once.
+        const QColor peakColor = withOpacity(coreColor, 0.34);
+        const QPointF from(0, *ribbon.peakY);
+        const QPointF to(ribbon.leadingEdge.x, *ribbon.peakY);
+        peakLine_.paint(painter, QRectF(-1, from.y() - 2, to.x() + 2, 4),
+                        peakColor.name(QColor::HexArgb) + QString::number(to.x()), [&](QPainter& target) {
+                            target.setPen(heroDashedPen(peakColor));
+                            target.drawLine(from, to);
+                        });
     }
     if (showsLeadingMarker) {
         const QPointF centre = qtPoint(ribbon.leadingEdge);

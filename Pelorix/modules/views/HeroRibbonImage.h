@@ -8,6 +8,7 @@
 #include "Pelorix/modules/HeroGeometry.h"
 #include "Pelorix/modules/PaletteColor.h"
 #include "Pelorix/modules/views/CoverageRaster.h"
+#include "Pelorix/modules/views/KeptDrawing.h"
 #include "Pelorix/modules/views/ShapeRasteriser.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
 
@@ -53,6 +54,7 @@ private:
     CoverageRaster contourRaster_;
     QImage glow_;
     ShapeRasteriser shapes_;  // the dot
+    KeptDrawing peakLine_;
 };
 
 }  // namespace pelorix::views

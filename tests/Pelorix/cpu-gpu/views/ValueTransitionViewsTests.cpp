@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -17,6 +18,7 @@
 namespace pelorix::views {
 namespace {
 
+using pelorix::testing::hasInk;
 using pelorix::testing::renderedInk;
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
@@ -212,6 +214,75 @@ TEST(CPULoadDialsView, TimerRunsOnlyWhileShownAndMoving) {
     dials.setPresentation(loadWithGauge(std::nullopt));
     EXPECT_FALSE(dials.isAnimating()) << "a lost value vanishes at once";
     EXPECT_FALSE(probeDial(dials).between);
+}
+
+// The areas Qt was asked to repaint, one per paint event.
+class PaintedRegions final : public QObject {
+public:
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// QRegion::contains tells only whether they overlap.
+bool covers(const QRegion& region, const QRect& rect) { return (QRegion(rect) - region).isEmpty(); }
+
+// The regions of the frames the widget's own timer asks for, after its first full paint.
+std::vector<QRegion> animationFrameRegions(QWidget& widget, ManualClock& clock) {
+    PaintedRegions painted;
+    widget.installEventFilter(&painted);
+    widget.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (painted.regions.empty() && waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    painted.regions.clear();
+    clock.now += 100ms;
+    waited.restart();
+    while (painted.regions.size() < 2 && waited.elapsed() < 500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    widget.removeEventFilter(&painted);
+    widget.hide();
+    return painted.regions;
+}
+
+// While rings and arcs ease, each frame repaints the rings' rows and the dials' faces, never the
+// texts that stand still beside them; a full paint still draws those.
+TEST(CPUCoresGridAndDials, FramesRepaintOnlyWhatMoves) {
+    ManualClock clock;
+    CPUCoresGridView grid(nullptr, clock.function());
+    grid.resize(300, 100);
+    auto cluster = clusterOf(std::vector<std::optional<double>>(14, 0.25));
+    cluster.title = "Cores";
+    grid.setClusters({cluster});
+    EXPECT_TRUE(hasInk(renderedInk(grid), QRect(0, 0, 60, 16))) << "the cluster's title";
+    for (auto& core : cluster.cores) core.busyFraction = 0.75;
+    grid.setClusters({cluster});
+    const auto gridFrames = animationFrameRegions(grid, clock);
+    ASSERT_FALSE(gridFrames.empty());
+    for (const auto& region : gridFrames) {
+        for (std::size_t core = 0; core < 14; ++core) {
+            EXPECT_TRUE(covers(region, grid.cellRect(0, core).toAlignedRect())) << "core " << core;
+        }
+        EXPECT_FALSE(region.intersects(QRect(0, 0, grid.width(), 16))) << "the title's row";
+    }
+
+    CPULoadDialsView dials(nullptr, clock.function());
+    dials.resize(296, dials.height());
+    dials.setPresentation(loadWithGauge(0.1));
+    const QRect labels(0, 36, dials.width(), dials.height() - 36);
+    EXPECT_TRUE(hasInk(renderedInk(dials), labels)) << "the dials' labels";
+    dials.setPresentation(loadWithGauge(0.9));
+    const auto dialFrames = animationFrameRegions(dials, clock);
+    ASSERT_FALSE(dialFrames.empty());
+    for (const auto& region : dialFrames) {
+        EXPECT_TRUE(covers(region, QRect(0, 0, dials.width(), 34))) << "the faces, their round caps included";
+        EXPECT_FALSE(region.intersects(labels));
+    }
 }
 
 CPUUsageState cpuAt(std::optional<double> fraction) {
