@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <malloc.h>
 
 #include "Pelorix/app/AppController.h"
 #include "Pelorix/app/AppDelegate.h"
@@ -94,6 +95,11 @@ std::shared_ptr<ProductTelemetry> makeSystemTelemetry(const ProductTelemetryBuil
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // One heap for every thread, set before any thread starts: each sampling worker and Qt thread
+    // would otherwise get an arena of its own, resident for the life of the program, for the few
+    // small allocations a once-a-second sample makes (per-thread caches still serve those without
+    // taking the heap's lock).
+    mallopt(M_ARENA_MAX, 1);
     // One run per user: a second one would overwrite the first one's settings with its own copy.
     const platform::SingleInstanceLock instanceLock(
         platform::SingleInstanceLock::defaultFile(platform::XdgPaths::fromProcessEnvironment().configHome));
