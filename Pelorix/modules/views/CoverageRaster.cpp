@@ -25,10 +25,10 @@ void CoverageRaster::reset(int width, int height) {
     clear_ = true;
 }
 
-void CoverageRaster::addPolygon(const QPolygonF& polygon) {
+void CoverageRaster::addPolygon(const QPolygonF& polygon, QPointF offset) {
     if (polygon.size() < 2) return;
     clear_ = false;
-    for (qsizetype i = 0; i < polygon.size(); ++i) addEdge(polygon[i], polygon[(i + 1) % polygon.size()]);
+    for (qsizetype i = 0; i < polygon.size(); ++i) addEdge(polygon[i] + offset, polygon[(i + 1) % polygon.size()] + offset);
 }
 
 // Area left of x = 0 piles up at the first column and area right of the grid in the spare

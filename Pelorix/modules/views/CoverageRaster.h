@@ -18,8 +18,8 @@ public:
     // reset every frame allocates nothing per frame.
     void reset(int width, int height);
 
-    // Device coordinates; parts outside the grid are clipped.
-    void addPolygon(const QPolygonF& polygon);
+    // Device coordinates, moved by `offset`; parts outside the grid are clipped.
+    void addPolygon(const QPolygonF& polygon, QPointF offset = {});
     // The coverage of every pixel, row by row, in 0...1; the raster is empty again afterwards.
     const std::vector<float>& resolve();
 

@@ -18,10 +18,26 @@ namespace {
 
 QPointF qtPoint(const platform::Point& point) { return {point.x, point.y}; }
 
-// `toArea`: from logical coordinates to the kept image's pixels.
-const std::vector<float>& coverageOf(const QPainterPath& path, const QTransform& toArea, CoverageRaster& raster) {
-    for (const auto& polygon : path.toSubpathPolygons(toArea)) raster.addPolygon(polygon);
-    return raster.resolve();
+// The contour's outline: 1.5 points wide with flat caps and round joins.
+QPainterPath strokedContour(const QPainterPath& contour) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.5);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setMiterLimit(10);
+    return stroker.createStroke(contour);
+}
+
+QRectF boundsOf(const QList<QPolygonF>& polygons) {
+    QRectF bounds;
+    for (const auto& polygon : polygons) bounds = bounds.united(polygon.boundingRect());
+    return bounds;
+}
+
+// Logical points near enough to draw the same device pixels.
+bool nearlyEqual(const platform::Point& a, const platform::Point& b) {
+    constexpr double tolerance = 1e-6;
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance;
 }
 
 struct Premultiplied {
@@ -99,20 +115,67 @@ void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroSta
     painter.restore();
 }
 
+// The contour after its first segment, moved so that it starts at the origin: while a sample
+// lands, the whole history slides left and only the newest segment changes shape, so one stroke
+// of the rest serves every frame of the landing. The segments meet where the curve's tangent is
+// continuous, so the flat ends of the two strokes there meet without a gap.
+HeroRibbonImage::Tail HeroRibbonImage::tailOf(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale) {
+    Tail tail;
+    tail.scale = scale;
+    const platform::Point origin = contour.front().end;
+    auto relative = [&](const platform::Point& point) { return platform::Point{point.x - origin.x, point.y - origin.y}; };
+    QPainterPath path(QPointF(0, 0));
+    for (std::size_t i = 1; i < contour.size(); ++i) {
+        tail.segments.push_back({relative(contour[i].control), relative(contour[i].end)});
+        path.quadTo(qtPoint(tail.segments.back().control), qtPoint(tail.segments.back().end));
+    }
+    const QTransform toPixels = QTransform::fromScale(scale, scale);
+    tail.stroke = strokedContour(path).toSubpathPolygons(toPixels);
+    tail.strokeBounds = boundsOf(tail.stroke);
+    const auto line = path.toSubpathPolygons(toPixels);
+    if (!line.empty()) tail.line = line.front();
+    return tail;
+}
+
+bool HeroRibbonImage::Tail::follows(const std::vector<HeroGeometry::ContourSegment>& contour, qreal atScale) const {
+    if (atScale != scale || contour.size() != segments.size() + 1) return false;
+    const platform::Point origin = contour.front().end;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const auto& segment = contour[i + 1];
+        if (!nearlyEqual({segment.control.x - origin.x, segment.control.y - origin.y}, segments[i].control) ||
+            !nearlyEqual({segment.end.x - origin.x, segment.end.y - origin.y}, segments[i].end)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The fill's gradient runs from the top opacity at the chart's top (extremeY) to the bottom
 // opacity at its baseline, padded beyond; the contour, 1.5 points wide with flat caps and round
 // joins, lies over it. Only the device pixels the ribbon can touch are rasterised and kept: a
 // stage with two ribbons, one in each half, pays for each half once.
 void HeroRibbonImage::render(const Key& key) {
-    const QPainterPath outline = heroRibbonOutline(key.ribbon);
-    QPainterPathStroker stroker;
-    stroker.setWidth(1.5);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    stroker.setMiterLimit(10);
-    const QPainterPath contourOutline = stroker.createStroke(heroRibbonContour(key.ribbon));
-    const QRectF logicalBounds = outline.boundingRect().united(contourOutline.boundingRect());
-    const QRectF deviceBounds(logicalBounds.topLeft() * key.scale, logicalBounds.size() * key.scale);
+    const auto& ribbon = key.ribbon;
+    const qreal scale = key.scale;
+    const QTransform toPixels = QTransform::fromScale(scale, scale);
+    if (!tail_ || !tail_->follows(ribbon.contour, scale)) tail_ = tailOf(ribbon.contour, scale);
+    const QPointF tailAt = ribbon.contour.empty() ? QPointF() : qtPoint(ribbon.contour.front().end) * scale;
+
+    // The newest segment, drawn afresh each frame.
+    QPainterPath head(qtPoint(ribbon.leadingEdge));
+    if (!ribbon.contour.empty()) head.quadTo(qtPoint(ribbon.contour.front().control), qtPoint(ribbon.contour.front().end));
+    const auto headStroke = strokedContour(head).toSubpathPolygons(toPixels);
+    // Down to the baseline under the leading edge, along the contour, back down to the baseline.
+    QPolygonF fill;
+    fill.reserve(tail_->line.size() + 64);
+    fill << QPointF(ribbon.leadingEdge.x, ribbon.baseY) * scale;
+    for (const auto& polygon : head.toSubpathPolygons(toPixels)) fill << polygon;
+    for (qsizetype i = 1; i < tail_->line.size(); ++i) fill << tail_->line[i] + tailAt;
+    const double lastX = ribbon.contour.empty() ? ribbon.leadingEdge.x : ribbon.contour.back().end.x;
+    fill << QPointF(lastX, ribbon.baseY) * scale;
+
+    const QRectF deviceBounds =
+        fill.boundingRect().united(boundsOf(headStroke)).united(tail_->strokeBounds.translated(tailAt));
     // One pixel more on each side for the antialiased edges.
     area_ = deviceBounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(QRect(QPoint(0, 0), key.pixels));
     const int width = area_.width();
@@ -124,12 +187,14 @@ void HeroRibbonImage::render(const Key& key) {
     if (image_.size() != area_.size()) image_ = QImage(area_.size(), QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(key.scale);
 
-    const QTransform toArea = QTransform::fromScale(key.scale, key.scale) *
-                              QTransform::fromTranslate(-area_.left(), -area_.top());
+    const QPointF toArea(-area_.left(), -area_.top());
     fillRaster_.reset(width, height);
-    const auto& fill = coverageOf(outline, toArea, fillRaster_);
+    fillRaster_.addPolygon(fill, toArea);
+    const auto& fillCoverage = fillRaster_.resolve();
     contourRaster_.reset(width, height);
-    const auto& contour = coverageOf(contourOutline, toArea, contourRaster_);
+    for (const auto& polygon : headStroke) contourRaster_.addPolygon(polygon, toArea);
+    for (const auto& polygon : tail_->stroke) contourRaster_.addPolygon(polygon, toArea + tailAt);
+    const auto& contour = contourRaster_.resolve();
 
     const Premultiplied topColor = premultiplied(key.fieldTop);
     const Premultiplied bottomColor = premultiplied(key.fieldBottom);
@@ -148,7 +213,7 @@ void HeroRibbonImage::render(const Key& key) {
         // Most of a ribbon is fully inside its fill and away from its contour.
         const QRgb interior = toPixel(rowColor);
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        const float* fillRow = fill.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const float* fillRow = fillCoverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         const float* contourRow = contour.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x) {
             const float f = fillRow[x];

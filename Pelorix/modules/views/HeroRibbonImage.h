@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QPolygonF>
+#include <QRectF>
 #include <optional>
+#include <vector>
 
 #include "Pelorix/modules/HeroGeometry.h"
 #include "Pelorix/modules/PaletteColor.h"
@@ -42,10 +45,21 @@ private:
         qreal scale = 1;
         friend bool operator==(const Key&, const Key&) = default;
     };
+    struct Tail {
+        std::vector<HeroGeometry::ContourSegment> segments;  // from the end of the first segment
+        qreal scale = 1;
+        QList<QPolygonF> stroke;  // in device pixels from the tail's start
+        QRectF strokeBounds;
+        QPolygonF line;  // the curve itself, for the fill
+        // Whether `contour` after its first segment is this tail, moved.
+        bool follows(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale) const;
+    };
+    static Tail tailOf(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale);
     void render(const Key& key);
     void paintGlow(QPainter& painter, const QPointF& centre, const QColor& core, double opacity);
 
     std::optional<Key> key_;
+    std::optional<Tail> tail_;
     QImage image_;
     QRect area_;  // of image_, in device pixels from the stage's origin
     int renderCount_ = 0;

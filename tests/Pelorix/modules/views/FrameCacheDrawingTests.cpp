@@ -146,8 +146,11 @@ TEST(HeroRibbonImageTest, DrawsWhatTheStagePainterDraws) {
         {"lower half at twice the pixels", {115, 40, 220}, 2},
     };
     for (const auto& c : cases) {
-        for (double progress : {0.0, 0.37, 1.0}) {
-            for (auto scheme : {HeroColorScheme::light, HeroColorScheme::dark}) {
+        for (auto scheme : {HeroColorScheme::light, HeroColorScheme::dark}) {
+            // One image through the frames of a landing, as a stage keeps it: later frames
+            // reuse the contour's older segments stroked at the first.
+            HeroRibbonImage landing;
+            for (double progress : {0.0, 0.37, 0.81, 1.0}) {
                 HeroStagePainter style;
                 style.colorScheme = scheme;
                 const auto ribbon = ribbonOf(history, 0.45, progress, c.frame);
@@ -159,12 +162,20 @@ TEST(HeroRibbonImageTest, DrawsWhatTheStagePainterDraws) {
                     p.scale(c.scale, c.scale);
                     style.paint(p, ribbon, ink, core, field, true);
                 }
+                QImage fresh = cached.copy();
                 {
                     QPainter p(&cached);
+                    p.scale(c.scale, c.scale);
+                    landing.paint(p, QSize(240, 120), style, ribbon, ink, core, field, true);
+                }
+                {
+                    QPainter p(&fresh);
                     p.scale(c.scale, c.scale);
                     HeroRibbonImage image;
                     image.paint(p, QSize(240, 120), style, ribbon, ink, core, field, true);
                 }
+                EXPECT_LE(difference(fresh, cached).largest, 2)
+                    << c.what << ", progress " << progress << ": a kept stroke must land where a fresh one does";
                 const auto d = difference(direct, cached);
                 // The two flatten curves a little differently: a few antialiased edge pixels differ.
                 EXPECT_LT(d.over16, 200 * c.scale) << c.what << ", progress " << progress << ", of "
