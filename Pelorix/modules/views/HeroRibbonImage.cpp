@@ -122,6 +122,8 @@ void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroSta
 HeroRibbonImage::Tail HeroRibbonImage::tailOf(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale) {
     Tail tail;
     tail.scale = scale;
+    // A lone reading has no contour, so nothing follows it.
+    if (contour.empty()) return tail;
     const platform::Point origin = contour.front().end;
     auto relative = [&](const platform::Point& point) { return platform::Point{point.x - origin.x, point.y - origin.y}; };
     QPainterPath path(QPointF(0, 0));
@@ -138,7 +140,9 @@ HeroRibbonImage::Tail HeroRibbonImage::tailOf(const std::vector<HeroGeometry::Co
 }
 
 bool HeroRibbonImage::Tail::follows(const std::vector<HeroGeometry::ContourSegment>& contour, qreal atScale) const {
-    if (atScale != scale || contour.size() != segments.size() + 1) return false;
+    if (atScale != scale) return false;
+    if (contour.empty()) return segments.empty();
+    if (contour.size() != segments.size() + 1) return false;
     const platform::Point origin = contour.front().end;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const auto& segment = contour[i + 1];

@@ -188,6 +188,21 @@ TEST(HeroRibbonImageTest, DrawsWhatTheStagePainterDraws) {
     }
 }
 
+TEST(HeroRibbonImageTest, ALoneReadingDrawsItsDotAndNoContour) {
+    HeroGeometry::Ribbon lone;
+    lone.leadingEdge = {200, 60};
+    lone.baseY = 100;
+    lone.extremeY = 20;
+    QImage target = blank();
+    {
+        QPainter p(&target);
+        HeroRibbonImage image;
+        image.paint(p, target.size(), {}, lone, ink, core, field, true);
+    }
+    EXPECT_GT(qAlpha(target.pixel(200, 60)), 200) << "the dot";
+    EXPECT_EQ(qAlpha(target.pixel(100, 90)), 0) << "no fill behind a lone reading";
+}
+
 TEST(HeroRibbonImageTest, RasterisesOnlyWhenTheRibbonMoves) {
     const std::vector<std::optional<double>> history = {0.2, 0.4, 0.3};
     HeroRibbonImage image;
