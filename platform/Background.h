@@ -9,7 +9,9 @@
 #include <utility>
 #include <variant>
 
+#include "platform/Clock.h"
 #include "platform/Task.h"
+#include "platform/TaskErrors.h"
 #include "platform/TaskRuntime.h"
 #include "platform/WorkerThreads.h"
 
@@ -68,6 +70,84 @@ private:
     std::exception_ptr error_;
 };
 
+// The result of a job handed to WorkerThreads::startAt(): shared, since a worker may still
+// write it while the task is being cancelled.
+template <typename R>
+struct DueOutcome {
+    using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+    std::optional<Stored> result;
+    std::exception_ptr error;
+};
+
+// Drops a job that has not started and wakes the task as cancelled; a started job runs to its
+// end and wakes the task as usual.
+struct DueCancelHook {
+    std::weak_ptr<Suspension> suspension;
+    WorkerThreads::DueTicket ticket;
+    void operator()() const {
+        // Held across the cancel: the dropped job's completion may hold the last reference.
+        if (auto live = suspension.lock(); live && WorkerThreads::cancelDue(ticket)) {
+            live->resolve(WakeReason::cancelled);
+        }
+    }
+};
+
+template <typename R>
+class DueBackgroundAwaiter {
+public:
+    DueBackgroundAwaiter(WorkerThreads& workers, ContinuousInstant deadline, std::function<R(std::stop_token)> work)
+        : workers_(workers), deadline_(deadline), work_(std::move(work)) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    template <typename P>
+    bool await_suspend(std::coroutine_handle<P> task) {
+        auto& context = contextOf(task);
+        if (cancelledBeforeSuspending(context, reason_)) {
+            return false;
+        }
+        auto suspension = std::make_shared<Suspension>(context, task, &reason_);
+        auto job = [work = std::move(work_), outcome = outcome_](std::stop_token stop) {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    work(stop);
+                    outcome->result.emplace();
+                } else {
+                    outcome->result.emplace(work(stop));
+                }
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+        };
+        // The completion runs inside the queue job that hands over the whole batch.
+        auto ticket = workers_.startAt(*context.queue, deadline_, std::move(job),
+                                       [suspension] { suspension->resolveHere(WakeReason::ready); });
+        onCancel_.emplace(context.token, DueCancelHook{suspension, std::move(ticket)});
+        return true;
+    }
+
+    R await_resume() {
+        onCancel_.reset();
+        if (reason_ == WakeReason::cancelled) {
+            throw TaskCancelled{};
+        }
+        if (outcome_->error) {
+            std::rethrow_exception(outcome_->error);
+        }
+        if constexpr (!std::is_void_v<R>) {
+            return std::move(*outcome_->result);
+        }
+    }
+
+private:
+    WorkerThreads& workers_;
+    ContinuousInstant deadline_;
+    std::function<R(std::stop_token)> work_;
+    std::shared_ptr<DueOutcome<R>> outcome_ = std::make_shared<DueOutcome<R>>();
+    WakeReason reason_ = WakeReason::ready;
+    std::optional<std::stop_callback<DueCancelHook>> onCancel_;
+};
+
 }  // namespace detail
 
 // Runs `work` on a low-priority worker thread and continues the task on its main queue with the
@@ -81,6 +161,16 @@ template <typename F>
 auto runInBackground(WorkerThreads& workers, F work) {
     using R = std::invoke_result_t<F&, std::stop_token>;
     return detail::BackgroundAwaiter<R>(workers, std::function<R(std::stop_token)>(std::move(work)));
+}
+
+// Like runInBackground(), but `work` starts once the queue's clock reaches `deadline` (see
+// WorkerThreads::startAt: work due at the same deadline runs on one worker and the tasks resume
+// together). Cancelling the task before `work` started throws TaskCancelled at once; once it
+// started, the task waits for it as runInBackground() does.
+template <typename F>
+auto runInBackgroundAt(WorkerThreads& workers, ContinuousInstant deadline, F work) {
+    using R = std::invoke_result_t<F&, std::stop_token>;
+    return detail::DueBackgroundAwaiter<R>(workers, deadline, std::function<R(std::stop_token)>(std::move(work)));
 }
 
 }  // namespace pelorix::platform

@@ -25,8 +25,7 @@ public:
     template <typename P>
     bool await_suspend(std::coroutine_handle<P> task) {
         auto& context = contextOf(task);
-        if (context.token.stop_requested()) {
-            reason_ = WakeReason::cancelled;
+        if (cancelledBeforeSuspending(context, reason_)) {
             return false;
         }
         queue_ = context.queue;

@@ -58,19 +58,32 @@ void RootFrame::finishIfDone() {
 Suspension::Suspension(TaskContext& context, std::coroutine_handle<> leaf, WakeReason* reason)
     : root_(context.root->shared_from_this()), leaf_(leaf), reason_(reason), queue_(context.queue) {}
 
+std::shared_ptr<RootFrame> Suspension::claim(WakeReason why) {
+    std::lock_guard lock(mutex_);
+    if (resolved_) {
+        return nullptr;
+    }
+    resolved_ = true;
+    // The frame cannot go away while root_ is held, so the awaiter's slot is still there.
+    *reason_ = why;
+    return std::move(root_);
+}
+
 bool Suspension::resolve(WakeReason why) {
-    std::shared_ptr<RootFrame> root;
-    {
-        std::lock_guard lock(mutex_);
-        if (resolved_) {
-            return false;
-        }
-        resolved_ = true;
-        // The frame cannot go away while root_ is held, so the awaiter's slot is still there.
-        *reason_ = why;
-        root = std::move(root_);
+    auto root = claim(why);
+    if (!root) {
+        return false;
     }
     queue_->post([root = std::move(root), leaf = leaf_] { RootFrame::resume(root, leaf); });
+    return true;
+}
+
+bool Suspension::resolveHere(WakeReason why) {
+    auto root = claim(why);
+    if (!root) {
+        return false;
+    }
+    RootFrame::resume(root, leaf_);
     return true;
 }
 

@@ -104,8 +104,15 @@ class Suspension {
 public:
     Suspension(TaskContext& context, std::coroutine_handle<> leaf, WakeReason* reason);
     bool resolve(WakeReason why);
+    // Like resolve(), but resumes the task on the calling thread, which must be the task's queue
+    // thread inside a job of its own (not inside task code), so that several tasks woken by one
+    // event resume in one queue turn instead of one posted job each.
+    bool resolveHere(WakeReason why);
 
 private:
+    // The first call wins: records why and hands over the root that keeps the task alive.
+    std::shared_ptr<RootFrame> claim(WakeReason why);
+
     std::mutex mutex_;
     bool resolved_ = false;
     std::shared_ptr<RootFrame> root_;
@@ -113,6 +120,13 @@ private:
     WakeReason* reason_;
     MainQueue* queue_;
 };
+
+// An awaiter's first step: a task already cancelled does not suspend; it wakes as cancelled.
+inline bool cancelledBeforeSuspending(const TaskContext& context, WakeReason& reason) {
+    if (!context.token.stop_requested()) return false;
+    reason = WakeReason::cancelled;
+    return true;
+}
 
 // Resolves its Suspension as cancelled; registered as a std::stop_callback inside the frame,
 // hence the weak reference.

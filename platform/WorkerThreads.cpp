@@ -3,15 +3,128 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
+#include "platform/MainQueue.h"
+
 namespace pelorix::platform {
+
+// The jobs handed to startAt(), shared with the queue timers and the workers that run them, so
+// that a timer firing after the pool is gone finds nothing to do.
+struct DueJobs {
+    struct Entry {
+        std::uint64_t id = 0;
+        MainQueue* queue = nullptr;
+        WorkerThreads::Job job;
+        WorkerThreads::Completion completion;
+    };
+    struct Group {
+        MainQueue* queue;
+        ContinuousInstant deadline;
+        std::vector<Entry> entries;
+    };
+    struct Earned {
+        MainQueue* queue;
+        WorkerThreads::Completion completion;
+    };
+
+    std::mutex mutex;
+    WorkerThreads* pool = nullptr;  // null once the pool is being destroyed
+    std::vector<Group> waiting;     // before their deadline
+    std::deque<Entry> runnable;     // due and not started
+    std::vector<Earned> earned;     // ran, completion not yet handed to its queue
+    std::size_t runners = 0;
+    std::uint64_t nextId = 1;
+};
+
+namespace {
+
+// Hands each queue its completions in one job.
+void deliver(std::vector<DueJobs::Earned> earned) {
+    while (!earned.empty()) {
+        MainQueue* queue = earned.front().queue;
+        std::vector<WorkerThreads::Completion> completions;
+        std::erase_if(earned, [&](DueJobs::Earned& item) {
+            if (item.queue != queue) return false;
+            completions.push_back(std::move(item.completion));
+            return true;
+        });
+        queue->post([completions = std::move(completions)] {
+            for (const auto& completion : completions) completion();
+        });
+    }
+}
+
+// A worker's turn: runs due jobs until none is left, then hands over what they earned.
+void runDue(const std::shared_ptr<DueJobs>& jobs, std::stop_token stop) {
+    for (;;) {
+        DueJobs::Entry entry;
+        {
+            std::unique_lock lock(jobs->mutex);
+            if (jobs->runnable.empty()) {
+                jobs->runners -= 1;
+                auto earned = std::exchange(jobs->earned, {});
+                lock.unlock();
+                deliver(std::move(earned));
+                return;
+            }
+            entry = std::move(jobs->runnable.front());
+            jobs->runnable.pop_front();
+        }
+        entry.job(stop);
+        entry.job = nullptr;  // release captures on the worker
+        std::lock_guard lock(jobs->mutex);
+        jobs->earned.push_back({entry.queue, std::move(entry.completion)});
+    }
+}
+
+// The queue timer of one deadline: its jobs become runnable and a worker starts on them. A worker
+// still busy with an earlier deadline's jobs is stuck or slow: the new worker does not wait for
+// it, and the completions its jobs already earned are handed over now.
+void fireDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousInstant deadline) {
+    std::vector<DueJobs::Earned> overdue;
+    WorkerThreads* pool = nullptr;
+    {
+        std::lock_guard lock(jobs->mutex);
+        auto group = std::find_if(jobs->waiting.begin(), jobs->waiting.end(), [&](const DueJobs::Group& candidate) {
+            return candidate.queue == queue && candidate.deadline == deadline;
+        });
+        if (group == jobs->waiting.end()) return;
+        auto entries = std::move(group->entries);
+        jobs->waiting.erase(group);
+        if (entries.empty()) return;
+        std::move(entries.begin(), entries.end(), std::back_inserter(jobs->runnable));
+        if (jobs->runners > 0) std::swap(overdue, jobs->earned);
+        if (jobs->pool) {
+            jobs->runners += 1;
+            pool = jobs->pool;
+        }
+    }
+    if (pool) pool->start([jobs](std::stop_token stop) { runDue(jobs, std::move(stop)); });
+    deliver(std::move(overdue));
+}
+
+}  // namespace
 
 void lowerCurrentThreadPriority() {
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 }
 
+WorkerThreads::WorkerThreads() : due_(std::make_shared<DueJobs>()) { due_->pool = this; }
+
 WorkerThreads::~WorkerThreads() {
+    {
+        // Dropped outside the lock: destroying a job may end a task that cancels another.
+        std::vector<DueJobs::Group> waiting;
+        std::deque<DueJobs::Entry> runnable;
+        {
+            std::lock_guard lock(due_->mutex);
+            due_->pool = nullptr;
+            waiting.swap(due_->waiting);
+            runnable.swap(due_->runnable);
+        }
+    }
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -40,6 +153,53 @@ void WorkerThreads::start(Job job) {
     } else {
         threads_.emplace_back([this] { serve(); });
     }
+}
+
+WorkerThreads::DueTicket WorkerThreads::startAt(MainQueue& queue, ContinuousInstant deadline, Job job,
+                                                Completion completion) {
+    std::uint64_t id = 0;
+    bool firstOfDeadline = false;
+    {
+        std::lock_guard lock(due_->mutex);
+        id = due_->nextId++;
+        auto group = std::find_if(due_->waiting.begin(), due_->waiting.end(), [&](const DueJobs::Group& candidate) {
+            return candidate.queue == &queue && candidate.deadline == deadline;
+        });
+        if (group == due_->waiting.end()) {
+            firstOfDeadline = true;
+            group = due_->waiting.insert(due_->waiting.end(), DueJobs::Group{&queue, deadline, {}});
+        }
+        group->entries.push_back({id, &queue, std::move(job), std::move(completion)});
+    }
+    if (firstOfDeadline) {
+        queue.schedule(deadline, [jobs = std::weak_ptr<DueJobs>(due_), queue = &queue, deadline] {
+            if (auto live = jobs.lock()) fireDue(live, queue, deadline);
+        });
+    }
+    return {due_, id};
+}
+
+bool WorkerThreads::cancelDue(const DueTicket& ticket) {
+    auto jobs = ticket.jobs.lock();
+    if (!jobs) return false;
+    DueJobs::Entry dropped;  // destroyed after the lock is released
+    std::lock_guard lock(jobs->mutex);
+    const auto matches = [&](const DueJobs::Entry& entry) { return entry.id == ticket.id; };
+    for (auto& group : jobs->waiting) {
+        if (auto found = std::find_if(group.entries.begin(), group.entries.end(), matches);
+            found != group.entries.end()) {
+            dropped = std::move(*found);
+            group.entries.erase(found);
+            return true;
+        }
+    }
+    if (auto found = std::find_if(jobs->runnable.begin(), jobs->runnable.end(), matches);
+        found != jobs->runnable.end()) {
+        dropped = std::move(*found);
+        jobs->runnable.erase(found);
+        return true;
+    }
+    return false;
 }
 
 void WorkerThreads::serve() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <vector>
 #include <memory>
@@ -9,7 +10,12 @@
 #include <stop_token>
 #include <thread>
 
+#include "platform/Clock.h"
+
 namespace pelorix::platform {
+
+class MainQueue;
+struct DueJobs;
 
 // Puts the calling thread at nice 10, so that background work yields to the UI. A refusal (a
 // sandbox that forbids it) leaves the thread at normal priority: slower for the desktop, still
@@ -27,14 +33,32 @@ void lowerCurrentThreadPriority();
 class WorkerThreads {
 public:
     using Job = std::function<void(std::stop_token)>;
+    using Completion = std::function<void()>;
+    // Names a job handed to startAt(); cancelDue() takes it back if it has not started.
+    struct DueTicket {
+        std::weak_ptr<DueJobs> jobs;
+        std::uint64_t id = 0;
+    };
 
-    WorkerThreads() = default;
+    WorkerThreads();
     ~WorkerThreads();
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
 
     // Any thread.
     void start(Job job);
+    // Main-queue thread only. Runs `job` on a worker once the queue's clock reaches `deadline`,
+    // then `completion` on the queue. Jobs due at the same deadline on the same queue run one
+    // after another on one worker and their completions run together in one queue job, in the
+    // order the jobs were handed over: periodic work that shares its ticks then wakes one worker
+    // and the main thread once per tick, instead of once per job. Each deadline starts a worker of
+    // its own, so a job that blocks holds up only itself and the jobs after it in its batch until
+    // the next deadline, which takes over those jobs and hands over the completions already earned.
+    // Jobs not started when the pool is destroyed are dropped with their completions, unrun.
+    DueTicket startAt(MainQueue& queue, ContinuousInstant deadline, Job job, Completion completion);
+    // Any thread. Drops the job and its completion if the job has not started yet; returns
+    // whether it did. A started job runs to its end and its completion runs as usual.
+    static bool cancelDue(const DueTicket& ticket);
     // Blocks until every job started so far has returned; for tests and shutdown.
     void waitUntilIdle();
     // Jobs started and not yet returned.
@@ -54,6 +78,7 @@ private:
     bool stopping_ = false;
     std::stop_source stop_;
     std::vector<std::thread> threads_;
+    std::shared_ptr<DueJobs> due_;
 };
 
 }  // namespace pelorix::platform

@@ -35,11 +35,10 @@ QtMainQueue::~QtMainQueue() {
     // the timers out first, so that those calls find nothing and change nothing.
     auto timers = std::move(timers_);
     timers_.clear();
-    for (auto& [id, pending] : timers) {
-        delete pending.timer;
-    }
+    armed_.clear();
+    idle_.clear();
     timers.clear();
-    // Pending queued calls are destroyed with the receiver, without running.
+    // Pending queued calls and every timer are destroyed with the receiver, without running.
     delete receiver_;
 }
 
@@ -53,13 +52,36 @@ void QtMainQueue::post(Job job) {
 
 MainQueue::TimerId QtMainQueue::schedule(ContinuousInstant deadline, Job job) {
     const TimerId id = nextTimer_++;
-    auto* timer = new QTimer(receiver_);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, receiver_, [this, id] { fire(id); });
+    QTimer* timer = takeTimer();
+    armed_.emplace(timer, id);
     timers_.emplace(id, PendingTimer{timer, deadline, std::move(job)});
     arm(id);
     return id;
+}
+
+QTimer* QtMainQueue::takeTimer() {
+    if (!idle_.empty()) {
+        QTimer* timer = idle_.back();
+        idle_.pop_back();
+        return timer;
+    }
+    auto* timer = new QTimer(receiver_);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, receiver_, [this, timer] { fire(timer); });
+    return timer;
+}
+
+void QtMainQueue::releaseTimer(QTimer* timer) {
+    timer->stop();
+    armed_.erase(timer);
+    // A few are kept: as many as are ever armed at once in a quiet program.
+    constexpr std::size_t keptIdle = 16;
+    if (idle_.size() < keptIdle) {
+        idle_.push_back(timer);
+    } else {
+        timer->deleteLater();  // we may be inside its timeout signal
+    }
 }
 
 void QtMainQueue::arm(TimerId id) {
@@ -67,7 +89,12 @@ void QtMainQueue::arm(TimerId id) {
     pending.timer->start(remainingMilliseconds(clock_, pending.deadline));
 }
 
-void QtMainQueue::fire(TimerId id) {
+void QtMainQueue::fire(QTimer* timer) {
+    const auto armed = armed_.find(timer);
+    if (armed == armed_.end()) {
+        return;
+    }
+    const TimerId id = armed->second;
     auto found = timers_.find(id);
     if (found == timers_.end()) {
         return;
@@ -78,7 +105,7 @@ void QtMainQueue::fire(TimerId id) {
     }
     auto pending = std::move(found->second);
     timers_.erase(found);
-    pending.timer->deleteLater();  // we are inside its timeout signal
+    releaseTimer(pending.timer);
     pending.job();
 }
 
@@ -89,8 +116,7 @@ void QtMainQueue::cancel(TimerId timer) {
     }
     auto pending = std::move(found->second);
     timers_.erase(found);
-    pending.timer->stop();
-    pending.timer->deleteLater();
+    releaseTimer(pending.timer);
     // `pending.job` is destroyed here, after the map is consistent again.
 }
 

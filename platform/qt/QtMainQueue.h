@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
@@ -16,7 +17,8 @@ namespace pelorix::platform {
 // (the GUI thread; a QCoreApplication must exist there before exec()).
 //
 // post() hands the job to the event loop as a queued call (any thread). schedule() arms a
-// precise single-shot QTimer for the time remaining on the clock; because Qt's timers count
+// precise single-shot QTimer for the time remaining on the clock (fired and cancelled timers are
+// kept for later schedules, since periodic work schedules one every tick); because Qt's timers count
 // monotonic time while our deadlines are on the continuous clock, a timer that fires before
 // its deadline (for example after the interval was clamped) re-arms for the rest, so a job
 // never runs early. Destroying the queue drops pending jobs and timers without running them;
@@ -42,13 +44,17 @@ private:
         ContinuousInstant deadline;
         Job job;
     };
+    QTimer* takeTimer();
+    void releaseTimer(QTimer* timer);
     void arm(TimerId id);
-    void fire(TimerId id);
+    void fire(QTimer* timer);
 
     const Clock& clock_;
     QObject* receiver_;
     std::atomic<bool> closing_{false};
     std::map<TimerId, PendingTimer> timers_;
+    std::map<const QTimer*, TimerId> armed_;
+    std::vector<QTimer*> idle_;
     TimerId nextTimer_ = 1;
 };
 

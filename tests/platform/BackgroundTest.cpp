@@ -142,3 +142,129 @@ TEST(WorkerThreadsTest, AFinishedThreadTakesTheNextJobAndOverlappingJobsGetThrea
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What due work saw: which thread ran it, and whether its task has resumed.
+struct DueRun {
+    std::thread::id thread;
+    bool resumed = false;
+};
+
+Task<void> runDueAt(WorkerThreads* workers, ContinuousInstant deadline, DueRun* run,
+                    std::function<void()> during = {}) {
+    run->thread = co_await runInBackgroundAt(*workers, deadline, [during](std::stop_token) {
+        if (during) during();
+        return std::this_thread::get_id();
+    });
+    run->resumed = true;
+}
+
+// Periodic work shares its ticks: everything due at one deadline must cost one worker wake-up
+// and one main-queue job, whatever the number of jobs.
+TEST(DueBackgroundTest, WorkDueAtOneDeadlineRunsOnOneWorkerAndResumesInOneQueueJob) {
+    ManualMainQueue queue;
+    WorkerThreads workers;
+    const auto start = queue.clock().now();
+    DueRun first, second, later;
+    spawn(queue, runDueAt(&workers, start + 1s, &first));
+    spawn(queue, runDueAt(&workers, start + 1s, &second));
+    spawn(queue, runDueAt(&workers, start + 2s, &later));
+    queue.runPending();
+    EXPECT_EQ(queue.timerCount(), 2u) << "one timer per deadline";
+
+    queue.advance(999ms);
+    EXPECT_EQ(workers.runningCount(), 0u) << "nothing runs before its deadline";
+    queue.advance(1ms);
+    workers.waitUntilIdle();
+    EXPECT_FALSE(first.resumed);
+    EXPECT_EQ(queue.runPending(), 1u);
+    EXPECT_TRUE(first.resumed);
+    EXPECT_TRUE(second.resumed);
+    EXPECT_FALSE(later.resumed);
+    EXPECT_EQ(first.thread, second.thread);
+    EXPECT_NE(first.thread, std::this_thread::get_id());
+
+    queue.advance(1s);
+    workers.waitUntilIdle();
+    queue.runPending();
+    EXPECT_TRUE(later.resumed);
+    EXPECT_EQ(workers.threadCount(), 1u) << "the next deadline reuses the worker";
+}
+
+Task<void> cancelledBeforeItsDeadline(WorkerThreads* workers, ContinuousInstant deadline, Log* log) {
+    try {
+        co_await runInBackgroundAt(*workers, deadline, [log](std::stop_token) { log->push_back("work ran"); });
+        log->push_back("resumed");
+    } catch (const TaskCancelled&) {
+        log->push_back("cancelled");
+    }
+}
+
+TEST(DueBackgroundTest, CancellingBeforeTheDeadlineWakesTheTaskAtOnceAndTheWorkNeverRuns) {
+    ManualMainQueue queue;
+    WorkerThreads workers;
+    Log log;
+    auto handle = spawn(queue, cancelledBeforeItsDeadline(&workers, queue.clock().now() + 30s, &log));
+    queue.runPending();
+    handle.cancel();
+    queue.runPending();
+    EXPECT_TRUE(handle.isDone());
+    EXPECT_EQ(log, (Log{"cancelled"}));
+    queue.advance(30s);
+    workers.waitUntilIdle();
+    queue.runPending();
+    EXPECT_EQ(log, (Log{"cancelled"}));
+}
+
+// A job that never returns (a stuck network share) must not stop every later tick.
+TEST(DueBackgroundTest, AJobStillRunningAtTheNextDeadlineHoldsUpOnlyItself) {
+    ManualMainQueue queue;
+    WorkerThreads workers;
+    const auto start = queue.clock().now();
+    std::binary_semaphore stuckStarted{0}, unstuck{0};
+    std::binary_semaphore quickRan{0};
+    DueRun quick, stuck, behindStuck, nextTick;
+    spawn(queue, runDueAt(&workers, start + 1s, &quick, [&] { quickRan.release(); }));
+    spawn(queue, runDueAt(&workers, start + 1s, &stuck, [&] {
+        stuckStarted.release();
+        unstuck.acquire();
+    }));
+    spawn(queue, runDueAt(&workers, start + 1s, &behindStuck));
+    spawn(queue, runDueAt(&workers, start + 2s, &nextTick));
+    queue.runPending();
+    queue.advance(1s);
+    quickRan.acquire();
+    stuckStarted.acquire();
+    queue.runPending();
+    EXPECT_FALSE(quick.resumed) << "the batch is handed over when its worker is done";
+
+    queue.advance(1s);  // the next deadline: its own worker, and what the stuck one earned
+    while (!(quick.resumed && behindStuck.resumed && nextTick.resumed)) {
+        queue.runPending();
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(stuck.resumed);
+    unstuck.release();
+    workers.waitUntilIdle();
+    queue.runPending();
+    EXPECT_TRUE(stuck.resumed);
+}
+
+TEST(DueBackgroundTest, DestroyingThePoolDropsWorkNotYetDueAndEndsItsTask) {
+    ManualMainQueue queue;
+    DueRun run;
+    TaskHandle handle;
+    {
+        WorkerThreads workers;
+        handle = spawn(queue, runDueAt(&workers, queue.clock().now() + 1s, &run));
+        queue.runPending();
+    }
+    queue.advance(1s);
+    EXPECT_TRUE(handle.isDone());
+    EXPECT_FALSE(run.resumed);
+}
+
+}  // namespace

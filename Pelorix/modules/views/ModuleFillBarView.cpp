@@ -12,6 +12,9 @@ ModuleFillBarView::ModuleFillBarView(QWidget* parent) : QWidget(parent) {
 }
 
 void ModuleFillBarView::setFraction(double fraction) {
+    // Every sample sets the fraction; repainting only on a change keeps a still bar from
+    // costing a paint (and an X round trip) each tick.
+    if (fraction == fraction_) return;
     fraction_ = fraction;
     update();
 }

@@ -52,6 +52,8 @@ ModuleIndicatorStatusView::ModuleIndicatorStatusView(ModuleIndicatorMetrics metr
 ModuleIndicatorStatusView::~ModuleIndicatorStatusView() = default;
 
 void ModuleIndicatorStatusView::apply(const ModuleIndicatorPresentation& presentation) {
+    // Every sample applies a presentation, most often the one on show: nothing to lay out or draw.
+    if (presentation == presentation_) return;
     presentation_ = presentation;
     nothingToReportLabel_->setText(QString::fromStdString(presentation.nothingToReportText.value_or("")));
     nothingToReportLabel_->setVisible(presentation.nothingToReportText.has_value());

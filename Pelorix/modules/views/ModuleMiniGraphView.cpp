@@ -14,12 +14,16 @@ ModuleMiniGraphView::ModuleMiniGraphView(int slotCount, QWidget* parent) : QWidg
 
 void ModuleMiniGraphView::setGraph(std::vector<ModuleHistorySlot> samples,
                                    std::optional<ModuleTwoDirectionGraph> twoDirection) {
+    // Every sample sets the graph; an unchanged one (an idle interface, a steady load) is not
+    // repainted.
+    if (samples == samples_ && twoDirection == twoDirection_) return;
     samples_ = std::move(samples);
     twoDirection_ = std::move(twoDirection);
     update();
 }
 
 void ModuleMiniGraphView::setIncreasedContrast(bool increased) {
+    if (increased == increasedContrast_) return;
     increasedContrast_ = increased;
     update();
 }

@@ -15,11 +15,13 @@ void StatusItemTextField::setText(const QString& text) {
 }
 
 void StatusItemTextField::setTextFont(const QFont& font) {
+    if (font == font_) return;
     font_ = font;
     update();
 }
 
 void StatusItemTextField::setAlignment(Qt::Alignment alignment) {
+    if (alignment == alignment_) return;
     alignment_ = alignment;
     update();
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Pelorix/modules/ModuleSamplingEngine.h"
@@ -23,6 +24,7 @@ struct SamplerJournal {
     // "taken", however fast the worker picks the job up.
     bool samplesHeld = false;
     std::condition_variable samplesReleased;
+    std::vector<std::thread::id> sampledOn;
     void add(std::string entry) {
         std::lock_guard lock(mutex);
         entries.push_back(std::move(entry));
@@ -47,9 +49,14 @@ struct CountingSampler {
         std::unique_lock lock(journal->mutex);
         journal->samplesReleased.wait(lock, [this] { return !journal->samplesHeld; });
         journal->entries.push_back(name + ".sample");
+        journal->sampledOn.push_back(std::this_thread::get_id());
         return journal->nextValue++;
     }
     void finish() { journal->add(name + ".finish"); }
+};
+
+struct EveryOtherSecondSampler : CountingSampler {
+    static platform::ContinuousDuration interval() { return 2s; }
 };
 
 struct EngineFixture : ::testing::Test {
@@ -185,6 +192,46 @@ TEST_F(EngineFixture, EnginesStartedAtDifferentMomentsSampleOnTheSameTicks) {
     first.stop();
     second.stop();
     settle();
+}
+
+// The closed program wakes once per tick for all modules: samples due on the same tick run one
+// after another on one worker and are published from one main-queue job; a module whose
+// interval skips the tick does not sample on it.
+TEST_F(EngineFixture, SamplesDueOnOneTickRunOnOneWorkerAndPublishInOneQueueJob) {
+    auto everyOther = std::make_shared<SamplerJournal>();
+    ModuleSamplingEngine<CountingSampler> eachSecond({journal, "each"}, queue, workers);
+    ModuleSamplingEngine<EveryOtherSecondSampler> otherSecond({{everyOther, "other"}}, queue, workers);
+    std::vector<int> otherPublished;
+    eachSecond.start([&](const int& state) { published.push_back(state); });
+    otherSecond.start([&](const int& state) { otherPublished.push_back(state); });
+    settle();
+    ASSERT_EQ(published.size(), 1u);
+    ASSERT_EQ(otherPublished.size(), 1u);
+
+    // The clock starts on a whole even second.
+    const auto start = queue.clock().now();
+    const auto stepToTick = [&](platform::ContinuousDuration tick) {
+        journal->samplesHeld = everyOther->samplesHeld = true;
+        queue.advanceTo(start + tick);  // hands the tick's samples to a worker
+        journal->releaseSamples();
+        everyOther->releaseSamples();
+        workers.waitUntilIdle();
+        return queue.runPending();
+    };
+    EXPECT_EQ(stepToTick(1s), 1u);
+    EXPECT_EQ(published.size(), 2u);
+    EXPECT_EQ(otherPublished.size(), 1u) << "not due on an odd second";
+
+    EXPECT_EQ(stepToTick(2s), 1u) << "both publish from one queue job";
+    EXPECT_EQ(published.size(), 3u);
+    EXPECT_EQ(otherPublished.size(), 2u);
+    EXPECT_EQ(journal->sampledOn.back(), everyOther->sampledOn.back()) << "on one worker";
+
+    eachSecond.stop();
+    otherSecond.stop();
+    settle();
+    EXPECT_EQ(journal->entries.back(), "each.finish");
+    EXPECT_EQ(everyOther->entries.back(), "other.finish");
 }
 
 }  // namespace

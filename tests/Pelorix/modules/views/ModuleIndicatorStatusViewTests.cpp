@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <functional>
+#include <vector>
+
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -172,6 +178,56 @@ TEST(ModuleIndicatorStatusViewTest, TextsFollowAPaletteChangeAfterConstruction) 
         }
     }
     EXPECT_TRUE(anyRed) << "the dash is drawn in the palette's label colour";
+}
+
+// Counts the paint events Qt delivers to the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    std::map<const QObject*, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) paints[watched] += 1;
+        return false;
+    }
+};
+
+// Every sample re-applies the presentation; an item whose figures did not move must not repaint
+// (each paint of a status item costs an X round trip), and one that moved must.
+TEST(ModuleIndicatorStatusViewTest, RepaintsOnlyThePartsWhosePresentationChanged) {
+    ModuleIndicatorPresentation shown = barAndGraph(0.5);
+    shown.textRows = {{"12%", std::nullopt}};
+    struct Case {
+        const char* change;
+        std::function<void(ModuleIndicatorPresentation&)> apply;
+        bool barRepaints, graphRepaints, textRepaints;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](ModuleIndicatorPresentation&) {}, false, false, false},
+        {"the tooltip only", [](ModuleIndicatorPresentation& p) { p.tooltip = "CPU usage: 51%"; }, false, false, false},
+        {"the bar", [](ModuleIndicatorPresentation& p) { p.barFraction = 0.75; }, true, false, false},
+        {"the graph", [](ModuleIndicatorPresentation& p) { p.graphSamples = {{28, 1.0}, {29, 0.5}}; }, false, true, false},
+        {"the text", [](ModuleIndicatorPresentation& p) { p.textRows = {{"13%", std::nullopt}}; }, false, false, true},
+    };
+    ModuleIndicatorMetrics metrics = cpuMetrics();
+    metrics.textWidth = 30;
+    for (const auto& c : cases) {
+        ModuleIndicatorStatusView view(metrics, QSize(110, 22));
+        useKnownPalette(view);
+        view.apply(shown);
+        view.show();
+        QCoreApplication::processEvents();
+        auto* text = &view.textRowsView().label(0);
+        PaintCounter counter;
+        for (QObject* watched : std::initializer_list<QObject*>{&view.barView(), &view.graphView(), text}) {
+            watched->installEventFilter(&counter);
+        }
+        ModuleIndicatorPresentation next = shown;
+        c.apply(next);
+        view.apply(next);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.paints[&view.barView()] > 0, c.barRepaints) << c.change;
+        EXPECT_EQ(counter.paints[&view.graphView()] > 0, c.graphRepaints) << c.change;
+        EXPECT_EQ(counter.paints[text] > 0, c.textRepaints) << c.change;
+    }
 }
 
 TEST(ModuleIndicatorStatusViewTest, UnknownSymbolsAndEmptyLettersDrawNothing) {
