@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <malloc.h>
 
@@ -11,6 +10,7 @@
 #include "Pelorix/app/PelorixResources.h"
 #include "Pelorix/app/PreferencesServices.h"
 #include "Pelorix/app/views/AboutView.h"
+#include "Pelorix/app/views/DeferredWindowIcon.h"
 #include "Pelorix/app/views/UpdateOutcomeAlert.h"
 #include "Pelorix/calendar/CalendarStoreEventProvider.h"
 #include "Pelorix/calendar/SystemCalendar.h"
@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
     platform::views::chooseXWaylandOnWaylandSessions();
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorix"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/AppIcon.svg")));
+    views::DeferredWindowIcon windowIcon(QStringLiteral(":/AppIcon.svg"));
 
     platform::QtMainQueue mainQueue;
     // After the queue its jobs report to, so that it is destroyed first.
