@@ -92,48 +92,15 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
 
 void UsageHeroStageView::paintFigure(QPainter& painter, const QPointF& baseline, const QColor& ink,
                                      const QColor& shadow) {
-    const HeaderFonts& fonts = headerFonts();
+    const auto& fonts = figureFonts_.of(font());
     paintRollingFigure(painter, figure_.linesAt(now_()), baseline, width(), fonts.valueAscent, fonts.valueHeight,
                        [&](const QPointF& at, const QString& text) { haloedTexts_.paint(painter, at, text, ink, shadow); });
-}
-
-// Fonts and their metrics are resolved once per widget font: looking them up, and checking the
-// digits' advances, costs more than drawing the header's kept texts every frame.
-const UsageHeroStageView::HeaderFonts& UsageHeroStageView::headerFonts() {
-    if (headerFonts_ && headerFonts_->base == font()) return *headerFonts_;
-    HeaderFonts fonts;
-    fonts.base = font();
-    fonts.value = font();
-    fonts.value.setPixelSize(28);
-    fonts.value.setWeight(QFont::DemiBold);
-    fonts.value = withMonospacedDigits(fonts.value);
-    fonts.unit = font();
-    fonts.unit.setPixelSize(11);
-    fonts.unit.setWeight(QFont::Medium);
-    fonts.caption = font();
-    fonts.caption.setPixelSize(11);
-    const QFontMetricsF valueMetrics(fonts.value);
-    fonts.valueAscent = valueMetrics.ascent();
-    fonts.valueDescent = valueMetrics.descent();
-    fonts.valueHeight = valueMetrics.height();
-    fonts.captionAscent = QFontMetricsF(fonts.caption).ascent();
-    headerFonts_ = std::move(fonts);
-    figureAdvance_.reset();
-    return *headerFonts_;
-}
-
-double UsageHeroStageView::figureAdvance(const HeaderFonts& fonts) {
-    const QString text = QString::fromStdString(figure_.text);
-    if (!figureAdvance_ || figureAdvance_->first != text) {
-        figureAdvance_.emplace(text, QFontMetricsF(fonts.value).horizontalAdvance(text));
-    }
-    return figureAdvance_->second;
 }
 
 void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
     const QColor ink = resolvedColor(ModulePalette::moduleInk(), dark);
     const QColor shadow = palette().color(QPalette::Window);
-    const HeaderFonts& fonts = headerFonts();
+    const auto& fonts = figureFonts_.of(font());
     const double baseline = UsageHeroMetrics::headerTopInset + fonts.valueAscent;
     double x = UsageHeroMetrics::headerLeadingInset;
 
@@ -149,7 +116,7 @@ void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
     }
     painter.setFont(fonts.value);
     paintFigure(painter, QPointF(x, baseline), ink, shadow);
-    x += figureAdvance(fonts) + UsageHeroMetrics::headerSpacing;
+    x += figureFonts_.valueAdvance(QString::fromStdString(figure_.text)) + UsageHeroMetrics::headerSpacing;
 
     if (!content_.unitText.empty()) {
         painter.setFont(fonts.unit);

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QFont>
 #include <QWidget>
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <utility>
 
 #include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/UsageHeroStage.h"
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
 #include "Pelorix/modules/views/HaloedTextCache.h"
+#include "Pelorix/modules/views/HeroFigureFonts.h"
 #include "Pelorix/modules/views/HeroRibbonImage.h"
 #include "Pelorix/modules/views/KeptDrawing.h"
 #include "Pelorix/modules/views/ShapeRasteriser.h"
@@ -49,18 +48,6 @@ private:
     void paintHeader(class QPainter& painter, bool dark);
     void paintFigure(class QPainter& painter, const QPointF& baseline, const QColor& ink, const QColor& shadow);
     bool isMoving() const;
-    struct HeaderFonts {
-        QFont base;  // the widget's font they were made from
-        QFont value;
-        QFont unit;
-        QFont caption;
-        double valueAscent = 0;
-        double valueDescent = 0;
-        double valueHeight = 0;
-        double captionAscent = 0;
-    };
-    const HeaderFonts& headerFonts();
-    double figureAdvance(const HeaderFonts& fonts);
 
     Now now_;
     UsageHeroContent content_;
@@ -73,8 +60,7 @@ private:
     KeptDrawing symbol_;
     KeptDrawing nowLine_;
     KeptDrawing floor_;
-    std::optional<HeaderFonts> headerFonts_;
-    std::optional<std::pair<QString, double>> figureAdvance_;  // the figure's text and its width
+    HeroFigureFonts figureFonts_{28, 11};
     ShapeRasteriser shapes_;
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };

@@ -54,15 +54,22 @@ void NetworkHeroStageView::paintEvent(QPaintEvent*) {
         uploadRibbon_.paint(painter, size(), stagePainter, *scene.upload, DirectionPalette::uploadInk(),
                             DirectionPalette::uploadCore(), DirectionPalette::uploadField(), true);
     }
+    // The seam and the leading edge stand still while the ribbons ripple: drawn once, then copied.
     const QPen guide(heroSeparatorShading(palette()), 1);
-    painter.setPen(guide);
-    painter.drawLine(QPointF(0, scene.seamY), QPointF(scene.leadingEdgeX, scene.seamY));
+    const QString guideKey = guide.color().name(QColor::HexArgb) + QString::number(scene.leadingEdgeX);
+    seam_.paint(painter, QRectF(-1, scene.seamY - 2, scene.leadingEdgeX + 2, 4), guideKey, [&](QPainter& target) {
+        target.setPen(guide);
+        target.drawLine(QPointF(0, scene.seamY), QPointF(scene.leadingEdgeX, scene.seamY));
+    });
     using State = NetworkHeroPresentation::State;
     if (presentation_.state == State::noMeasuredInterface || presentation_.state == State::measured) {
         // A line across a hundred rows is enough for Qt to hand it to its thread pool.
-        QPainterPath edge(QPointF(scene.leadingEdgeX, NetworkHeroMetrics::leadingEdgeLineInset));
-        edge.lineTo(QPointF(scene.leadingEdgeX, height() - NetworkHeroMetrics::leadingEdgeLineInset));
-        shapes_.stroke(painter, edge, guide);
+        edgeLine_.paint(painter, QRectF(scene.leadingEdgeX - 2, 0, 4, height()), guideKey + QString::number(height()),
+                        [&](QPainter& target) {
+                            QPainterPath edge(QPointF(scene.leadingEdgeX, NetworkHeroMetrics::leadingEdgeLineInset));
+                            edge.lineTo(QPointF(scene.leadingEdgeX, height() - NetworkHeroMetrics::leadingEdgeLineInset));
+                            shapes_.stroke(target, edge, guide);
+                        });
     }
     paintRate(painter, presentation_.download, true, 0, dark);
     paintRate(painter, presentation_.upload, false, scene.seamY, dark);
@@ -78,12 +85,8 @@ void NetworkHeroStageView::paintRate(QPainter& painter, const NetworkHeroPresent
                                      bool download, double top, bool dark) {
     const QColor ink = resolvedColor(download ? DirectionPalette::downloadInk() : DirectionPalette::uploadInk(), dark);
     const QColor shadow = palette().color(QPalette::Window);
-    QFont valueFont = font();
-    valueFont.setPixelSize(22);
-    valueFont.setWeight(QFont::DemiBold);
-    valueFont = withMonospacedDigits(valueFont);
-    const QFontMetricsF valueMetrics(valueFont);
-    const double baseline = top + NetworkHeroMetrics::rateTopPadding + valueMetrics.ascent();
+    const auto& fonts = rateFonts_.of(font());
+    const double baseline = top + NetworkHeroMetrics::rateTopPadding + fonts.valueAscent;
     double x = NetworkHeroMetrics::rateLeadingPadding;
 
     const double symbolSize = 10;
@@ -94,15 +97,12 @@ void NetworkHeroStageView::paintRate(QPainter& painter, const NetworkHeroPresent
         .paint(painter, box.adjusted(-2, -2, 2, 2), ink.name(QColor::HexArgb),
                [&](QPainter& target) { paintModuleSymbol(target, symbol, box, ink, true); });
     x += symbolSize + 4;
-    painter.setFont(valueFont);
+    painter.setFont(fonts.value);
     const QString value = QString::fromStdString(direction.rateValueText);
     haloedTexts_.paint(painter, QPointF(x, baseline), value, ink, shadow);
-    x += valueMetrics.horizontalAdvance(value) + 4;
+    x += rateFonts_.valueAdvance(value) + 4;
     if (!direction.rateUnitText.empty()) {
-        QFont unitFont = font();
-        unitFont.setPixelSize(10);
-        unitFont.setWeight(QFont::Medium);
-        painter.setFont(unitFont);
+        painter.setFont(fonts.unit);
         QColor secondary = ink;
         secondary.setAlphaF(0.6);
         haloedTexts_.paint(painter, QPointF(x, baseline), QString::fromStdString(direction.rateUnitText), secondary,

@@ -6,6 +6,7 @@
 
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
 #include "Pelorix/modules/views/HaloedTextCache.h"
+#include "Pelorix/modules/views/HeroFigureFonts.h"
 #include "Pelorix/modules/views/HeroRibbonImage.h"
 #include "Pelorix/modules/views/KeptDrawing.h"
 #include "Pelorix/modules/views/ShapeRasteriser.h"
@@ -51,6 +52,9 @@ private:
     HaloedTextCache haloedTexts_;
     KeptDrawing downloadSymbol_;
     KeptDrawing uploadSymbol_;
+    KeptDrawing seam_;
+    KeptDrawing edgeLine_;
+    HeroFigureFonts rateFonts_{22, 10};
     ShapeRasteriser shapes_;
     // The ripple at low levels never settles: the chart moves for as long as it is shown.
     FrameTicker ticker_{*this, [this] { return !reduceMotion_; }};
