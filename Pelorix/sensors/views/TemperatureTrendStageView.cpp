@@ -138,9 +138,41 @@ QStringList TemperatureTrendStageView::legendTexts() const {
     return texts;
 }
 
+const TemperatureTrendStageView::FrameFonts& TemperatureTrendStageView::frameFonts() const {
+    if (frameFonts_ && frameFonts_->base == font()) return *frameFonts_;
+    FrameFonts fonts;
+    fonts.base = font();
+    fonts.small = caption2Font(font());
+    fonts.smallDigits = withMonospacedDigits(fonts.small);
+    fonts.number = font();
+    fonts.number.setPixelSize(28);
+    fonts.number.setWeight(QFont::DemiBold);
+    fonts.number = withMonospacedDigits(fonts.number);
+    fonts.unit = fonts.small;
+    fonts.unit.setWeight(QFont::Medium);
+    const QFontMetricsF numberMetrics(fonts.number);
+    fonts.numberAscent = numberMetrics.ascent();
+    fonts.numberHeight = numberMetrics.height();
+    const QFontMetricsF smallMetrics(fonts.small);
+    fonts.smallHeight = smallMetrics.height();
+    fonts.scaleWidth = smallMetrics.horizontalAdvance(QStringLiteral("120 °C"));
+    frameFonts_ = std::move(fonts);
+    return *frameFonts_;
+}
+
+// The numbers change with every reading; a stage shows a few at a time.
+double TemperatureTrendStageView::numberAdvance(const QString& number) {
+    const auto& fonts = frameFonts();
+    if (numberAdvancesFont_ != fonts.number || numberAdvances_.size() >= 64) {
+        numberAdvances_.clear();
+        numberAdvancesFont_ = fonts.number;
+    }
+    if (const auto found = numberAdvances_.constFind(number); found != numberAdvances_.constEnd()) return *found;
+    return *numberAdvances_.insert(number, QFontMetricsF(fonts.number).horizontalAdvance(number));
+}
+
 QRectF TemperatureTrendStageView::canvasRect() const {
-    const QFontMetricsF metrics(caption2Font(font()));
-    const double scaleWidth = metrics.horizontalAdvance(QStringLiteral("120 °C"));
+    const double scaleWidth = frameFonts().scaleWidth;
     const double chartWidth = std::max(0.0, width() - scaleWidth - 4);
     return QRectF(4, 0, std::max(0.0, chartWidth - 8), chartHeight);
 }
@@ -155,8 +187,13 @@ void TemperatureTrendStageView::drawCanvas(QPainter& painter, QSizeF size,
     const QColor shading = heroSeparatorShading(palette());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(shading, 1));
-    painter.drawLine(QPointF(0, h - 4), QPointF(w, h - 4));
+    // The floor, the peak's line and the live edge stand still while a reading lands: drawn
+    // once, then copied.
+    const QString shadingKey = shading.name(QColor::HexArgb) + QString::number(w) + QString::number(h);
+    floor_.paint(painter, QRectF(-1, h - 6, w + 2, 4), shadingKey, [&](QPainter& target) {
+        target.setPen(QPen(shading, 1));
+        target.drawLine(QPointF(0, h - 4), QPointF(w, h - 4));
+    });
     HeroStagePainter heroPainter{dark ? HeroColorScheme::dark : HeroColorScheme::light,
                                  increased ? HeroColorSchemeContrast::increased : HeroColorSchemeContrast::standard};
     ribbonImages_.resize(scene.ribbons.size());
@@ -173,14 +210,23 @@ void TemperatureTrendStageView::drawCanvas(QPainter& painter, QSizeF size,
     if (scene.peakY) {
         QPen peak(withOpacity(core, increased ? 0.8 : 0.5), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         peak.setDashPattern({2, 4});
-        painter.setPen(peak);
-        painter.drawLine(QPointF(0, *scene.peakY), QPointF(w, *scene.peakY));
+        const double y = *scene.peakY;
+        peakLine_.paint(painter, QRectF(-1, y - 2, w + 2, 4),
+                        peak.color().name(QColor::HexArgb) + QString::number(w) + "@" + QString::number(y, 'g', 17),
+                        [&](QPainter& target) {
+                            target.setPen(peak);
+                            target.drawLine(QPointF(0, y), QPointF(w, y));
+                        });
     }
     if (scene.liveEdge) {
         // A line across a hundred rows is enough for Qt to hand it to its thread pool.
-        QPainterPath edge(QPointF(scene.liveEdge->x, 4));
-        edge.lineTo(QPointF(scene.liveEdge->x, h - 4));
-        shapes_.stroke(painter, edge, QPen(shading, 1));
+        const double x = scene.liveEdge->x;
+        edgeLine_.paint(painter, QRectF(x - 2, 0, 4, h), shadingKey + "@" + QString::number(x, 'g', 17),
+                        [&](QPainter& target) {
+                            QPainterPath edge(QPointF(x, 4));
+                            edge.lineTo(QPointF(x, h - 4));
+                            shapes_.stroke(target, edge, QPen(shading, 1));
+                        });
     }
     const QColor ink = resolvedColor(ModulePalette::moduleInk(), dark);
     for (const auto& marker : scene.overflowMarkers) {
@@ -204,9 +250,9 @@ void TemperatureTrendStageView::paintEvent(QPaintEvent* event) {
     drawCanvas(painter, canvas.size(), standing);
     painter.restore();
 
-    // The scale column.
-    const QFont small = caption2Font(font());
-    painter.setFont(withMonospacedDigits(small));
+    // The scale column. The leading edge's glow reaches into it, so it repaints with the chart.
+    const QFont small = frameFonts().small;
+    painter.setFont(frameFonts().smallDigits);
     painter.setPen(palette().color(QPalette::PlaceholderText));
     const QRectF scale(canvas.right() + 4, 0, width() - canvas.right() - 4, chartHeight);
     painter.drawText(scale, Qt::AlignRight | Qt::AlignTop, QStringLiteral("120 °C"));
@@ -229,13 +275,9 @@ void TemperatureTrendStageView::paintHeader(QPainter& painter, const QRectF& cha
     const QColor ink = resolvedColor(ModulePalette::moduleInk(), dark);
     const QColor halo = withOpacity(palette().color(QPalette::Window), 0.6);
     const auto [number, unit] = SensorsPopoverPresentation::splitValueText(trend_.valueText());
-    QFont numberFont = font();
-    numberFont.setPixelSize(28);
-    numberFont.setWeight(QFont::DemiBold);
-    numberFont = withMonospacedDigits(numberFont);
-    const QFontMetricsF numberMetrics(numberFont);
+    const FrameFonts& fonts = frameFonts();
     const double left = chart.left() + 8;
-    const double baseline = chart.top() + 4 + numberMetrics.ascent();
+    const double baseline = chart.top() + 4 + fonts.numberAscent;
     const QRectF box(left, baseline - 12, 8, 12);
     // Room for the strokes' round caps beyond the box.
     symbol_.paint(painter, box.adjusted(-2, -2, 2, 2), ink.name(QColor::HexArgb),
@@ -244,22 +286,18 @@ void TemperatureTrendStageView::paintHeader(QPainter& painter, const QRectF& cha
     auto shadowed = [&](const QPointF& at, const QString& text, const QColor& color) {
         outlinedTexts_.paint(painter, at, text, color, halo);
     };
-    painter.setFont(numberFont);
-    paintRollingFigure(painter, figure_.linesAt(now()), QPointF(x, baseline), chart.right() - x,
-                       [&](const QPointF& at, const QString& text) { shadowed(at, text, ink); });
-    x += numberMetrics.horizontalAdvance(qt(number)) + 4;
-    const QFont small = caption2Font(font());
+    painter.setFont(fonts.number);
+    paintRollingFigure(painter, figure_.linesAt(now()), QPointF(x, baseline), chart.right() - x, fonts.numberAscent,
+                       fonts.numberHeight, [&](const QPointF& at, const QString& text) { shadowed(at, text, ink); });
+    x += numberAdvance(qt(number)) + 4;
     if (unit) {
-        QFont unitFont = small;
-        unitFont.setWeight(QFont::Medium);
-        painter.setFont(unitFont);
+        painter.setFont(fonts.unit);
         shadowed(QPointF(x, baseline), qt(*unit), palette().color(QPalette::PlaceholderText));
     }
     const QString title = titleText();
     if (!title.isEmpty()) {
-        painter.setFont(small);
-        shadowed(QPointF(left, baseline + QFontMetricsF(small).height()), title,
-                 palette().color(QPalette::PlaceholderText));
+        painter.setFont(fonts.small);
+        shadowed(QPointF(left, baseline + fonts.smallHeight), title, palette().color(QPalette::PlaceholderText));
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "Pelorix/cpu-gpu/RollingFigure.h"
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
@@ -70,6 +73,21 @@ private:
     bool isMoving() const;
     void paintHeader(QPainter& painter, const QRectF& chart);
     void paintLegend(QPainter& painter, const QRectF& row);
+    // The fonts a frame draws with, made once per widget font: looking them up and checking
+    // their digits costs more than drawing a frame's kept texts.
+    struct FrameFonts {
+        QFont base;
+        QFont small;
+        QFont smallDigits;
+        QFont number;
+        QFont unit;
+        double numberAscent = 0;
+        double numberHeight = 0;
+        double smallHeight = 0;
+        double scaleWidth = 0;
+    };
+    const FrameFonts& frameFonts() const;
+    double numberAdvance(const QString& number);
 
     Now now_;
     TemperatureTrend trend_;
@@ -85,6 +103,12 @@ private:
     std::vector<HeroRibbonImage> ribbonImages_;
     HaloedTextCache outlinedTexts_{&paintOutlinedText};
     KeptDrawing symbol_;
+    KeptDrawing floor_;
+    KeptDrawing edgeLine_;
+    KeptDrawing peakLine_;
+    mutable std::optional<FrameFonts> frameFonts_;
+    QHash<QString, double> numberAdvances_;  // widths of the numbers in numberAdvancesFont_
+    QFont numberAdvancesFont_;
     ShapeRasteriser shapes_;
     // Only the chart moves; the legend and caption below it stand still.
     FrameTicker ticker_{*this, [this] { return isMoving(); }, [this] { return QRect(0, 0, width(), chartHeight); }};
