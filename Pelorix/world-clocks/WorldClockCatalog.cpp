@@ -1,21 +1,19 @@
 #include "Pelorix/world-clocks/WorldClockCatalog.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <variant>
 
 #include "Pelorix/readers/UTF8Text.h"
 #include "Pelorix/world-clocks/WorldClockText.h"
+#include "Pelorix/world-clocks/city-database/CityDatabaseRows.h"
+#include "platform/SharedModule.h"
 
 namespace pelorix {
 
 namespace {
-
-constexpr std::string_view cityQuery =
-    "SELECT name, timezonename, COALESCE(locale_code, ''), latitude, longitude\nFROM cities";
 
 // The file's text, or none when it cannot be read or is not UTF-8.
 std::optional<std::string> readUTF8File(const std::filesystem::path& path) {
@@ -26,21 +24,12 @@ std::optional<std::string> readUTF8File(const std::filesystem::path& path) {
     return text;
 }
 
-std::optional<std::string> columnText(sqlite3_stmt* statement, int column) {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    const int length = sqlite3_column_bytes(statement, column);
-    return bytes == nullptr ? std::string() : std::string(bytes, std::size_t(length));
-}
-
 // A row that names a place, or none. Texts that are not UTF-8 are left out too: such a name could
 // be shown but never stored, so a clock for it would make every later edit of the list fail to save.
-std::optional<WorldClockCity> cityFromRow(sqlite3_stmt* statement, const TimeZoneLinks& links) {
-    auto name = columnText(statement, 0);
-    auto zone = columnText(statement, 1);
-    if (!name || !zone) return std::nullopt;
-    WorldClockCity city{std::move(*name), resolveTimeZoneLink(*zone, links), columnText(statement, 2).value_or(""),
-                        sqlite3_column_double(statement, 3), sqlite3_column_double(statement, 4)};
+std::optional<WorldClockCity> cityFromRow(const CityDatabaseRow& row, const TimeZoneLinks& links) {
+    if (!row.name || !row.timeZone) return std::nullopt;
+    WorldClockCity city{*row.name, resolveTimeZoneLink(*row.timeZone, links), row.countryCode.value_or(""),
+                        row.latitude, row.longitude};
     if (!isValidUTF8(city.name) || !isValidUTF8(city.timeZoneIdentifier) || !isValidUTF8(city.countryCode)) {
         return std::nullopt;
     }
@@ -127,29 +116,19 @@ std::string resolveTimeZoneLink(const std::string& identifier, const TimeZoneLin
 }
 
 std::vector<WorldClockCity> readSystemCityDatabase(const std::filesystem::path& database, const TimeZoneLinks& links) {
-    sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(connection);
-        return {};
-    }
-    if (connection == nullptr) return {};
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(connection, cityQuery.data(), int(cityQuery.size()), &statement, nullptr) != SQLITE_OK ||
-        statement == nullptr) {
-        sqlite3_finalize(statement);
-        sqlite3_close(connection);
-        return {};
-    }
-    std::vector<WorldClockCity> cities;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-        if (auto city = cityFromRow(statement, links)) cities.push_back(std::move(*city));
-    }
+    // Loaded once, on the first read; a module that cannot be loaded reads like a missing file.
+    static const auto entry =
+        platform::loadModuleEntry<CityDatabaseModuleEntry>(cityDatabaseModuleName, cityDatabaseModuleEntry);
+    const auto* readRows = std::get_if<CityDatabaseModuleEntry*>(&entry);
+    if (!readRows) return {};
+    std::optional<std::vector<CityDatabaseRow>> rows;
+    (*readRows)(&database, &rows);
     // A table that breaks off part-way gives nothing rather than a list missing unknown places.
-    if (step != SQLITE_DONE) cities.clear();
-    sqlite3_finalize(statement);
-    sqlite3_close(connection);
+    if (!rows) return {};
+    std::vector<WorldClockCity> cities;
+    for (const auto& row : *rows) {
+        if (auto city = cityFromRow(row, links)) cities.push_back(std::move(*city));
+    }
     return cities;
 }
 
