@@ -19,6 +19,36 @@ namespace pelorix::platform {
 
 namespace detail {
 
+// What a background job returned or threw, handed from the worker to the resumed task.
+template <typename R>
+struct BackgroundOutcome {
+    using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+    std::optional<Stored> result;
+    std::exception_ptr error;
+
+    void run(const std::function<R(std::stop_token)>& work, std::stop_token stop) {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work(stop);
+                result.emplace();
+            } else {
+                result.emplace(work(stop));
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+
+    R take() {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        if constexpr (!std::is_void_v<R>) {
+            return std::move(*result);
+        }
+    }
+};
+
 template <typename R>
 class BackgroundAwaiter {
 public:
@@ -37,46 +67,18 @@ public:
             std::stop_source stop;
             std::stop_callback onTaskCancel(taskStop, [&stop] { stop.request_stop(); });
             std::stop_callback onPoolStop(poolStop, [&stop] { stop.request_stop(); });
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    work_(stop.get_token());
-                    result_.emplace();
-                } else {
-                    result_.emplace(work_(stop.get_token()));
-                }
-            } catch (...) {
-                error_ = std::current_exception();
-            }
+            outcome_.run(work_, stop.get_token());
             suspension->resolve(WakeReason::ready);
         });
     }
 
-    R await_resume() {
-        if (error_) {
-            std::rethrow_exception(error_);
-        }
-        if constexpr (!std::is_void_v<R>) {
-            return std::move(*result_);
-        }
-    }
+    R await_resume() { return outcome_.take(); }
 
 private:
-    using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
-
     WorkerThreads& workers_;
     std::function<R(std::stop_token)> work_;
     WakeReason reason_ = WakeReason::ready;
-    std::optional<Stored> result_;
-    std::exception_ptr error_;
-};
-
-// The result of a job handed to WorkerThreads::startAt(): shared, since a worker may still
-// write it while the task is being cancelled.
-template <typename R>
-struct DueOutcome {
-    using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
-    std::optional<Stored> result;
-    std::exception_ptr error;
+    BackgroundOutcome<R> outcome_;
 };
 
 // Drops a job that has not started and wakes the task as cancelled; a started job runs to its
@@ -107,18 +109,8 @@ public:
             return false;
         }
         auto suspension = std::make_shared<Suspension>(context, task, &reason_);
-        auto job = [work = std::move(work_), outcome = outcome_](std::stop_token stop) {
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    work(stop);
-                    outcome->result.emplace();
-                } else {
-                    outcome->result.emplace(work(stop));
-                }
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-        };
+        // The outcome is shared: a worker may still write it while the task is being cancelled.
+        auto job = [work = std::move(work_), outcome = outcome_](std::stop_token stop) { outcome->run(work, stop); };
         // The completion runs inside the queue job that hands over the whole batch.
         auto ticket = workers_.startAt(*context.queue, deadline_, std::move(job),
                                        [suspension] { suspension->resolveHere(WakeReason::ready); });
@@ -131,19 +123,14 @@ public:
         if (reason_ == WakeReason::cancelled) {
             throw TaskCancelled{};
         }
-        if (outcome_->error) {
-            std::rethrow_exception(outcome_->error);
-        }
-        if constexpr (!std::is_void_v<R>) {
-            return std::move(*outcome_->result);
-        }
+        return outcome_->take();
     }
 
 private:
     WorkerThreads& workers_;
     ContinuousInstant deadline_;
     std::function<R(std::stop_token)> work_;
-    std::shared_ptr<DueOutcome<R>> outcome_ = std::make_shared<DueOutcome<R>>();
+    std::shared_ptr<BackgroundOutcome<R>> outcome_ = std::make_shared<BackgroundOutcome<R>>();
     WakeReason reason_ = WakeReason::ready;
     std::optional<std::stop_callback<DueCancelHook>> onCancel_;
 };

@@ -6,13 +6,6 @@
 
 namespace pelorix::views {
 
-namespace {
-
-// Figures change with every sample; a stage shows a few at a time.
-constexpr qsizetype keptAdvances = 64;
-
-}  // namespace
-
 const HeroFigureFonts::Fonts& HeroFigureFonts::of(const QFont& base) {
     if (fonts_ && base_ == base) return *fonts_;
     Fonts fonts;
@@ -32,15 +25,12 @@ const HeroFigureFonts::Fonts& HeroFigureFonts::of(const QFont& base) {
     fonts.captionAscent = QFontMetricsF(fonts.caption).ascent();
     base_ = base;
     fonts_ = std::move(fonts);
-    advances_.clear();
     return *fonts_;
 }
 
 double HeroFigureFonts::valueAdvance(const QString& text) {
     if (!fonts_) return 0;
-    if (const auto found = advances_.constFind(text); found != advances_.constEnd()) return *found;
-    if (advances_.size() >= keptAdvances) advances_.clear();
-    return *advances_.insert(text, QFontMetricsF(fonts_->value).horizontalAdvance(text));
+    return advances_.of(fonts_->value, text);
 }
 
 }  // namespace pelorix::views

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QFont>
-#include <QHash>
 #include <QString>
 #include <optional>
+
+#include "Pelorix/modules/views/KeptTextAdvances.h"
 
 namespace pelorix::views {
 
@@ -34,7 +35,7 @@ private:
     int unitPixelSize_;
     QFont base_;
     std::optional<Fonts> fonts_;
-    QHash<QString, double> advances_;
+    KeptTextAdvances advances_;
 };
 
 }  // namespace pelorix::views

@@ -160,15 +160,8 @@ const TemperatureTrendStageView::FrameFonts& TemperatureTrendStageView::frameFon
     return *frameFonts_;
 }
 
-// The numbers change with every reading; a stage shows a few at a time.
 double TemperatureTrendStageView::numberAdvance(const QString& number) {
-    const auto& fonts = frameFonts();
-    if (numberAdvancesFont_ != fonts.number || numberAdvances_.size() >= 64) {
-        numberAdvances_.clear();
-        numberAdvancesFont_ = fonts.number;
-    }
-    if (const auto found = numberAdvances_.constFind(number); found != numberAdvances_.constEnd()) return *found;
-    return *numberAdvances_.insert(number, QFontMetricsF(fonts.number).horizontalAdvance(number));
+    return numberAdvances_.of(frameFonts().number, number);
 }
 
 QRectF TemperatureTrendStageView::canvasRect() const {

@@ -13,6 +13,7 @@
 #include "Pelorix/modules/views/HeroRibbonImage.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
 #include "Pelorix/modules/views/KeptDrawing.h"
+#include "Pelorix/modules/views/KeptTextAdvances.h"
 #include "Pelorix/modules/views/ShapeRasteriser.h"
 #include "Pelorix/sensors/SensorsPresentationInputs.h"
 #include "Pelorix/sensors/TemperatureTrend.h"
@@ -107,8 +108,7 @@ private:
     KeptDrawing edgeLine_;
     KeptDrawing peakLine_;
     mutable std::optional<FrameFonts> frameFonts_;
-    QHash<QString, double> numberAdvances_;  // widths of the numbers in numberAdvancesFont_
-    QFont numberAdvancesFont_;
+    KeptTextAdvances numberAdvances_;
     ShapeRasteriser shapes_;
     // Only the chart moves; the legend and caption below it stand still.
     FrameTicker ticker_{*this, [this] { return isMoving(); }, [this] { return QRect(0, 0, width(), chartHeight); }};
