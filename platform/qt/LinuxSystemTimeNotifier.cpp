@@ -6,6 +6,7 @@
 
 #include <QSocketNotifier>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -31,13 +32,24 @@ std::time_t nextLocalMidnight() {
     return midnight > now ? midnight : now + 24 * 60 * 60;
 }
 
+std::chrono::nanoseconds wallMinusMonotonic() {
+    timespec wall{};
+    timespec monotonic{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    ::clock_gettime(CLOCK_MONOTONIC, &monotonic);
+    const auto asDuration = [](const timespec& at) {
+        return std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec);
+    };
+    return asDuration(wall) - asDuration(monotonic);
+}
+
 bool namesZoneFile(std::string_view name) { return name == "localtime" || name == "timezone"; }
 
 }  // namespace
 
 LinuxSystemTimeNotifier::LinuxSystemTimeNotifier(ZoneRefresh refreshZone, std::filesystem::path configurationDirectory,
                                                  QObject* parent)
-    : QObject(parent), refreshZone_(std::move(refreshZone)) {
+    : QObject(parent), refreshZone_(std::move(refreshZone)), clockSteps_(wallMinusMonotonic()) {
     timer_ = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timer_ < 0) {
         error_ = Error{"timerfd_create", errno};
@@ -88,6 +100,7 @@ void LinuxSystemTimeNotifier::timerReadable() {
     // midnight is new.
     const bool clockSet = got < 0 && errno == ECANCELED;
     armMidnightTimer();
+    if (clockSet && !clockSteps_.isChange(wallMinusMonotonic())) return;
     notify(clockSet ? SystemTimeChange::clockChanged : SystemTimeChange::dayChanged);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/ClockStepFilter.h"
 #include "platform/SystemTimeNotifier.h"
 
 class QSocketNotifier;
@@ -13,7 +14,8 @@ namespace pelorix::platform {
 
 // Day, clock and time-zone changes on Linux. One realtime timer is armed at the next local
 // midnight with TFD_TIMER_CANCEL_ON_SET: it expires at midnight (a day change) and is cancelled
-// by the kernel when the wall clock is set (a clock change). An inotify watch on the
+// by the kernel when the wall clock is set (a clock change, reported once the clock has moved by
+// a second or more: see ClockStepFilter). An inotify watch on the
 // configuration folder sees "localtime" or "timezone" replaced (a time-zone change); the zone
 // refresh runs first, so that every observer already reads the new zone. Lives on the main
 // thread, whose event loop reads both descriptors. A part that cannot be set up stays silent
@@ -44,6 +46,7 @@ private:
     void zoneFolderReadable();
 
     ZoneRefresh refreshZone_;
+    ClockStepFilter clockSteps_;
     int timer_ = -1;
     int inotify_ = -1;
     QSocketNotifier* timerNotifier_ = nullptr;
