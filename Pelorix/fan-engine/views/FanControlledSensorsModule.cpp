@@ -4,7 +4,7 @@
 #include "Pelorix/fan-engine/SensorsViewModel.h"
 #include "Pelorix/fan-engine/SystemFanControlClient.h"
 #include "Pelorix/fan-engine/ThermalPressureProbe.h"
-#include "Pelorix/modules/TaskSamplingScheduler.h"
+#include "Pelorix/modules/AlignedSamplingScheduler.h"
 #include "Pelorix/sensors/SensorsSampling.h"
 #include "Pelorix/sensors/views/SensorsModule.h"
 #include "platform/Background.h"
@@ -61,7 +61,8 @@ std::unique_ptr<Module> makeFanControlledSensorsModule(const MonitorModuleContex
         .hardwareModel = fanControlHardwareModel(),
         .now = monotonicMilliseconds,
         .thermalPressure = [thermal] { return thermal->underPressure(); },
-        .controlHealthScheduler = std::make_shared<TaskSamplingScheduler>(),
+        // On the sampling ticks, so the ticker wakes the program together with the samples.
+        .controlHealthScheduler = std::make_shared<AlignedSamplingScheduler>(context.mainQueue.clock()),
         .showFanControlSettings =
             [link] {
                 if (link->showFanControlSettings) link->showFanControlSettings();
