@@ -36,11 +36,12 @@ CPUUsageState CPUUsageSampler::sample() {
 CPUFrequencyState CPUUsageSampler::readFrequencies() {
     if (!frequencySnapshotReader) return CPUFrequencyState::unavailable();
     try {
-        return frequencyModel.update(frequencySnapshotReader->snapshot());
+        auto read = frequencySnapshotReader->trySnapshot();
+        if (read.snapshot) return frequencyModel.update(*read.snapshot);
     } catch (const std::exception&) {
-        frequencyModel.clearBaseline();
-        return CPUFrequencyState::unavailable();
     }
+    frequencyModel.clearBaseline();
+    return CPUFrequencyState::unavailable();
 }
 
 }  // namespace pelorix

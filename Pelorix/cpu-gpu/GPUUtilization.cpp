@@ -112,11 +112,12 @@ void GPUUtilizationSampler::prepare() {
 GPUUtilizationState GPUUtilizationSampler::sample() {
     if (!snapshotReader) return GPUUtilizationState::unavailable();
     try {
-        return model.update(snapshotReader->snapshot());
+        auto read = snapshotReader->trySnapshot();
+        if (read.snapshot) return model.update(*read.snapshot);
     } catch (const std::exception&) {
-        model.clearBaseline();
-        return GPUUtilizationState::unavailable();
     }
+    model.clearBaseline();
+    return GPUUtilizationState::unavailable();
 }
 
 void GPUUtilizationSampler::finish() {

@@ -1,5 +1,7 @@
 #include "Pelorix/readers/IOReportSnapshot.h"
 
+#include <utility>
+
 namespace pelorix {
 
 std::string_view describe(IOReportReaderErrorKind kind) {
@@ -15,6 +17,19 @@ std::string_view describe(IOReportReaderErrorKind kind) {
         case IOReportReaderErrorKind::frequencyTableUnavailable: return "residency report: frequency table unavailable";
     }
     return "residency report: unknown error";
+}
+
+IOReportSnapshot IOReportSnapshotResult::take() && {
+    if (!snapshot) throw error.value_or(IOReportReaderError(IOReportReaderErrorKind::sampleUnavailable));
+    return std::move(*snapshot);
+}
+
+IOReportSnapshotResult IOReportSnapshotReading::trySnapshot() {
+    try {
+        return {snapshot(), std::nullopt};
+    } catch (const IOReportReaderError& error) {
+        return IOReportSnapshotResult::failed(error);
+    }
 }
 
 }  // namespace pelorix

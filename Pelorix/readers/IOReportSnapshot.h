@@ -59,12 +59,28 @@ std::string_view describe(IOReportReaderErrorKind kind);
 
 using IOReportReaderError = ReaderError<IOReportReaderErrorKind>;
 
+// A snapshot, or the error that took its place. Samplers read every tick, and on most machines
+// some group has no source at all: that answer comes back as a value rather than an exception
+// thrown and caught every second.
+struct IOReportSnapshotResult {
+    std::optional<IOReportSnapshot> snapshot;
+    std::optional<IOReportReaderError> error;  // set exactly when snapshot is not
+
+    static IOReportSnapshotResult failed(IOReportReaderError error) { return {std::nullopt, std::move(error)}; }
+    // The snapshot, or the error thrown.
+    IOReportSnapshot take() &&;
+};
+
 // A reader of performance-state residencies and energy. Samplers register while they sample,
 // so a reader with a costly subscription keeps it only while someone uses it.
 class IOReportSnapshotReading {
 public:
     virtual ~IOReportSnapshotReading() = default;
+    // Throws IOReportReaderError.
     virtual IOReportSnapshot snapshot() = 0;
+    // The same reading with the reader's own errors as a value; other exceptions pass through.
+    // Readers that meet errors every tick override it so that nothing is thrown.
+    virtual IOReportSnapshotResult trySnapshot();
     virtual void addConsumer() = 0;
     virtual void removeConsumer() = 0;
 };

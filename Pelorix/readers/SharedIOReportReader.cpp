@@ -25,20 +25,22 @@ void SharedIOReportReader::removeConsumer() {
     }
 }
 
-IOReportSnapshot SharedIOReportReader::snapshot() {
+IOReportSnapshot SharedIOReportReader::snapshot() { return trySnapshot().take(); }
+
+IOReportSnapshotResult SharedIOReportReader::trySnapshot() {
     std::lock_guard guard(lock_);
     const std::int64_t t = now();
     if (consumers_ >= 1 && cached_ && cached_->capturedAt) {
         // A negative age (a reading stamped by a clock ahead of ours) never counts as fresh.
         const std::int64_t age = t - *cached_->capturedAt;
-        if (age >= 0 && age < freshnessMilliseconds) return *cached_;
+        if (age >= 0 && age < freshnessMilliseconds) return {*cached_, std::nullopt};
     }
 
     std::unique_ptr<IOReportSnapshotReading> oneShot;
     IOReportSnapshotReading* reader = reader_.get();
     if (!reader) {
         auto made = makeReader_();
-        if (!made) throw IOReportReaderError(IOReportReaderErrorKind::unsupportedArchitecture);
+        if (!made) return IOReportSnapshotResult::failed(IOReportReaderError(IOReportReaderErrorKind::unsupportedArchitecture));
         if (consumers_ >= 1) {
             reader_ = std::move(made);
             reader = reader_.get();
@@ -48,15 +50,19 @@ IOReportSnapshot SharedIOReportReader::snapshot() {
         }
     }
 
-    IOReportSnapshot result;
+    IOReportSnapshotResult result;
     try {
-        result = reader->snapshot();
+        result = reader->trySnapshot();
     } catch (...) {
         cached_.reset();
         throw;
     }
-    if (!result.capturedAt) result.capturedAt = t;
-    if (consumers_ >= 1) cached_ = result;
+    if (!result.snapshot) {
+        cached_.reset();
+        return result;
+    }
+    if (!result.snapshot->capturedAt) result.snapshot->capturedAt = t;
+    if (consumers_ >= 1) cached_ = result.snapshot;
     return result;
 }
 

@@ -31,6 +31,7 @@ public:
                                   const platform::Clock& clock = platform::SystemClock::shared());
 
     IOReportSnapshot snapshot() override;
+    IOReportSnapshotResult trySnapshot() override;
     void addConsumer() override;
     void removeConsumer() override;
 

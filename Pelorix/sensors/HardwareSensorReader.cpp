@@ -152,14 +152,17 @@ std::vector<SensorMeasurement> HardwareSensorReader::readMeasurements() {
 
 void HardwareSensorReader::appendSource(Source source, std::int64_t now, std::vector<SensorMeasurement>& rows) {
     auto& last = previous(source);
-    IOReportSnapshot snapshot;
+    IOReportSnapshotResult read;
     try {
-        snapshot = reader(source).snapshot();
+        read = reader(source).trySnapshot();
     } catch (const std::exception&) {
+    }
+    if (!read.snapshot) {
         last.reset();
         if (source == Source::cpu) cpuModel_.clearBaseline();
         return;
     }
+    IOReportSnapshot& snapshot = *read.snapshot;
     const std::int64_t capture = snapshot.capturedAt.value_or(now);
     if (last && last->capturedAt == capture) {
         // The shared reader handed out its cached snapshot again: no new interval to measure.

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace pelorix {
 
@@ -112,13 +113,20 @@ TemperatureSensorSnapshot HwmonTemperatureSensorSnapshotReader::snapshotOf(const
 }
 
 TemperatureSensorSnapshot HwmonTemperatureSensorSnapshotReader::readSnapshot() {
+    auto read = tryReadSnapshot();
+    if (!read.snapshot) throw *read.error;
+    return std::move(*read.snapshot);
+}
+
+TemperatureSensorSnapshotResult HwmonTemperatureSensorSnapshotReader::tryReadSnapshot() {
     const auto scan = scan_();
     if (scan.isEmpty()) {
-        throw TemperatureSourceError(TemperatureSourceError::Kind::unsupported, "no temperature or fan source");
+        return {std::nullopt,
+                TemperatureSourceError(TemperatureSourceError::Kind::unsupported, "no temperature or fan source")};
     }
     auto snapshot = snapshotOf(scan);
     snapshot.capture = FanControlSampleCapture{++sequence_, now_()};
-    return snapshot;
+    return {std::move(snapshot), std::nullopt};
 }
 
 std::vector<DiskTemperatureDevice> diskTemperatureDevices(const std::vector<platform::DriveTemperatureSource>& drives) {

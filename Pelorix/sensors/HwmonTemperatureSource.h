@@ -23,6 +23,7 @@ public:
 
     std::mutex& lock() override { return lock_; }
     TemperatureSensorSnapshot readSnapshot() override;
+    TemperatureSensorSnapshotResult tryReadSnapshot() override;
     void resetSession() override { sequence_ = 0; }
 
     // The snapshot a scan gives (capture not set).

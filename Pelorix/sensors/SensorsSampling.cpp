@@ -27,10 +27,11 @@ SensorsState TemperatureSensorSampler::sample() {
     if (!snapshotReader) return SensorsState::unavailable();
     std::lock_guard guard(snapshotReader->lock());
     try {
-        return SensorsState::known(snapshotReader->readSnapshot());
-    } catch (const TemperatureSourceError& error) {
-        return error.kind() == TemperatureSourceError::Kind::unsupported ? SensorsState::unsupported()
-                                                                         : SensorsState::unavailable();
+        auto read = snapshotReader->tryReadSnapshot();
+        if (read.snapshot) return SensorsState::known(std::move(*read.snapshot));
+        return read.error && read.error->kind() == TemperatureSourceError::Kind::unsupported
+                   ? SensorsState::unsupported()
+                   : SensorsState::unavailable();
     } catch (const std::exception&) {
         return SensorsState::unavailable();
     }

@@ -118,7 +118,9 @@ LinuxIOReportSnapshotReader::LinuxIOReportSnapshotReader(IOReportChannelSelectio
 
 LinuxIOReportSnapshotReader::~LinuxIOReportSnapshotReader() = default;
 
-IOReportSnapshot LinuxIOReportSnapshotReader::snapshot() {
+IOReportSnapshot LinuxIOReportSnapshotReader::snapshot() { return trySnapshot().take(); }
+
+IOReportSnapshotResult LinuxIOReportSnapshotReader::trySnapshot() {
     std::lock_guard guard(lock_);
     IOReportSnapshot snapshot;
     if (selection_ == cpuStatsSelection) {
@@ -128,11 +130,14 @@ IOReportSnapshot LinuxIOReportSnapshotReader::snapshot() {
     } else if (selection_ == energyModelSelection) {
         snapshot.channels = energyChannels();
     } else {
-        throw IOReportReaderError(IOReportReaderErrorKind::invalidSelection);
+        return IOReportSnapshotResult::failed(IOReportReaderError(IOReportReaderErrorKind::invalidSelection));
     }
-    if (snapshot.channels.empty()) throw IOReportReaderError(IOReportReaderErrorKind::unsupportedArchitecture);
+    // The empty layout is kept like any other: until its recheck this costs no file access.
+    if (snapshot.channels.empty()) {
+        return IOReportSnapshotResult::failed(IOReportReaderError(IOReportReaderErrorKind::unsupportedArchitecture));
+    }
     snapshot.capturedAt = static_cast<std::int64_t>(clock_.monotonicMilliseconds());
-    return snapshot;
+    return {std::move(snapshot), std::nullopt};
 }
 
 std::unique_ptr<LinuxIOReportSnapshotReader::ProcessorLayout> LinuxIOReportSnapshotReader::readProcessorLayout() const {

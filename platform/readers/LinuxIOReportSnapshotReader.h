@@ -24,8 +24,10 @@ namespace pelorix::platform {
 // - "Energy Model": "CPU Energy" (powercap "core" zones, else the packages) and "GPU Energy"
 //   ("uncore" zones) in joules. The kernel's counters wrap at max_energy_range_uj, and only
 //   root may read them on current kernels; unreadable zones are left out.
-// A group with no source on this machine throws IOReportReaderError(unsupportedArchitecture),
-// a selection other than these three invalidSelection. Reads are serialised on a lock.
+// A group with no source on this machine fails with IOReportReaderError(unsupportedArchitecture),
+// a selection other than these three with invalidSelection: snapshot() throws them, trySnapshot()
+// returns them, so a machine without the source costs no exception per tick. Reads are
+// serialised on a lock.
 //
 // Which processors form which cluster, and which cpufreq and cpuidle files describe them,
 // changes only with hardware: the processor group keeps that layout, with the residency files
@@ -38,6 +40,7 @@ public:
     ~LinuxIOReportSnapshotReader() override;
 
     IOReportSnapshot snapshot() override;
+    IOReportSnapshotResult trySnapshot() override;
     void addConsumer() override {}
     void removeConsumer() override {}
 

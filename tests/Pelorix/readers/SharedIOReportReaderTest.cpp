@@ -91,6 +91,40 @@ TEST_F(SharedIOReportReaderTest, AnErrorClearsTheCacheAndIsThrownOn) {
     EXPECT_EQ(log.reads, 3) << "the call after the error read again";
 }
 
+// A reader that answers its errors as values: the shared reader passes them on the same way.
+class QuietlyFailingReader final : public IOReportSnapshotReading {
+public:
+    IOReportSnapshot snapshot() override { return trySnapshot().take(); }
+    IOReportSnapshotResult trySnapshot() override {
+        return IOReportSnapshotResult::failed(IOReportReaderError(IOReportReaderErrorKind::unsupportedArchitecture));
+    }
+    void addConsumer() override {}
+    void removeConsumer() override {}
+};
+
+TEST(SharedIOReportReaderErrorValueTest, ErrorsComeBackAsValuesAndTheThrowingFormThrowsThem) {
+    SharedIOReportReader shared([] { return std::make_unique<QuietlyFailingReader>(); });
+    shared.addConsumer();
+    IOReportSnapshotResult result;
+    EXPECT_NO_THROW(result = shared.trySnapshot());
+    EXPECT_FALSE(result.snapshot);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), IOReportReaderErrorKind::unsupportedArchitecture);
+    EXPECT_THROW(shared.snapshot(), IOReportReaderError);
+    shared.removeConsumer();
+}
+
+TEST_F(SharedIOReportReaderTest, AThrowingReaderStillReachesTryingCallersAsAValue) {
+    shared.addConsumer();
+    log.fail = true;
+    const auto result = shared.trySnapshot();
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), IOReportReaderErrorKind::sampleUnavailable);
+    log.fail = false;
+    EXPECT_TRUE(shared.trySnapshot().snapshot);
+    EXPECT_EQ(log.reads, 2) << "the error cached nothing";
+}
+
 TEST_F(SharedIOReportReaderTest, TheLastConsumerReleasesReaderAndCache) {
     shared.addConsumer();
     shared.addConsumer();

@@ -98,6 +98,32 @@ TEST(HwmonTemperatureSource, NothingToReadIsUnsupported) {
     sampler.finish();
 }
 
+// The machine without sensors answers every sample; it does so without a throw, from the kept
+// empty layout, and a chip that a driver brings later shows at the recheck.
+TEST(HwmonTemperatureSource, NoSourceAnswersWithoutAThrowUntilTheRecheckFindsAChip) {
+    testing::TemporaryDirectory sys;
+    platform::VirtualClock clock;
+    auto sensors = std::make_shared<platform::KeptHwmonSensors>(sys.path().string(), clock);
+    auto reader = std::make_shared<HwmonTemperatureSensorSnapshotReader>([sensors] { return sensors->scan(); },
+                                                                         [] { return std::int64_t{0}; });
+    TemperatureSensorSnapshotResult absent;
+    EXPECT_NO_THROW(absent = reader->tryReadSnapshot());
+    ASSERT_TRUE(absent.error);
+    EXPECT_EQ(absent.error->kind(), TemperatureSourceError::Kind::unsupported);
+    TemperatureSensorSampler sampler{[reader] { return reader; }, nullptr};
+    sampler.prepare();
+    EXPECT_EQ(sampler.sample(), SensorsState::unsupported());
+
+    fs::copy(fixture, sys.path(), fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+                                      fs::copy_options::overwrite_existing);
+    EXPECT_EQ(sampler.sample(), SensorsState::unsupported()) << "the absence is kept until the recheck";
+    clock.advance(std::chrono::seconds(31));
+    const auto found = sampler.sample();
+    ASSERT_NE(found.validSnapshot(), nullptr);
+    EXPECT_EQ(sensorIDs(*found.validSnapshot()), sensorIDs(*fixtureState(fixture).snapshot()));
+    sampler.finish();
+}
+
 TEST(HwmonTemperatureSource, ContradictoryFanLimitsAreDropped) {
     platform::HwmonSensorScan scan;
     scan.fans = {{"it87", "platform/it87.552", 1, "", 900, 2000, 1000}};

@@ -264,5 +264,46 @@ TEST(ReaderTopologyChangeTest, GraphicsCardsAndEnergyZonesFollowWithinTheRecheck
     EXPECT_EQ(cards[1].name, "card1");
 }
 
+// A machine without a group's source answers "unsupported" every tick: as a value, and from the
+// kept empty layout, until the recheck finds the source that a driver has since brought.
+TEST(ReaderTopologyChangeTest, AnAbsentSourceIsReportedWithoutAThrowAndPickedUpAtTheRecheck) {
+    struct Row {
+        IOReportChannelSelection selection;
+        std::vector<std::pair<std::string, std::string>> files;  // the source that appears
+        std::string firstChannel;
+    };
+    const Row rows[] = {
+        {cpuStatsSelection,
+         {{"devices/system/cpu/cpufreq/policy0/related_cpus", "0-1\n"},
+          {"devices/system/cpu/cpufreq/policy0/stats/time_in_state", "800000 100\n1600000 50\n"}},
+         "PCPU"},
+        {gpuStatsSelection, {{"class/drm/card0/gt/gt0/rc6_residency_ms", "1000\n"}}, "card0"},
+        {energyModelSelection,
+         {{"class/powercap/intel-rapl:0/name", "package-0\n"}, {"class/powercap/intel-rapl:0/energy_uj", "5000000\n"}},
+         "CPU Energy"},
+    };
+    for (const auto& row : rows) {
+        TemporaryDirectory temporary;
+        const auto sys = copyOf(fixtures / "sys/amd64-8core-vm", temporary, "sys");
+        VirtualClock clock(ContinuousInstant{std::chrono::seconds(8)});
+        LinuxIOReportSnapshotReader reader(row.selection, sys.string(), clock);
+        IOReportSnapshotResult absent;
+        EXPECT_NO_THROW(absent = reader.trySnapshot()) << row.selection.group;
+        ASSERT_FALSE(absent.snapshot) << row.selection.group;
+        ASSERT_TRUE(absent.error);
+        EXPECT_EQ(absent.error->kind(), IOReportReaderErrorKind::unsupportedArchitecture);
+        EXPECT_THROW(reader.snapshot(), IOReportReaderError) << "the throwing form keeps its error";
+
+        for (const auto& [file, text] : row.files) writeText(sys / file, text);
+        clock.advance(std::chrono::seconds(29));
+        EXPECT_FALSE(reader.trySnapshot().snapshot) << row.selection.group << ": the absence is kept until the recheck";
+        clock.advance(std::chrono::seconds(2));
+        const auto found = reader.trySnapshot();
+        ASSERT_TRUE(found.snapshot) << row.selection.group;
+        EXPECT_FALSE(found.error);
+        EXPECT_EQ(found.snapshot->channels.at(0).name, row.firstChannel);
+    }
+}
+
 }  // namespace
 }  // namespace pelorix::platform
