@@ -5,6 +5,9 @@
 #include <fstream>
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "platform/readers/TopologyRecheck.h"
 
 namespace pelorix::platform {
 
@@ -46,19 +49,38 @@ ThermalState zoneState(const fs::path& zone) {
     return state;
 }
 
-}  // namespace
-
-ThermalState readThermalState(const std::string& root) {
-    const fs::path zones = fs::path(root) / "sys/class/thermal";
+std::vector<fs::path> listZones(const std::string& root) {
+    std::vector<fs::path> zones;
     std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(root) / "sys/class/thermal", error)) {
+        if (entry.path().filename().string().starts_with("thermal_zone")) zones.push_back(entry.path());
+    }
+    return zones;
+}
+
+ThermalState worstOf(const std::vector<fs::path>& zones) {
     ThermalState worst = ThermalState::nominal;
-    for (const auto& entry : fs::directory_iterator(zones, error)) {
-        if (!entry.path().filename().string().starts_with("thermal_zone")) continue;
-        const ThermalState state = zoneState(entry.path());
+    for (const auto& zone : zones) {
+        const ThermalState state = zoneState(zone);
         if (state == ThermalState::critical) return state;
         if (state == ThermalState::serious) worst = state;
     }
     return worst;
+}
+
+}  // namespace
+
+ThermalState readThermalState(const std::string& root) { return worstOf(listZones(root)); }
+
+KeptThermalZones::KeptThermalZones(std::string root, const Clock& clock)
+    : root_(std::move(root)), recheck_(std::make_unique<TopologyRecheck>(clock)) {}
+
+KeptThermalZones::~KeptThermalZones() = default;
+
+ThermalState KeptThermalZones::read() {
+    std::lock_guard guard(lock_);
+    if (recheck_->isDue()) zones_ = listZones(root_);
+    return worstOf(zones_);
 }
 
 }  // namespace pelorix::platform

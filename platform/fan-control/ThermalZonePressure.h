@@ -1,6 +1,12 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "platform/Clock.h"
 
 namespace pelorix::platform {
 
@@ -11,6 +17,24 @@ enum class ThermalState { nominal, serious, critical };
 // critical. The worst zone counts. No zones, or none readable, is nominal. root lets tests use a
 // fixture tree; the files are small sysfs reads.
 ThermalState readThermalState(const std::string& root = "/");
+
+// The same reading, taken every few seconds at little cost: which zones exist changes only when
+// a driver loads or unloads, so the zone list is kept and listed again at most every 30 seconds.
+// A zone that left reads as no zone at once (its temperature is unreadable). Any thread; reads
+// are serialised.
+class KeptThermalZones {
+public:
+    explicit KeptThermalZones(std::string root = "/", const Clock& clock = SystemClock::shared());
+    ~KeptThermalZones();
+
+    ThermalState read();
+
+private:
+    std::string root_;
+    std::mutex lock_;
+    std::unique_ptr<class TopologyRecheck> recheck_;
+    std::vector<std::filesystem::path> zones_;
+};
 
 // Serious or critical: fan control stops what it drives.
 inline bool isThermalPressure(ThermalState state) {

@@ -49,8 +49,9 @@ std::unique_ptr<Module> makeFanControlledSensorsModule(const MonitorModuleContex
     auto client = std::make_shared<SystemFanControlClient>(
         context.mainQueue, [workers] { return readRegistration(workers); },
         platform::unixSocketHelperConnector(context.mainQueue, shared::helperSocketPath()));
+    auto zones = std::make_shared<platform::KeptThermalZones>();
     auto thermal = std::make_shared<ThermalPressureProbe>(
-        context.mainQueue, context.workers, [] { return platform::isThermalPressure(platform::readThermalState()); });
+        context.mainQueue, context.workers, [zones] { return platform::isThermalPressure(zones->read()); });
     auto engine = std::make_shared<SensorsViewModel>(SensorsViewModel::Dependencies{
         .mainQueue = context.mainQueue,
         .appPreferences = &context.preferences,

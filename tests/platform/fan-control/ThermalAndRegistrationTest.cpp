@@ -50,6 +50,26 @@ TEST(ThermalZonePressureTest, TheWorstZoneDecides) {
     }
 }
 
+// The zone list is kept between reads: temperatures move at once, a zone that left stops
+// counting at once, and a new zone counts from the recheck on.
+TEST(ThermalZonePressureTest, KeptZonesFollowTemperaturesAtOnceAndNewZonesAtTheRecheck) {
+    testing::TemporaryDirectory root;
+    VirtualClock clock;
+    writeZone(root.path(), 0, "40000", {{"passive", "85000"}});
+    KeptThermalZones zones(root.path().string(), clock);
+    EXPECT_EQ(zones.read(), ThermalState::nominal);
+    writeZone(root.path(), 0, "90000", {{"passive", "85000"}});
+    EXPECT_EQ(zones.read(), ThermalState::serious);
+
+    writeZone(root.path(), 1, "110000", {{"critical", "105000"}});
+    EXPECT_EQ(zones.read(), ThermalState::serious) << "the new zone waits for the recheck";
+    clock.advance(std::chrono::seconds(31));
+    EXPECT_EQ(zones.read(), ThermalState::critical);
+
+    std::filesystem::remove_all(root.path() / "sys/class/thermal/thermal_zone1");
+    EXPECT_EQ(zones.read(), ThermalState::serious) << "a zone that left no longer counts";
+}
+
 TEST(SystemdUnitFileStateTest, AnswersReadAsTheFourStates) {
     EXPECT_EQ(unitFileStateFromText("enabled"), UnitFileState::enabled);
     EXPECT_EQ(unitFileStateFromText("enabled-runtime"), UnitFileState::enabled);
