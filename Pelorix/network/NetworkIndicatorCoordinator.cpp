@@ -7,6 +7,7 @@
 #include "Pelorix/network/NetworkConnectionsLayout.h"
 #include "platform/Background.h"
 #include "platform/TaskHandle.h"
+#include "platform/readers/LinuxLocalAddressChangeWatch.h"
 
 namespace pelorix {
 
@@ -19,22 +20,22 @@ std::vector<MeasuredInterfaceDetails> withoutAddresses(const std::vector<Measure
     return result;
 }
 
+using InterfaceDetailsRead = std::optional<std::vector<MeasuredInterfaceDetails>>;  // none: the read failed
+
 // A coroutine: everything it needs comes in by value. The coordinator is reached only through
 // `alive`, which it clears when it goes away.
 platform::Task<void> readInterfaceDetails(std::weak_ptr<bool> alive, NetworkIndicatorCoordinator* coordinator,
                                           std::shared_ptr<const NetworkInterfaceDetailsReading> reader,
                                           std::vector<MeasuredInterface> interfaces, platform::WorkerThreads* workers,
-                                          std::function<void(NetworkIndicatorCoordinator*,
-                                                             const std::vector<MeasuredInterfaceDetails>&,
+                                          std::function<void(NetworkIndicatorCoordinator*, const InterfaceDetailsRead&,
                                                              const std::vector<MeasuredInterface>&)> apply) {
-    const std::function<std::vector<MeasuredInterfaceDetails>(std::stop_token)> read =
-        [reader, interfaces](std::stop_token) {
-            try {
-                return reader->readDetails(interfaces);
-            } catch (const std::exception&) {
-                return withoutAddresses(interfaces);
-            }
-        };
+    const std::function<InterfaceDetailsRead(std::stop_token)> read = [reader, interfaces](std::stop_token) {
+        try {
+            return InterfaceDetailsRead(reader->readDetails(interfaces));
+        } catch (const std::exception&) {
+            return InterfaceDetailsRead();
+        }
+    };
     auto result = co_await platform::runInBackground(*workers, read);
     const auto token = alive.lock();
     if (!token || !*token) co_return;
@@ -59,24 +60,32 @@ platform::Task<void> NetworkIndicatorCoordinator::prepareForSleep() {
     co_return;
 }
 
-// Local addresses.
+// Local addresses. They almost never change, so a sample costs one non-blocking look at the
+// change watch; a read (a worker, two kernel dumps, a post back) happens only when the kernel
+// reported a change, the measured interfaces changed, or nothing current was read yet.
 
 void NetworkIndicatorCoordinator::scheduleInterfaceDetailsRead(const NetworkThroughputState& state) {
     const auto* sample = state.sample();
-    if (sample && !sample->measuredInterfaces.empty()) {
-        const auto& measured = sample->measuredInterfaces;
-        if (!interfaceDetailsReadInterfaces_) {
-            startInterfaceDetailsRead(measured);
-        } else if (*interfaceDetailsReadInterfaces_ == measured && !isInterfaceDetailsReadInvalidated_) {
-            queuedInterfaceDetailsInterfaces_.reset();
-        } else {
-            queuedInterfaceDetailsInterfaces_ = measured;
-            isInterfaceDetailsReadInvalidated_ = true;
-        }
+    if (!sample || sample->measuredInterfaces.empty()) {
+        // The view model dropped the addresses with the sample.
+        interfaceDetailsReadFor_.reset();
+        if (interfaceDetailsReadInterfaces_) isInterfaceDetailsReadInvalidated_ = true;
         return;
     }
-    queuedInterfaceDetailsInterfaces_.reset();
-    if (interfaceDetailsReadInterfaces_) isInterfaceDetailsReadInvalidated_ = true;
+    const auto& measured = sample->measuredInterfaces;
+    if (interfaceDetailsReadInterfaces_) {
+        // One read at a time. Changes reported meanwhile stay in the watch for the next sample;
+        // a read for other interfaces is dropped and the current ones are read when it ends.
+        if (*interfaceDetailsReadInterfaces_ != measured) isInterfaceDetailsReadInvalidated_ = true;
+        return;
+    }
+    // The watch is always drained, so that a change seen now is not reported again later.
+    const bool changed = takeAddressChanges();
+    if (changed || interfaceDetailsReadFor_ != measured) startInterfaceDetailsRead(measured);
+}
+
+bool NetworkIndicatorCoordinator::takeAddressChanges() {
+    return !services_.addressChanges || services_.addressChanges->takeChanges();
 }
 
 void NetworkIndicatorCoordinator::startInterfaceDetailsRead(const std::vector<MeasuredInterface>& interfaces) {
@@ -85,29 +94,32 @@ void NetworkIndicatorCoordinator::startInterfaceDetailsRead(const std::vector<Me
     isInterfaceDetailsReadInvalidated_ = false;
     platform::spawn(*services_.mainQueue,
                     readInterfaceDetails(alive_, this, services_.interfaceDetailsReader, interfaces, services_.workers,
-                                         [](NetworkIndicatorCoordinator* self,
-                                            const std::vector<MeasuredInterfaceDetails>& result,
+                                         [](NetworkIndicatorCoordinator* self, const InterfaceDetailsRead& result,
                                             const std::vector<MeasuredInterface>& readFor) {
                                              self->applyInterfaceDetailsRead(result, readFor);
                                          }));
 }
 
-void NetworkIndicatorCoordinator::applyInterfaceDetailsRead(const std::vector<MeasuredInterfaceDetails>& result,
+void NetworkIndicatorCoordinator::applyInterfaceDetailsRead(const InterfaceDetailsRead& result,
                                                             const std::vector<MeasuredInterface>& readFor) {
     if (!interfaceDetailsReadInterfaces_ || *interfaceDetailsReadInterfaces_ != readFor) return;
     const bool invalidated = isInterfaceDetailsReadInvalidated_;
     interfaceDetailsReadInterfaces_.reset();
     isInterfaceDetailsReadInvalidated_ = false;
+    const auto* sample = viewModel_.featureState().throughputState.sample();
+    if (!sample || sample->measuredInterfaces.empty()) return;
     if (!invalidated) {
-        viewModel_.setInterfaceDetails(result, readFor);
-        notifyChange();
+        // A failed read shows no addresses and is retried after the next sample.
+        if (result) {
+            interfaceDetailsReadFor_ = readFor;
+        } else {
+            interfaceDetailsReadFor_.reset();
+        }
+        if (viewModel_.setInterfaceDetails(result ? *result : withoutAddresses(readFor), readFor)) notifyChange();
+        return;
     }
-    if (queuedInterfaceDetailsInterfaces_) {
-        const auto queued = std::move(*queuedInterfaceDetailsInterfaces_);
-        queuedInterfaceDetailsInterfaces_.reset();
-        const auto* sample = viewModel_.featureState().throughputState.sample();
-        if (sample && sample->measuredInterfaces == queued) startInterfaceDetailsRead(queued);
-    }
+    // The interfaces moved on while the dropped read ran: read the current ones now.
+    if (sample->measuredInterfaces != readFor) startInterfaceDetailsRead(sample->measuredInterfaces);
 }
 
 // Visibility and the preferences.
@@ -122,7 +134,8 @@ void NetworkIndicatorCoordinator::setVisible(bool visible) {
         if (services_.processBandwidthDemand) services_.processBandwidthDemand->endProcessBandwidthDemand();
     }
     stopObserving();
-    queuedInterfaceDetailsInterfaces_.reset();
+    // A read dropped now may have been the answer to a change the watch no longer holds.
+    interfaceDetailsReadFor_.reset();
     if (interfaceDetailsReadInterfaces_) isInterfaceDetailsReadInvalidated_ = true;
 }
 

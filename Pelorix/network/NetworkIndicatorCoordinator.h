@@ -17,12 +17,14 @@ namespace pelorix {
 class AppPreferences;
 
 namespace platform {
+class LocalAddressChangeWatching;
 class MainQueue;
 class WorkerThreads;
 }  // namespace platform
 
 // The object behind the network status item and popover. Besides publishing the sampled
-// throughput it drives the local-address reads (one at a time, off the main thread), the
+// throughput it drives the local-address reads (one at a time, off the main thread, and only
+// when the kernel reported a change, the measured interfaces changed or nothing was read yet), the
 // per-process bandwidth demand while the popover is open, and, as the preferences say, the
 // public-status lookup and the Wi-Fi details. Main thread only.
 class NetworkIndicatorCoordinator final : public ModuleIndicatorCoordinating<NetworkIndicator, NetworkThroughputHistory> {
@@ -36,6 +38,8 @@ public:
         std::function<void()> openLocationSettings;
         platform::MainQueue* mainQueue = nullptr;
         platform::WorkerThreads* workers = nullptr;
+        // Asked after every sample, on the main thread; none reads the addresses after every sample.
+        std::shared_ptr<platform::LocalAddressChangeWatching> addressChanges;
     };
 
     NetworkIndicatorCoordinator(AppPreferences& appPreferences, Services services);
@@ -84,8 +88,9 @@ private:
     void setPublicNetworkStatusEnabled(bool enabled);
     void setWiFiDetailsEnabled(bool enabled, bool requestingAccess);
     void scheduleInterfaceDetailsRead(const NetworkThroughputState& state);
+    bool takeAddressChanges();
     void startInterfaceDetailsRead(const std::vector<MeasuredInterface>& interfaces);
-    void applyInterfaceDetailsRead(const std::vector<MeasuredInterfaceDetails>& result,
+    void applyInterfaceDetailsRead(const std::optional<std::vector<MeasuredInterfaceDetails>>& result,
                                    const std::vector<MeasuredInterface>& readFor);
 
     AppPreferences& appPreferences_;
@@ -95,9 +100,12 @@ private:
     std::function<void()> didChange_;
     std::shared_ptr<bool> alive_;
 
+    // The running read's interfaces; its result is dropped when invalidated.
     std::optional<std::vector<MeasuredInterface>> interfaceDetailsReadInterfaces_;
     bool isInterfaceDetailsReadInvalidated_ = false;
-    std::optional<std::vector<MeasuredInterface>> queuedInterfaceDetailsInterfaces_;
+    // What the shown addresses were read for; none until a read succeeds for the measured
+    // interfaces, and again once the shown addresses may no longer be current.
+    std::optional<std::vector<MeasuredInterface>> interfaceDetailsReadFor_;
     platform::Subscription historyWindowObservation_;
     platform::Subscription publicNetworkStatusEnabledObservation_;
     platform::Subscription wifiDetailsEnabledObservation_;

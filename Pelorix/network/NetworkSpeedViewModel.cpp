@@ -61,13 +61,16 @@ void NetworkSpeedViewModel::setWiFiDetailsState(const WiFiDetailsState& state) {
     assign(std::move(next));
 }
 
-void NetworkSpeedViewModel::setInterfaceDetails(const std::vector<MeasuredInterfaceDetails>& details,
+bool NetworkSpeedViewModel::setInterfaceDetails(const std::vector<MeasuredInterfaceDetails>& details,
                                                 const std::vector<MeasuredInterface>& readFor) {
     const auto* sample = featureState().throughputState.sample();
-    if (!sample || sample->measuredInterfaces != readFor) return;  // stale
+    if (!sample || sample->measuredInterfaces != readFor) return false;  // stale
+    auto interfaceDetails = paired(sample->measuredInterfaces, details);
+    if (interfaceDetails == featureState().interfaceDetails) return false;
     NetworkSpeedFeatureState next = featureState();
-    next.interfaceDetails = paired(sample->measuredInterfaces, details);
+    next.interfaceDetails = std::move(interfaceDetails);
     assign(std::move(next));
+    return true;
 }
 
 NetworkSpeedIndicatorPresentation NetworkSpeedViewModel::indicatorPresentation() const {

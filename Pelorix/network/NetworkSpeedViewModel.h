@@ -25,7 +25,7 @@ struct NetworkSpeedFeatureState {
 };
 
 // The network module's observable state; the coordinator is its only writer. Every write
-// publishes, changed or not. Main thread only.
+// publishes, changed or not, except addresses equal to the shown ones. Main thread only.
 class NetworkSpeedViewModel {
 public:
     NetworkSpeedViewModel();
@@ -44,7 +44,8 @@ public:
     void setPublicNetworkStatusState(const PublicNetworkStatusState& state);
     void setWiFiDetailsState(const WiFiDetailsState& state);
     // Applied only while the current sample measures exactly these interfaces, in this order.
-    void setInterfaceDetails(const std::vector<MeasuredInterfaceDetails>& details,
+    // Returns whether the shown addresses changed; nothing is published when they did not.
+    bool setInterfaceDetails(const std::vector<MeasuredInterfaceDetails>& details,
                              const std::vector<MeasuredInterface>& readFor);
 
     NetworkSpeedIndicatorPresentation indicatorPresentation() const;

@@ -4,9 +4,13 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace pelorix::platform {
+
+LocalAddressReadError::LocalAddressReadError(int code)
+    : std::runtime_error("getifaddrs failed with errno " + std::to_string(code)), code(code) {}
 
 LocalAddressesByInterface collectLocalAddresses(const ifaddrs* list) {
     LocalAddressesByInterface result;
@@ -26,7 +30,7 @@ LocalAddressesByInterface collectLocalAddresses(const ifaddrs* list) {
 
 LocalAddressesByInterface LinuxLocalAddressReader::read() const {
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return {};
+    if (getifaddrs(&list) != 0) throw LocalAddressReadError(errno);
     std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owned(list, &freeifaddrs);
     return collectLocalAddresses(list);
 }

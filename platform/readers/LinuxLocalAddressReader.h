@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,11 +18,18 @@ struct LocalInterfaceAddresses {
 
 using LocalAddressesByInterface = std::unordered_map<std::string, LocalInterfaceAddresses>;
 
+// The kernel's address list could not be read; `code` is the system call's errno.
+struct LocalAddressReadError : std::runtime_error {
+    explicit LocalAddressReadError(int code);
+    int code;
+};
+
 // Every interface's addresses by interface name; stateless and callable from any thread.
 class LocalAddressReading {
 public:
     virtual ~LocalAddressReading() = default;
-    // Nothing (not an error) when the kernel's list cannot be read.
+    // Throws LocalAddressReadError when the kernel's list cannot be read, so that a failed read is
+    // never taken for a machine without addresses.
     virtual LocalAddressesByInterface read() const = 0;
 };
 

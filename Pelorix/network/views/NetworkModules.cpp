@@ -14,6 +14,7 @@
 #include "Pelorix/network/SystemWiFiClient.h"
 #include "Pelorix/network/views/ConsentLocationAuthority.h"
 #include "Pelorix/network/SystemNetworkInterfaceDetailsReader.h"
+#include "platform/readers/LinuxLocalAddressChangeWatch.h"
 #include "platform/readers/LinuxNetworkSnapshotReader.h"
 
 namespace pelorix::views {
@@ -40,6 +41,7 @@ std::unique_ptr<Module> makeNetworkModule(const MonitorModuleContext& context) {
     services.processBandwidthDemand = reader;
     services.mainQueue = &context.mainQueue;
     services.workers = &context.workers;
+    services.addressChanges = std::make_shared<platform::LinuxLocalAddressChangeWatch>();
     auto coordinator = std::make_shared<NetworkIndicatorCoordinator>(context.preferences, std::move(services));
 
     AppPreferences* preferences = &context.preferences;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <utility>
 
 #include "Pelorix/network/NetworkIndicatorCoordinator.h"
 #include "Pelorix/network/NetworkThroughputSampler.h"
 #include "NetworkTestSupport.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/WorkerThreads.h"
+#include "platform/readers/LinuxLocalAddressChangeWatch.h"
 
 namespace pelorix {
 namespace {
@@ -14,15 +18,35 @@ namespace {
 using testing::knownState;
 using testing::measured;
 
+// Gives every interface `address`; set `failures` to make the next reads throw. Changed only
+// while no read runs.
 class CountingDetailsReader final : public NetworkInterfaceDetailsReading {
 public:
     std::vector<MeasuredInterfaceDetails> readDetails(const std::vector<MeasuredInterface>& interfaces) const override {
         ++reads;
+        if (failures > 0) {
+            --failures;
+            throw std::runtime_error("address list unreadable");
+        }
         std::vector<MeasuredInterfaceDetails> result;
-        for (const auto& interface : interfaces) result.push_back({interface, {{LocalIPAddressFamily::ipv4, "10.0.0.7"}}});
+        for (const auto& interface : interfaces) result.push_back({interface, {{LocalIPAddressFamily::ipv4, address}}});
         return result;
     }
     mutable std::atomic<int> reads{0};
+    mutable int failures = 0;
+    std::string address = "10.0.0.7";
+};
+
+// Reports a change once per `change()`, the way the kernel's notifications are drained.
+class FakeAddressChanges final : public platform::LocalAddressChangeWatching {
+public:
+    bool takeChanges() override {
+        ++questions;
+        return std::exchange(pending, false);
+    }
+    void change() { pending = true; }
+    bool pending = false;
+    int questions = 0;
 };
 
 class FakeLookup final : public PublicNetworkStatusLookingUp {
@@ -70,7 +94,8 @@ public:
     int consumers = 0;
 };
 
-struct CoordinatorFixture : ::testing::Test {
+template <bool watchesAddressChanges>
+struct CoordinatorFixtureOf : ::testing::Test {
     platform::ManualMainQueue queue;
     platform::WorkerThreads workers;
     std::shared_ptr<AppPreferences> preferences = testing::makeNetworkTestPreferences();
@@ -78,10 +103,11 @@ struct CoordinatorFixture : ::testing::Test {
     std::shared_ptr<FakeLookup> lookup = std::make_shared<FakeLookup>();
     std::shared_ptr<FakeWiFiProvider> wifi = std::make_shared<FakeWiFiProvider>();
     std::shared_ptr<CountingBandwidthReader> bandwidth = std::make_shared<CountingBandwidthReader>();
+    std::shared_ptr<FakeAddressChanges> changes = std::make_shared<FakeAddressChanges>();
     int settingsOpened = 0;
     NetworkIndicatorCoordinator coordinator{*preferences,
                                             {reader, lookup, wifi, bandwidth, [this] { ++settingsOpened; }, &queue,
-                                             &workers}};
+                                             &workers, watchesAddressChanges ? changes : nullptr}};
 
     // Reads start on the queue, run on a worker and come back through the queue.
     void finishReads() {
@@ -91,7 +117,152 @@ struct CoordinatorFixture : ::testing::Test {
         } while (queue.pendingCount() > 0);
     }
     const NetworkSpeedFeatureState& feature() { return coordinator.viewModel().featureState(); }
+    std::vector<LocalIPAddress> shownAddresses(std::size_t interface = 0) {
+        const auto& details = feature().interfaceDetails;
+        return interface < details.size() ? details[interface].localAddresses : std::vector<LocalIPAddress>{};
+    }
 };
+
+// Without a change watch the addresses are read after every sample.
+using CoordinatorFixture = CoordinatorFixtureOf<false>;
+
+// With one, a sample costs one look at the watch, and the addresses are read only when it
+// reported a change, the measured interfaces changed or nothing was read yet.
+struct WatchedCoordinatorFixture : CoordinatorFixtureOf<true> {
+    WatchedCoordinatorFixture() {
+        coordinator.setDidChange([this] { ++notifications; });
+        published = coordinator.viewModel().subscribeFeatureState([this](const auto&) { ++publications; });
+    }
+    int notifications = 0;
+    int publications = 0;
+    platform::Subscription published;
+};
+
+const LocalIPAddress readAddress{LocalIPAddressFamily::ipv4, "10.0.0.7"};
+const LocalIPAddress changedAddress{LocalIPAddressFamily::ipv4, "10.0.0.8"};
+
+TEST_F(WatchedCoordinatorFixture, NothingChangedMeansNoReadNoPostAndNoNotification) {
+    const auto eth = measured(2, "eth0");
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    ASSERT_EQ(reader->reads, 1);  // nothing was read yet
+    EXPECT_EQ(shownAddresses(), std::vector{readAddress});
+    EXPECT_EQ(notifications, 1);
+
+    for (int sample = 0; sample < 3; ++sample) {
+        const int publicationsBefore = publications;
+        coordinator.publish(knownState(2, 2, {eth}));
+        EXPECT_EQ(queue.pendingCount(), 0u) << "nothing goes to a worker or comes back";
+        EXPECT_EQ(publications, publicationsBefore + 1) << "the sample itself only";
+    }
+    finishReads();
+    EXPECT_EQ(reader->reads, 1);
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(changes->questions, 4);
+    EXPECT_EQ(shownAddresses(), std::vector{readAddress});
+}
+
+TEST_F(WatchedCoordinatorFixture, EachChangeIsReadOnceAndShown) {
+    const auto eth = measured(2, "eth0");
+    const auto wlan = measured(3, "wlan0", NetworkInterfaceFunctionalType::wifiInfrastructure);
+    struct Case {
+        const char* what;
+        std::function<void(WatchedCoordinatorFixture&)> change;
+        std::vector<MeasuredInterface> measuredAfter;
+    };
+    const std::vector<Case> cases{
+        {"an address changes", [](auto& f) { f.changes->change(); }, {eth}},
+        {"an interface is added", [](auto&) {}, {eth, wlan}},
+        {"an interface is renamed", [](auto&) {}, {measured(2, "eth1"), wlan}},
+        {"an interface is removed", [](auto&) {}, {wlan}},
+        {"the link list changes without new interfaces", [](auto& f) { f.changes->change(); }, {wlan}},
+    };
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    int reads = reader->reads;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reader->address = reader->address == "10.0.0.7" ? "10.0.0.8" : "10.0.0.7";
+        const int notificationsBefore = notifications;
+        c.change(*this);
+        coordinator.publish(knownState(1, 1, c.measuredAfter));
+        finishReads();
+        EXPECT_EQ(reader->reads, ++reads);
+        EXPECT_EQ(notifications, notificationsBefore + 1);
+        for (std::size_t i = 0; i < c.measuredAfter.size(); ++i) {
+            const std::vector<LocalIPAddress> expected{{LocalIPAddressFamily::ipv4, reader->address}};
+            EXPECT_EQ(shownAddresses(i), expected);
+        }
+        coordinator.publish(knownState(1, 1, c.measuredAfter));
+        finishReads();
+        EXPECT_EQ(reader->reads, reads) << "and then rests";
+    }
+}
+
+TEST_F(WatchedCoordinatorFixture, AReadThatFindsTheSameAddressesTellsNobody) {
+    const auto eth = measured(2, "eth0");
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    const int notificationsBefore = notifications;
+    changes->change();
+    coordinator.publish(knownState(1, 1, {eth}));
+    const int publicationsAfterSample = publications;
+    finishReads();
+    EXPECT_EQ(reader->reads, 2);
+    EXPECT_EQ(notifications, notificationsBefore);
+    EXPECT_EQ(publications, publicationsAfterSample);
+    EXPECT_EQ(shownAddresses(), std::vector{readAddress});
+}
+
+TEST_F(WatchedCoordinatorFixture, AChangeDuringARunningReadIsReadAfterIt) {
+    const auto eth = measured(2, "eth0");
+    coordinator.publish(knownState(1, 1, {eth}));
+    changes->change();
+    coordinator.publish(knownState(1, 1, {eth}));  // the first read has not come back yet
+    EXPECT_EQ(changes->questions, 1) << "the change stays in the watch";
+    finishReads();
+    EXPECT_EQ(reader->reads, 1);
+    reader->address = "10.0.0.8";
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    EXPECT_EQ(reader->reads, 2);
+    EXPECT_EQ(shownAddresses(), std::vector{changedAddress});
+}
+
+TEST_F(WatchedCoordinatorFixture, AFailedReadShowsNoAddressesAndIsRetriedAfterTheNextSample) {
+    const auto eth = measured(2, "eth0");
+    reader->failures = 1;
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    ASSERT_EQ(feature().interfaceDetails.size(), 1u);
+    EXPECT_TRUE(shownAddresses().empty());
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    EXPECT_EQ(reader->reads, 2);
+    EXPECT_EQ(shownAddresses(), std::vector{readAddress});
+}
+
+TEST_F(WatchedCoordinatorFixture, AddressesAreReadAgainAfterTheSamplesStopped) {
+    const auto eth = measured(2, "eth0");
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    // Samples that measure nothing drop the shown addresses, and so does hiding the module while
+    // a read runs: either way the next sample reads them again.
+    coordinator.publish(NetworkThroughputState::unavailable());
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    EXPECT_EQ(reader->reads, 2);
+    EXPECT_EQ(shownAddresses(), std::vector{readAddress});
+
+    changes->change();
+    coordinator.publish(knownState(1, 1, {eth}));
+    coordinator.setVisible(false);
+    finishReads();
+    coordinator.setVisible(true);
+    coordinator.publish(knownState(1, 1, {eth}));
+    finishReads();
+    EXPECT_EQ(reader->reads, 4);
+}
 
 TEST_F(CoordinatorFixture, OneLocalAddressReadAtATime) {
     const auto eth = measured(2, "eth0");
