@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "platform/MainQueue.h"
@@ -125,34 +126,44 @@ WorkerThreads::~WorkerThreads() {
             runnable.swap(due_->runnable);
         }
     }
+    std::vector<Worker*> idle;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        idle = idle_;
     }
     stop_.request_stop();
-    jobReady_.notify_all();
+    for (auto* worker : idle) worker->wake.notify_one();
     // A job may still start another while the pool shuts down; join until no thread is left.
     for (;;) {
-        std::vector<std::thread> threads;
+        std::vector<std::unique_ptr<Worker>> workers;
         {
             std::lock_guard lock(mutex_);
-            threads.swap(threads_);
+            workers.swap(workers_);
         }
-        if (threads.empty()) break;
-        for (auto& thread : threads) thread.join();
+        if (workers.empty()) break;
+        for (auto& worker : workers) worker->thread.join();
     }
 }
 
 void WorkerThreads::start(Job job) {
-    std::lock_guard lock(mutex_);
-    running_ += 1;
-    queue_.push_back(std::move(job));
-    // Every queued job needs a thread of its own now: wake a waiting one, or add one.
-    if (queue_.size() <= waiting_) {
-        jobReady_.notify_one();
-    } else {
-        threads_.emplace_back([this] { serve(); });
+    std::unique_lock lock(mutex_);
+    if (idle_.empty()) {
+        // Every job needs a thread of its own now: none is idle, so add one.
+        workers_.reserve(workers_.size() + 1);  // so that keeping the started thread cannot fail
+        auto worker = std::make_unique<Worker>();
+        worker->job = std::move(job);
+        worker->thread = std::thread([this, raw = worker.get()] { serve(*raw); });
+        workers_.push_back(std::move(worker));
+        running_ += 1;
+        return;
     }
+    running_ += 1;
+    Worker* worker = idle_.back();
+    idle_.pop_back();
+    worker->job = std::move(job);
+    lock.unlock();
+    worker->wake.notify_one();  // workers live until the pool's destructor has joined them
 }
 
 WorkerThreads::DueTicket WorkerThreads::startAt(MainQueue& queue, ContinuousInstant deadline, Job job,
@@ -202,22 +213,26 @@ bool WorkerThreads::cancelDue(const DueTicket& ticket) {
     return false;
 }
 
-void WorkerThreads::serve() {
+void WorkerThreads::serve(Worker& worker) {
     lowerCurrentThreadPriority();
     std::unique_lock lock(mutex_);
     for (;;) {
-        waiting_ += 1;
-        jobReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        waiting_ -= 1;
-        if (queue_.empty()) return;  // stopping, and nothing left that was handed over
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
+        worker.wake.wait(lock, [&] { return stopping_ || worker.job; });
+        if (!worker.job) {
+            // Stopping, and nothing handed over: leave the idle list so that no job is handed
+            // to a thread that has ended.
+            std::erase(idle_, &worker);
+            return;
+        }
+        Job job = std::exchange(worker.job, nullptr);
         lock.unlock();
         job(stop_.get_token());
         job = nullptr;  // release captures on the worker, before reporting
         lock.lock();
         running_ -= 1;
         if (running_ == 0) allDone_.notify_all();
+        if (stopping_) return;
+        idle_.push_back(&worker);
     }
 }
 
@@ -233,7 +248,7 @@ std::size_t WorkerThreads::runningCount() const {
 
 std::size_t WorkerThreads::threadCount() const {
     std::lock_guard lock(mutex_);
-    return threads_.size();
+    return workers_.size();
 }
 
 }  // namespace pelorix::platform

@@ -3,7 +3,6 @@
 #include <functional>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <vector>
 #include <memory>
 #include <mutex>
@@ -27,9 +26,11 @@ void lowerCurrentThreadPriority();
 // the UI and a job that blocks (a request, a stuck share) never holds up another. Threads are
 // long-lived: a finished one waits for the next job instead of ending, so a module sampling
 // every second reuses the same thread rather than creating one per sample, and the pool only
-// grows to the most jobs ever running at once. Destroying the pool requests stop on every
-// job, lets the jobs already handed to it run, and joins every thread; create the pool after
-// the main queue its jobs report to, so that it is destroyed first.
+// grows to the most jobs ever running at once. A job goes to the thread that went idle last,
+// woken alone: its stack and caches are still warm, and the other idle threads stay asleep
+// instead of taking turns. Destroying the pool requests stop on every job, lets the jobs
+// already handed to it run, and joins every thread; create the pool after the main queue its
+// jobs report to, so that it is destroyed first.
 class WorkerThreads {
 public:
     using Job = std::function<void(std::stop_token)>;
@@ -67,17 +68,21 @@ public:
     std::size_t threadCount() const;
 
 private:
-    void serve();
+    // One thread with its own wake-up, so that handing it a job wakes it and no other.
+    struct Worker {
+        std::condition_variable wake;
+        Job job;  // handed over, not yet taken
+        std::thread thread;
+    };
+    void serve(Worker& worker);
 
     mutable std::mutex mutex_;
-    std::condition_variable jobReady_;
     std::condition_variable allDone_;
-    std::deque<Job> queue_;
-    std::size_t waiting_ = 0;  // threads blocked for a job
-    std::size_t running_ = 0;  // jobs started, queued or running
+    std::vector<Worker*> idle_;  // waiting for a job, the most recently idle last
+    std::size_t running_ = 0;    // jobs started and not yet returned
     bool stopping_ = false;
     std::stop_source stop_;
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<Worker>> workers_;
     std::shared_ptr<DueJobs> due_;
 };
 

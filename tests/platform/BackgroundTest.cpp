@@ -141,6 +141,32 @@ TEST(WorkerThreadsTest, AFinishedThreadTakesTheNextJobAndOverlappingJobsGetThrea
     EXPECT_EQ(workers.runningCount(), 0u);
 }
 
+// Of the idle threads, the one that finished last takes the next job, and keeps taking them
+// while it is free: the others stay asleep instead of waking in turns with cold caches.
+TEST(WorkerThreadsTest, TheMostRecentlyIdleThreadTakesEveryNextJob) {
+    WorkerThreads workers;
+    std::binary_semaphore releaseFirst{0}, releaseSecond{0};
+    std::thread::id second;
+    workers.start([&](std::stop_token) { releaseFirst.acquire(); });
+    workers.start([&](std::stop_token) {
+        releaseSecond.acquire();
+        second = std::this_thread::get_id();
+    });
+    releaseFirst.release();
+    while (workers.runningCount() != 1) std::this_thread::yield();
+    releaseSecond.release();
+    workers.waitUntilIdle();
+    ASSERT_EQ(workers.threadCount(), 2u);
+
+    std::vector<std::thread::id> ran;
+    for (int tick = 0; tick < 4; ++tick) {
+        workers.start([&](std::stop_token) { ran.push_back(std::this_thread::get_id()); });
+        workers.waitUntilIdle();
+    }
+    EXPECT_EQ(ran, std::vector<std::thread::id>(4, second));
+    EXPECT_EQ(workers.threadCount(), 2u);
+}
+
 }  // namespace
 
 namespace {
