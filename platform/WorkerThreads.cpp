@@ -31,6 +31,9 @@ struct DueJobs {
     };
 
     std::mutex mutex;
+    // Wakes the workers that wait for a deadline themselves: their group lost a job, or the pool
+    // is being destroyed.
+    std::condition_variable changed;
     WorkerThreads* pool = nullptr;  // null once the pool is being destroyed
     std::vector<Group> waiting;     // before their deadline
     std::deque<Entry> runnable;     // due and not started
@@ -80,31 +83,74 @@ void runDue(const std::shared_ptr<DueJobs>& jobs, std::stop_token stop) {
     }
 }
 
-// The queue timer of one deadline: its jobs become runnable and a worker starts on them. A worker
-// still busy with an earlier deadline's jobs is stuck or slow: the new worker does not wait for
-// it, and the completions its jobs already earned are handed over now.
+std::vector<DueJobs::Group>::iterator findGroup(DueJobs& jobs, MainQueue* queue, ContinuousInstant deadline) {
+    return std::find_if(jobs.waiting.begin(), jobs.waiting.end(), [&](const DueJobs::Group& candidate) {
+        return candidate.queue == queue && candidate.deadline == deadline;
+    });
+}
+
+// One deadline has come (caller holds the lock): its jobs become runnable. A worker still busy
+// with an earlier deadline's jobs is stuck or slow: the new runner does not wait for it, and the
+// completions its jobs already earned go into `overdue`, to be handed over now. Returns whether
+// the caller is to start a runner.
+bool makeDue(DueJobs& jobs, std::vector<DueJobs::Group>::iterator group, std::vector<DueJobs::Earned>& overdue) {
+    auto entries = std::move(group->entries);
+    jobs.waiting.erase(group);
+    if (entries.empty()) return false;
+    std::move(entries.begin(), entries.end(), std::back_inserter(jobs.runnable));
+    if (jobs.runners > 0) std::swap(overdue, jobs.earned);
+    if (!jobs.pool) return false;
+    jobs.runners += 1;
+    return true;
+}
+
+// The queue timer of one deadline: a worker starts on its jobs.
 void fireDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousInstant deadline) {
     std::vector<DueJobs::Earned> overdue;
     WorkerThreads* pool = nullptr;
     {
         std::lock_guard lock(jobs->mutex);
-        auto group = std::find_if(jobs->waiting.begin(), jobs->waiting.end(), [&](const DueJobs::Group& candidate) {
-            return candidate.queue == queue && candidate.deadline == deadline;
-        });
+        auto group = findGroup(*jobs, queue, deadline);
         if (group == jobs->waiting.end()) return;
-        auto entries = std::move(group->entries);
-        jobs->waiting.erase(group);
-        if (entries.empty()) return;
-        std::move(entries.begin(), entries.end(), std::back_inserter(jobs->runnable));
-        if (jobs->runners > 0) std::swap(overdue, jobs->earned);
-        if (jobs->pool) {
-            jobs->runners += 1;
-            pool = jobs->pool;
-        }
+        if (makeDue(*jobs, group, overdue)) pool = jobs->pool;
     }
     if (pool) pool->start([jobs](std::stop_token stop) { runDue(jobs, std::move(stop)); });
     deliver(std::move(overdue));
 }
+
+// A worker that waits for one deadline of the real continuous clock itself and then runs its
+// jobs: the main thread is not woken just to hand them over. It gives up, running nothing, when
+// every job of its deadline was cancelled or the pool is being destroyed. The condition variable
+// counts the monotonic clock, which stands still while the machine sleeps, so each wake-up looks
+// at the continuous clock again (as the queue's own timers do).
+void awaitThenRunDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousInstant deadline,
+                     std::stop_token stop) {
+    const Clock& clock = SystemClock::shared();
+    std::vector<DueJobs::Earned> overdue;
+    {
+        std::unique_lock lock(jobs->mutex);
+        for (;;) {
+            auto group = findGroup(*jobs, queue, deadline);
+            if (!jobs->pool || group == jobs->waiting.end()) return;
+            if (group->entries.empty()) {
+                jobs->waiting.erase(group);
+                return;
+            }
+            const ContinuousDuration remaining = deadline - clock.now();
+            if (remaining <= ContinuousDuration::zero()) {
+                if (!makeDue(*jobs, group, overdue)) return;
+                break;
+            }
+            jobs->changed.wait_for(lock, remaining);
+        }
+    }
+    deliver(std::move(overdue));
+    runDue(jobs, std::move(stop));
+}
+
+// The program's queue counts the real continuous clock; the tests' queues a virtual one, whose
+// deadlines only the queue itself can tell.
+bool countsTheRealClock(const MainQueue& queue) { return dynamic_cast<const SystemClock*>(&queue.clock()) != nullptr; }
 
 }  // namespace
 
@@ -125,6 +171,7 @@ WorkerThreads::~WorkerThreads() {
             waiting.swap(due_->waiting);
             runnable.swap(due_->runnable);
         }
+        due_->changed.notify_all();  // workers waiting for a deadline give up
     }
     std::vector<Worker*> idle;
     {
@@ -173,16 +220,18 @@ WorkerThreads::DueTicket WorkerThreads::startAt(MainQueue& queue, ContinuousInst
     {
         std::lock_guard lock(due_->mutex);
         id = due_->nextId++;
-        auto group = std::find_if(due_->waiting.begin(), due_->waiting.end(), [&](const DueJobs::Group& candidate) {
-            return candidate.queue == &queue && candidate.deadline == deadline;
-        });
+        auto group = findGroup(*due_, &queue, deadline);
         if (group == due_->waiting.end()) {
             firstOfDeadline = true;
             group = due_->waiting.insert(due_->waiting.end(), DueJobs::Group{&queue, deadline, {}});
         }
         group->entries.push_back({id, &queue, std::move(job), std::move(completion)});
     }
-    if (firstOfDeadline) {
+    if (firstOfDeadline && countsTheRealClock(queue)) {
+        start([jobs = due_, queue = &queue, deadline](std::stop_token stop) {
+            awaitThenRunDue(jobs, queue, deadline, std::move(stop));
+        });
+    } else if (firstOfDeadline) {
         queue.schedule(deadline, [jobs = std::weak_ptr<DueJobs>(due_), queue = &queue, deadline] {
             if (auto live = jobs.lock()) fireDue(live, queue, deadline);
         });
@@ -201,6 +250,8 @@ bool WorkerThreads::cancelDue(const DueTicket& ticket) {
             found != group.entries.end()) {
             dropped = std::move(*found);
             group.entries.erase(found);
+            // A worker waiting for this deadline leaves at once if nothing is left to run.
+            if (group.entries.empty()) jobs->changed.notify_all();
             return true;
         }
     }

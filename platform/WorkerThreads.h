@@ -49,7 +49,10 @@ public:
     // Any thread.
     void start(Job job);
     // Main-queue thread only. Runs `job` on a worker once the queue's clock reaches `deadline`,
-    // then `completion` on the queue. Jobs due at the same deadline on the same queue run one
+    // then `completion` on the queue. On the real continuous clock a worker waits for the
+    // deadline itself, so that the main thread wakes once per tick (for the completions) rather
+    // than also to hand the jobs over; on another clock (a test's virtual one) a queue timer
+    // hands them over. Jobs due at the same deadline on the same queue run one
     // after another on one worker and their completions run together in one queue job, in the
     // order the jobs were handed over: periodic work that shares its ticks then wakes one worker
     // and the main thread once per tick, instead of once per job. Each deadline starts a worker of

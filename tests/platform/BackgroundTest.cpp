@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <semaphore>
 #include <algorithm>
@@ -291,6 +292,157 @@ TEST(DueBackgroundTest, DestroyingThePoolDropsWorkNotYetDueAndEndsItsTask) {
     queue.advance(1s);
     EXPECT_TRUE(handle.isDone());
     EXPECT_FALSE(run.resumed);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A main queue on the real continuous clock, drained by the test's thread. It counts its timers
+// and never fires them: work due on this clock must not need one.
+class RealClockQueue final : public MainQueue {
+public:
+    void post(Job job) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            posts_ += 1;
+        }
+        posted_.notify_all();
+    }
+    TimerId schedule(ContinuousInstant, Job) override { return ++timers_; }
+    void cancel(TimerId) override {}
+    const Clock& clock() const override { return SystemClock::shared(); }
+    bool isCurrentThread() const override { return std::this_thread::get_id() == thread_; }
+
+    // Runs what was posted, waiting for more, until `done` holds.
+    void runUntil(const std::function<bool()>& done) {
+        while (!done()) {
+            std::unique_lock lock(mutex_);
+            posted_.wait(lock, [this] { return !jobs_.empty(); });
+            Job job = std::move(jobs_.front());
+            jobs_.erase(jobs_.begin());
+            lock.unlock();
+            job();
+        }
+    }
+    void runPending() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            if (jobs_.empty()) return;
+            Job job = std::move(jobs_.front());
+            jobs_.erase(jobs_.begin());
+            lock.unlock();
+            job();
+        }
+    }
+    std::size_t postCount() {
+        std::lock_guard lock(mutex_);
+        return posts_;
+    }
+    std::size_t timerCount() const { return timers_; }
+
+private:
+    std::thread::id thread_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::vector<Job> jobs_;
+    std::size_t posts_ = 0;
+    std::size_t timers_ = 0;
+};
+
+// On the program's clock the worker waits for the deadline itself: the main thread wakes once
+// per tick, for the results, and not also to hand the work over.
+TEST(RealClockDueBackgroundTest, AWorkerWaitsForTheDeadlineAndTheBatchResumesInOneQueueJob) {
+    RealClockQueue queue;
+    WorkerThreads workers;
+    const auto deadline = queue.clock().now() + 20ms;
+    std::mutex lock;
+    std::vector<ContinuousInstant> ranAt;
+    const auto record = [&] {
+        std::lock_guard guard(lock);
+        ranAt.push_back(SystemClock::shared().now());
+    };
+    DueRun first, second;
+    spawn(queue, runDueAt(&workers, deadline, &first, record));
+    spawn(queue, runDueAt(&workers, deadline, &second, record));
+    queue.runPending();
+    const auto postsBefore = queue.postCount();
+    queue.runUntil([&] { return first.resumed && second.resumed; });
+    EXPECT_EQ(queue.timerCount(), 0u);
+    EXPECT_EQ(queue.postCount() - postsBefore, 1u);
+    EXPECT_EQ(first.thread, second.thread);
+    EXPECT_NE(first.thread, std::this_thread::get_id());
+    ASSERT_EQ(ranAt.size(), 2u);
+    for (const auto at : ranAt) EXPECT_GE(at, deadline) << "never before its deadline";
+}
+
+TEST(RealClockDueBackgroundTest, SuccessiveTicksReuseTheIdleWorker) {
+    RealClockQueue queue;
+    WorkerThreads workers;
+    std::vector<DueRun> ticks(4);
+    for (auto& tick : ticks) {
+        spawn(queue, runDueAt(&workers, queue.clock().now() + 5ms, &tick));
+        queue.runUntil([&] { return tick.resumed; });
+        while (workers.runningCount() != 0) std::this_thread::yield();  // the worker is back in the pool
+    }
+    for (const auto& tick : ticks) EXPECT_EQ(tick.thread, ticks.front().thread);
+    EXPECT_EQ(workers.threadCount(), 1u);
+}
+
+// A deadline an hour away: a worker that did not leave at the cancel would hold up the test.
+TEST(RealClockDueBackgroundTest, CancellingWakesTheTaskAtOnceAndTheWaitingWorkerLeavesWithoutTheWork) {
+    RealClockQueue queue;
+    WorkerThreads workers;
+    Log log;
+    auto handle = spawn(queue, cancelledBeforeItsDeadline(&workers, queue.clock().now() + 1h, &log));
+    queue.runPending();
+    EXPECT_EQ(workers.runningCount(), 1u) << "a worker waits for the deadline";
+    handle.cancel();
+    queue.runUntil([&] { return handle.isDone(); });
+    EXPECT_EQ(log, (Log{"cancelled"}));
+    workers.waitUntilIdle();
+    queue.runPending();
+    EXPECT_EQ(log, (Log{"cancelled"}));
+}
+
+TEST(RealClockDueBackgroundTest, DestroyingThePoolEndsAWorkerWaitingForADeadline) {
+    RealClockQueue queue;
+    DueRun run;
+    TaskHandle handle;
+    {
+        WorkerThreads workers;
+        handle = spawn(queue, runDueAt(&workers, queue.clock().now() + 1h, &run));
+        queue.runPending();
+        EXPECT_EQ(workers.runningCount(), 1u);
+    }
+    queue.runPending();
+    EXPECT_TRUE(handle.isDone());
+    EXPECT_FALSE(run.resumed);
+}
+
+TEST(RealClockDueBackgroundTest, AJobStillRunningAtTheNextDeadlineHoldsUpOnlyItself) {
+    RealClockQueue queue;
+    WorkerThreads workers;
+    const auto start = queue.clock().now();
+    std::binary_semaphore stuckStarted{0}, unstuck{0};
+    DueRun quick, stuck, behindStuck, nextTick;
+    spawn(queue, runDueAt(&workers, start + 10ms, &quick));
+    spawn(queue, runDueAt(&workers, start + 10ms, &stuck, [&] {
+        stuckStarted.release();
+        unstuck.acquire();
+    }));
+    spawn(queue, runDueAt(&workers, start + 10ms, &behindStuck));
+    spawn(queue, runDueAt(&workers, start + 30ms, &nextTick));
+    queue.runPending();
+    stuckStarted.acquire();
+    queue.runUntil([&] { return quick.resumed && behindStuck.resumed && nextTick.resumed; });
+    EXPECT_FALSE(stuck.resumed);
+    unstuck.release();
+    queue.runUntil([&] { return stuck.resumed; });
+    EXPECT_NE(stuck.thread, nextTick.thread);
 }
 
 }  // namespace
