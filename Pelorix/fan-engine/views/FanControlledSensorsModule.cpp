@@ -62,8 +62,9 @@ std::unique_ptr<Module> makeFanControlledSensorsModule(const MonitorModuleContex
         .hardwareModel = fanControlHardwareModel(),
         .now = monotonicMilliseconds,
         .thermalPressure = [thermal] { return thermal->underPressure(); },
-        // On the sampling ticks, so the ticker wakes the program together with the samples.
-        .controlHealthScheduler = std::make_shared<AlignedSamplingScheduler>(context.mainQueue.clock()),
+        // On the sampling ticks, resumed with the samples' results, so the ticker wakes the main
+        // thread no more than the samples do.
+        .controlHealthScheduler = std::make_shared<AlignedSamplingScheduler>(context.mainQueue.clock(), &context.workers),
         .showFanControlSettings =
             [link] {
                 if (link->showFanControlSettings) link->showFanControlSettings();

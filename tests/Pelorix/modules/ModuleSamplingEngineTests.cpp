@@ -234,5 +234,47 @@ TEST_F(EngineFixture, SamplesDueOnOneTickRunOnOneWorkerAndPublishInOneQueueJob) 
     EXPECT_EQ(everyOther->entries.back(), "other.finish");
 }
 
+platform::Task<void> tickForever(std::shared_ptr<SamplingScheduling> scheduler, int* ticks, bool* cancelled) {
+    try {
+        for (;;) {
+            co_await scheduler->sleep(1s, std::nullopt);
+            *ticks += 1;
+        }
+    } catch (const platform::TaskCancelled&) {
+        *cancelled = true;
+    }
+}
+
+// A ticker given the pool rides on the tick's batch: no timer of its own, and it resumes in the
+// same queue job that publishes the samples.
+TEST_F(EngineFixture, AnAlignedTickerGivenThePoolResumesWithTheTicksSamples) {
+    ModuleSamplingEngine<CountingSampler> engine({journal, "run"}, queue, workers);
+    engine.start([&](const int& state) { published.push_back(state); });
+    int ticks = 0;
+    bool cancelled = false;
+    auto ticker = platform::spawn(
+        queue, tickForever(std::make_shared<AlignedSamplingScheduler>(queue.clock(), &workers), &ticks, &cancelled));
+    settle();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(queue.timerCount(), 1u) << "one timer for the tick, shared with the samples";
+
+    journal->samplesHeld = true;
+    queue.advance(1s);
+    journal->releaseSamples();
+    workers.waitUntilIdle();
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(queue.runPending(), 1u);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(published.size(), 2u);
+
+    ticker.cancel();
+    settle();
+    EXPECT_TRUE(ticker.isDone());
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(ticks, 1);
+    engine.stop();
+    settle();
+}
+
 }  // namespace
 }  // namespace pelorix
