@@ -46,6 +46,20 @@ public:
         }
     }
 
+    // Changes the value through `change`. With subscribers it is set() of a changed copy; with none
+    // the stored value changes in place, so a large value (a history) is not copied for a delivery
+    // nobody hears.
+    template <typename Change>
+    void update(Change&& change) {
+        if (subscribers_.size() == 0) {
+            change(value_);
+            return;
+        }
+        T next = value_;
+        change(next);
+        set(std::move(next));
+    }
+
     std::size_t subscriberCount() const { return subscribers_.size(); }
 
 private:

@@ -157,7 +157,7 @@ public:
         if (isPopoverShown() && !hasDetachedWindow()) {
             hideTooltipWindows();
         } else {
-            refreshTooltip();
+            showTooltip(presentation.tooltip);
         }
         if (statusItem_) statusItem_->setAccessibilityLabel(presentation.accessibilityLabel);
         if (segmentView_) segmentView_->setAccessibilityLabel(presentation.accessibilityLabel);
@@ -237,8 +237,18 @@ private:
             parts_.settingsAvailability->setEnabled(available);
         }
         samplingRuntime().setModuleAvailable(available);
-        if (available && runtimeRequestsVisibility_ && isPlaceable()) apply(latestPlacement_);
+        // Placing again what already stands would only compute the presentation twice per sample.
+        if (available && runtimeRequestsVisibility_ && isPlaceable() && !isPlacedAs(latestPlacement_)) {
+            apply(latestPlacement_);
+        }
         refreshPresentation();
+    }
+
+    // Whether the views stand as apply(placement) would leave them.
+    bool isPlacedAs(ModulePlacement placement) const {
+        if (placement == ModulePlacement::hidden) return !statusItem_ && !segmentView_;
+        if (placement == ModulePlacement::inAmbrel && services_.ambrelHost) return segmentView_ && !statusItem_;
+        return statusItem_ && !segmentView_;
     }
 
     bool isPlaceable() const {
@@ -340,8 +350,9 @@ private:
 
     // Tooltips.
 
-    void refreshTooltip() {
-        const auto tooltip = parts_.coordinator->presentation().tooltip;
+    void refreshTooltip() { showTooltip(parts_.coordinator->presentation().tooltip); }
+
+    void showTooltip(const std::string& tooltip) {
         if (statusItem_) statusItem_->setToolTip(tooltip);
         if (segmentView_) segmentView_->setToolTip(tooltip);
     }

@@ -54,9 +54,11 @@ public:
 
     void publish(const State& incoming) override {
         State adjusted = Indicator::state(normalizedForPublishing(incoming), currentCollection(), false);
-        History history = publishedState().history;
-        history.record(adjusted);
-        assignPublishedState(PublishedState{std::move(adjusted), std::move(history)});
+        // While no popover listens, the history grows in place instead of being copied every sample.
+        publishedState_.update([&adjusted](PublishedState& published) {
+            published.history.record(adjusted);
+            published.usageState = std::move(adjusted);
+        });
     }
 
     // Observers are told on every call, also when the choice is unchanged.

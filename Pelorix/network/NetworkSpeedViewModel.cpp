@@ -31,16 +31,17 @@ NetworkSpeedViewModel::NetworkSpeedViewModel()
     : featureState_(NetworkSpeedFeatureState{}), menuBarPresentation_(NetworkMenuBarPresentation::text) {}
 
 void NetworkSpeedViewModel::publish(const NetworkThroughputState& state) {
-    NetworkSpeedFeatureState next = featureState();
-    next.throughputState = state.validated();
-    next.history.append(next.throughputState);
-    const auto* sample = next.throughputState.sample();
-    if (sample && !sample->measuredInterfaces.empty()) {
-        next.interfaceDetails = paired(sample->measuredInterfaces, next.interfaceDetails);
-    } else {
-        next.interfaceDetails.clear();
-    }
-    assign(std::move(next));
+    // While no popover listens, the history grows in place instead of being copied every sample.
+    featureState_.update([&state](NetworkSpeedFeatureState& next) {
+        next.throughputState = state.validated();
+        next.history.append(next.throughputState);
+        const auto* sample = next.throughputState.sample();
+        if (sample && !sample->measuredInterfaces.empty()) {
+            next.interfaceDetails = paired(sample->measuredInterfaces, next.interfaceDetails);
+        } else {
+            next.interfaceDetails.clear();
+        }
+    });
 }
 
 void NetworkSpeedViewModel::setHistoryWindow(NetworkThroughputHistoryWindow window) {

@@ -73,8 +73,13 @@ void StatusItemWidget::fitContent() {
     if (hosted && hosted->widget()) hosted->widget()->setGeometry(rect());
 }
 
+// Owners set the tooltip and label with every sample, most often unchanged: Qt would convert the
+// text and send a change event each time.
 void StatusItemWidget::setToolTip(std::optional<std::string> text) {
-    QWidget::setToolTip(text ? QString::fromStdString(*text) : QString());
+    if (text && text->empty()) text.reset();
+    if (text == toolTip_) return;
+    toolTip_ = std::move(text);
+    QWidget::setToolTip(toolTip_ ? QString::fromStdString(*toolTip_) : QString());
 }
 
 std::optional<std::string> StatusItemWidget::toolTip() const {
@@ -83,7 +88,11 @@ std::optional<std::string> StatusItemWidget::toolTip() const {
     return text.toStdString();
 }
 
-void StatusItemWidget::setAccessibilityLabel(std::string label) { setAccessibleName(QString::fromStdString(label)); }
+void StatusItemWidget::setAccessibilityLabel(std::string label) {
+    if (label == accessibilityLabel_) return;
+    accessibilityLabel_ = std::move(label);
+    setAccessibleName(QString::fromStdString(accessibilityLabel_));
+}
 
 void StatusItemWidget::setHighlighted(bool highlighted) {
     if (highlighted == highlighted_) return;

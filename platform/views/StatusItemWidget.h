@@ -68,6 +68,9 @@ private:
     std::string autosaveName_;
     double length_;
     std::unique_ptr<StatusItemContent> content_;
+    // As last given to Qt; none for no tooltip.
+    std::optional<std::string> toolTip_;
+    std::string accessibilityLabel_;
     bool highlighted_ = false;
     std::function<void(const StatusItemClick&)> clickHandler_;
     QPointer<QMenu> openMenu_;

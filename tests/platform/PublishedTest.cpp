@@ -30,6 +30,29 @@ TEST(PublishedTest, SubscribersHearTheNewValueBeforeItIsStored) {
     EXPECT_EQ(count.value(), 2);
 }
 
+// update() keeps set()'s promise while anyone listens, and without listeners changes the stored
+// value itself: the buffer of a large value is not copied.
+TEST(PublishedTest, UpdateChangesInPlaceOnlyWhileNobodyListens) {
+    Published<std::vector<int>> history{std::vector<int>{1, 2}};
+    const int* storage = history.value().data();
+    history.update([](std::vector<int>& v) { v[0] = 7; });
+    EXPECT_EQ(history.value(), (std::vector<int>{7, 2}));
+    EXPECT_EQ(history.value().data(), storage);
+
+    std::vector<std::pair<std::vector<int>, std::vector<int>>> seen;  // (delivered, stored at the time)
+    auto subscription = history.subscribe([&](const std::vector<int>& v) { seen.emplace_back(v, history.value()); });
+    history.update([](std::vector<int>& v) { v.push_back(3); });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].first, (std::vector<int>{7, 2, 3}));
+    EXPECT_EQ(seen[1].second, (std::vector<int>{7, 2}));
+    EXPECT_EQ(history.value(), (std::vector<int>{7, 2, 3}));
+
+    subscription.cancel();
+    history.update([](std::vector<int>& v) { v.pop_back(); });
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(history.value(), (std::vector<int>{7, 2}));
+}
+
 TEST(PublishedTest, DestroyingOrCancellingTheSubscriptionStopsDelivery) {
     Published<int> count{0};
     int calls = 0;

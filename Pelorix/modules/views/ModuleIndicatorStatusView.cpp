@@ -105,11 +105,17 @@ public:
     void apply(const ModuleIndicatorPresentation& presentation) override {
         if (view_) view_->apply(presentation);
     }
+    // Set with every sample, most often unchanged: Qt would convert the text and send a change
+    // event each time.
     void setToolTip(std::optional<std::string> text) override {
-        if (view_) view_->setToolTip(text ? QString::fromStdString(*text) : QString());
+        if (!view_ || (toolTip_ && text == *toolTip_)) return;
+        toolTip_ = text;
+        view_->setToolTip(text ? QString::fromStdString(*text) : QString());
     }
     void setAccessibilityLabel(const std::string& label) override {
-        if (view_) view_->setAccessibleName(QString::fromStdString(label));
+        if (!view_ || label == accessibilityLabel_) return;
+        accessibilityLabel_ = label;
+        view_->setAccessibleName(QString::fromStdString(label));
     }
     std::unique_ptr<platform::StatusItemContent> takeContent() override {
         QWidget* widget = content_.data();
@@ -120,6 +126,9 @@ public:
 private:
     QPointer<ModuleIndicatorStatusView> view_;
     QPointer<ModuleIndicatorStatusView> content_;  // until taken
+    // As last given to the view; the outer optional is empty until the first call.
+    std::optional<std::optional<std::string>> toolTip_;
+    std::string accessibilityLabel_;
 };
 
 }  // namespace

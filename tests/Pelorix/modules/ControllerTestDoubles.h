@@ -28,6 +28,7 @@ public:
     std::vector<FakeSample> history() const override { return {}; }
     FakeMenuBarPresentation menuBarPresentation() const override { return choice_; }
     ModuleIndicatorPresentation presentation() const override {
+        ++presentationsMade;
         auto presentation = Indicator::menuBarPresentation(state_, {}, choice_);
         presentation.tooltip = tooltip;
         presentation.accessibilityLabel = "label " + tooltip;
@@ -38,7 +39,10 @@ public:
     void start() override { log_.push_back("coordinator.start"); }
     void stop() override { log_.push_back("coordinator.stop"); }
     void publish(const FakeState& state) override { state_ = state; }
-    void setMenuBarPresentation(const FakeMenuBarPresentation& choice) override { choice_ = choice; }
+    void setMenuBarPresentation(const FakeMenuBarPresentation& choice) override {
+        choice_ = choice;
+        ++choicesApplied;
+    }
     void setVisible(bool visible) override { isVisible = visible; }
     void setPopoverPresented(bool presented) override {
         isPopoverPresented = presented;
@@ -55,6 +59,8 @@ public:
     }
 
     std::string tooltip = "Fake usage";
+    mutable int presentationsMade = 0;
+    int choicesApplied = 0;
     bool isVisible = false;
     bool isPopoverPresented = false;
     double lastMaximumHeight = -1;

@@ -256,6 +256,31 @@ TEST(ModuleIndicatorController, MovesBetweenItsOwnItemAndTheAmbrel) {
     EXPECT_FALSE(h.coordinator->isVisible);
 }
 
+// Every sample of a placed module redraws from one presentation: placing it again would make the
+// presentation several times and apply the unchanged choice again.
+TEST(ModuleIndicatorController, ASampleOfAPlacedModuleMakesItsPresentationOnce) {
+    for (const auto placement : {ModulePlacement::standalone, ModulePlacement::inAmbrel}) {
+        SCOPED_TRACE(static_cast<int>(placement));
+        Harness h;
+        h.place(placement);
+        h.controller->start();
+        h.sample(FakeState::known(testing::fakeSample(0.2)));
+        const int choicesApplied = h.coordinator->choicesApplied;
+        for (const double usage : {0.3, 0.3, 0.7}) {
+            h.coordinator->presentationsMade = 0;
+            h.coordinator->tooltip = "Fake usage: " + std::to_string(usage);
+            h.sample(FakeState::known(testing::fakeSample(usage)));
+            EXPECT_EQ(h.coordinator->presentationsMade, 1);
+            EXPECT_EQ(h.views.back()->presentation->barFraction, usage);
+            const auto shownTooltip =
+                placement == ModulePlacement::inAmbrel ? h.views.back()->toolTip : h.item()->toolTip();
+            EXPECT_EQ(shownTooltip, h.coordinator->tooltip);
+            EXPECT_EQ(h.views.back()->presentation->accessibilityLabel, "label " + h.coordinator->tooltip);
+        }
+        EXPECT_EQ(h.coordinator->choicesApplied, choicesApplied);
+    }
+}
+
 TEST(ModuleIndicatorController, InAmbrelWithoutAnAmbrelHostShowsItsOwnItem) {
     Harness h(false);
     h.place(ModulePlacement::inAmbrel);

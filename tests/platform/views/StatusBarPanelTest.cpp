@@ -155,6 +155,39 @@ TEST_F(StatusBarPanelTest, AMenuActionMayRemoveTheItemThatShowsTheMenu) {
     EXPECT_TRUE(menu.isNull());
 }
 
+// Owners give the tooltip and label with every sample: only a change may reach Qt, which sends a
+// change event (and an accessibility update) each time it is told.
+TEST_F(StatusBarPanelTest, OnlyAChangedTooltipOrLabelReachesQt) {
+    auto item = panel.makeItem("Quarvel.CPUUsageIndicator", 30);
+    auto* widget = dynamic_cast<StatusItemWidget*>(item.get());
+    ASSERT_NE(widget, nullptr);
+    struct ChangeCounter : QObject {
+        int toolTipChanges = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ToolTipChange) ++toolTipChanges;
+            return false;
+        }
+    } counter;
+    widget->installEventFilter(&counter);
+    struct Step {
+        std::optional<std::string> toolTip;
+        int changesAfter;
+        std::optional<std::string> shown;
+    };
+    const std::vector<Step> steps{{"CPU: 4%", 1, "CPU: 4%"}, {"CPU: 4%", 1, "CPU: 4%"}, {"CPU: 5%", 2, "CPU: 5%"},
+                                  {std::nullopt, 3, std::nullopt}, {"", 3, std::nullopt}, {"CPU: 5%", 4, "CPU: 5%"}};
+    for (const auto& step : steps) {
+        item->setToolTip(step.toolTip);
+        EXPECT_EQ(counter.toolTipChanges, step.changesAfter) << step.toolTip.value_or("(none)");
+        EXPECT_EQ(item->toolTip(), step.shown);
+    }
+    item->setAccessibilityLabel("CPU usage 5 percent");
+    item->setAccessibilityLabel("CPU usage 5 percent");
+    EXPECT_EQ(widget->accessibleName(), QStringLiteral("CPU usage 5 percent"));
+    item->setAccessibilityLabel("CPU usage 6 percent");
+    EXPECT_EQ(widget->accessibleName(), QStringLiteral("CPU usage 6 percent"));
+}
+
 TEST(StatusBarPanelLifetime, ItemOutlivingThePanelIsDetachedNotDeleted) {
     auto panel = std::make_unique<StatusBarPanel>();
     auto item = panel->makeItem("Quarvel.MenuBarDate", 80);
