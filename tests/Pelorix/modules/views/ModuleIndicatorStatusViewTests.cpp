@@ -18,6 +18,7 @@
 #include "Pelorix/modules/views/ModuleSymbolView.h"
 #include "Pelorix/modules/views/StatusItemTextField.h"
 #include "platform/views/WidgetContent.h"
+#include "tests/Pelorix/modules/views/PaintCounter.h"
 
 namespace pelorix::views {
 namespace {
@@ -179,16 +180,6 @@ TEST(ModuleIndicatorStatusViewTest, TextsFollowAPaletteChangeAfterConstruction) 
     }
     EXPECT_TRUE(anyRed) << "the dash is drawn in the palette's label colour";
 }
-
-// Counts the paint events Qt delivers to the widgets it watches.
-class PaintCounter final : public QObject {
-public:
-    std::map<const QObject*, int> paints;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) paints[watched] += 1;
-        return false;
-    }
-};
 
 // Every sample re-applies the presentation; an item whose figures did not move must not repaint
 // (each paint of a status item costs an X round trip), and one that moved must.
