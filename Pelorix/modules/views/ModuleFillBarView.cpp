@@ -36,9 +36,9 @@ void ModuleFillBarView::setFraction(double fraction) {
     if (fraction == fraction_) return;
     fraction_ = fraction;
     if (paintedScale_ && !fill_.image.isNull() && keyFor(*paintedScale_, fillColor()) == fill_.key) {
-        QImage next = drawnLayer(fill_.key, fillFrame());
-        if (next == fill_.image) return;
-        fill_.image = std::move(next);
+        drawLayer(spareFill_, fill_.key, fillFrame());
+        if (spareFill_ == fill_.image) return;
+        std::swap(spareFill_, fill_.image);
     } else {
         // Size, scale or colour moved since the last paint: the next paint draws the layer anew.
         fill_.image = QImage();
@@ -50,10 +50,13 @@ ModuleFillBarView::LayerKey ModuleFillBarView::keyFor(qreal scale, QColor color)
     return {size(), scale, color.rgba()};
 }
 
-QImage ModuleFillBarView::drawnLayer(const LayerKey& key, const QRectF& frame) {
+void ModuleFillBarView::drawLayer(QImage& layer, const LayerKey& key, const QRectF& frame) {
     const QSize pixels(static_cast<int>(std::ceil(key.size.width() * key.scale)),
                        static_cast<int>(std::ceil(key.size.height() * key.scale)));
-    QImage layer(pixels, QImage::Format_ARGB32_Premultiplied);
+    // An image of the right size is drawn over: it keeps its buffer and its paint engine.
+    if (layer.size() != pixels || layer.format() != QImage::Format_ARGB32_Premultiplied) {
+        layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
     layer.setDevicePixelRatio(key.scale);
     layer.fill(Qt::transparent);
     QPainter painter(&layer);
@@ -61,7 +64,6 @@ QImage ModuleFillBarView::drawnLayer(const LayerKey& key, const QRectF& frame) {
     painter.setPen(Qt::NoPen);
     drawRoundedFrame(painter, frame, cornerRadius(), QColor::fromRgba(key.color));
     ++layerDrawCount_;
-    return layer;
 }
 
 QRectF ModuleFillBarView::fillFrame() const {
@@ -93,10 +95,12 @@ void ModuleFillBarView::paintEvent(QPaintEvent*) {
     paintedScale_ = scale;
     // The palette is read when painting, so a light or dark switch reaches a bar already shown.
     if (const LayerKey key = keyFor(*scale, trackColor()); key != track_.key || track_.image.isNull()) {
-        track_ = {key, drawnLayer(key, QRectF(rect()))};
+        track_.key = key;
+        drawLayer(track_.image, key, QRectF(rect()));
     }
     if (const LayerKey key = keyFor(*scale, fillColor()); key != fill_.key || fill_.image.isNull()) {
-        fill_ = {key, drawnLayer(key, fillFrame())};
+        fill_.key = key;
+        drawLayer(fill_.image, key, fillFrame());
     }
     painter.drawImage(QPointF(0, 0), track_.image);
     painter.drawImage(QPointF(0, 0), fill_.image);

@@ -42,7 +42,7 @@ private:
     };
 
     LayerKey keyFor(qreal scale, QColor color) const;
-    QImage drawnLayer(const LayerKey& key, const QRectF& frame);
+    void drawLayer(QImage& layer, const LayerKey& key, const QRectF& frame);
     QRectF fillFrame() const;
     double cornerRadius() const;
     QColor trackColor() const;
@@ -54,6 +54,8 @@ private:
     std::optional<qreal> paintedScale_;
     Layer track_;
     Layer fill_;
+    // The fill drawn for a new fraction, kept with its buffer while it matches the one shown.
+    QImage spareFill_;
     int layerDrawCount_ = 0;
 };
 
