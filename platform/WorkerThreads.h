@@ -63,9 +63,10 @@ public:
     // Any thread. Drops the job and its completion if the job has not started yet; returns
     // whether it did. A started job runs to its end and its completion runs as usual.
     static bool cancelDue(const DueTicket& ticket);
-    // Blocks until every job started so far has returned; for tests and shutdown.
+    // Blocks until every job started so far has returned; for tests and shutdown. A worker
+    // waiting for a deadline of the real clock (startAt) counts as running until then.
     void waitUntilIdle();
-    // Jobs started and not yet returned.
+    // Jobs started and not yet returned, workers waiting for a real-clock deadline included.
     std::size_t runningCount() const;
     // Threads the pool holds, running or waiting for work.
     std::size_t threadCount() const;
