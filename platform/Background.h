@@ -97,8 +97,9 @@ struct DueCancelHook {
 template <typename R>
 class DueBackgroundAwaiter {
 public:
-    DueBackgroundAwaiter(WorkerThreads& workers, ContinuousInstant deadline, std::function<R(std::stop_token)> work)
-        : workers_(workers), deadline_(deadline), work_(std::move(work)) {}
+    DueBackgroundAwaiter(WorkerThreads& workers, ContinuousInstant deadline, std::function<R(std::stop_token)> work,
+                         std::optional<ContinuousDuration> period)
+        : workers_(workers), deadline_(deadline), work_(std::move(work)), period_(period) {}
 
     bool await_ready() const noexcept { return false; }
 
@@ -112,8 +113,11 @@ public:
         // The outcome is shared: a worker may still write it while the task is being cancelled.
         auto job = [work = std::move(work_), outcome = outcome_](std::stop_token stop) { outcome->run(work, stop); };
         // The completion runs inside the queue job that hands over the whole batch.
-        auto ticket = workers_.startAt(*context.queue, deadline_, std::move(job),
-                                       [suspension] { suspension->resolveHere(WakeReason::ready); });
+        std::optional<ContinuousInstant> expectedNext;
+        if (period_) expectedNext = ContinuousInstant{deadline_.sinceBoot + *period_};
+        auto ticket = workers_.startAt(
+            *context.queue, deadline_, std::move(job), [suspension] { suspension->resolveHere(WakeReason::ready); },
+            expectedNext);
         onCancel_.emplace(context.token, DueCancelHook{suspension, std::move(ticket)});
         return true;
     }
@@ -130,6 +134,7 @@ private:
     WorkerThreads& workers_;
     ContinuousInstant deadline_;
     std::function<R(std::stop_token)> work_;
+    std::optional<ContinuousDuration> period_;
     std::shared_ptr<BackgroundOutcome<R>> outcome_ = std::make_shared<BackgroundOutcome<R>>();
     WakeReason reason_ = WakeReason::ready;
     std::optional<std::stop_callback<DueCancelHook>> onCancel_;
@@ -153,11 +158,15 @@ auto runInBackground(WorkerThreads& workers, F work) {
 // Like runInBackground(), but `work` starts once the queue's clock reaches `deadline` (see
 // WorkerThreads::startAt: work due at the same deadline runs on one worker and the tasks resume
 // together). Cancelling the task before `work` started throws TaskCancelled at once; once it
-// started, the task waits for it as runInBackground() does.
+// started, the task waits for it as runInBackground() does. Periodic work gives its `period`: the
+// caller expects to hand over its next work one period after `deadline` (see startAt's
+// `expectedNext`).
 template <typename F>
-auto runInBackgroundAt(WorkerThreads& workers, ContinuousInstant deadline, F work) {
+auto runInBackgroundAt(WorkerThreads& workers, ContinuousInstant deadline, F work,
+                       std::optional<ContinuousDuration> period = std::nullopt) {
     using R = std::invoke_result_t<F&, std::stop_token>;
-    return detail::DueBackgroundAwaiter<R>(workers, deadline, std::function<R(std::stop_token)>(std::move(work)));
+    return detail::DueBackgroundAwaiter<R>(workers, deadline, std::function<R(std::stop_token)>(std::move(work)),
+                                           period);
 }
 
 }  // namespace pelorix::platform

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <utility>
 
 #include "platform/MainQueue.h"
@@ -19,11 +20,14 @@ struct DueJobs {
         MainQueue* queue = nullptr;
         WorkerThreads::Job job;
         WorkerThreads::Completion completion;
+        std::optional<ContinuousInstant> expectedNext;
     };
     struct Group {
         MainQueue* queue;
         ContinuousInstant deadline;
         std::vector<Entry> entries;
+        bool waited = false;        // a worker waits for its deadline (real clock only)
+        bool expectedOnly = false;  // made ahead by a worker for work expected there; no job yet
     };
     struct Earned {
         MainQueue* queue;
@@ -60,33 +64,62 @@ void deliver(std::vector<DueJobs::Earned> earned) {
     }
 }
 
-// A worker's turn: runs due jobs until none is left, then hands over what they earned.
-void runDue(const std::shared_ptr<DueJobs>& jobs, std::stop_token stop) {
+std::vector<DueJobs::Group>::iterator findGroup(DueJobs& jobs, MainQueue* queue, ContinuousInstant deadline) {
+    return std::find_if(jobs.waiting.begin(), jobs.waiting.end(), [&](const DueJobs::Group& candidate) {
+        return candidate.queue == queue && candidate.deadline == deadline;
+    });
+}
+
+// Caller holds the lock. Makes a group for each deadline the batch's jobs expect to be handed
+// again, and takes the earliest deadline of `queue` that no worker waits for yet: the worker that
+// has just run a batch is awake anyway, so waiting for the next one costs no wake-up, where
+// handing the next deadline to an idle worker later would cost one.
+std::optional<ContinuousInstant> adoptNextDeadline(DueJobs& jobs, MainQueue* queue,
+                                                   const std::vector<ContinuousInstant>& expected) {
+    for (const auto deadline : expected) {
+        if (findGroup(jobs, queue, deadline) == jobs.waiting.end()) {
+            jobs.waiting.push_back(DueJobs::Group{queue, deadline, {}, false, true});
+        }
+    }
+    DueJobs::Group* earliest = nullptr;
+    for (auto& group : jobs.waiting) {
+        if (group.queue != queue || group.waited) continue;
+        if (!earliest || group.deadline < earliest->deadline) earliest = &group;
+    }
+    if (!earliest) return std::nullopt;
+    earliest->waited = true;
+    return earliest->deadline;
+}
+
+// A worker's turn: runs due jobs until none is left, then hands over what they earned. Given
+// `adoptFor` (a queue of the real clock), returns the next deadline of that queue the worker is to
+// wait for, if it took one.
+std::optional<ContinuousInstant> runDue(const std::shared_ptr<DueJobs>& jobs, std::stop_token stop,
+                                        MainQueue* adoptFor = nullptr) {
+    std::vector<ContinuousInstant> expected;
     for (;;) {
         DueJobs::Entry entry;
         {
             std::unique_lock lock(jobs->mutex);
             if (jobs->runnable.empty()) {
                 jobs->runners -= 1;
+                std::optional<ContinuousInstant> adopted;
+                // Before the completions go out: the tasks they resume hand over their next jobs.
+                if (adoptFor && jobs->pool) adopted = adoptNextDeadline(*jobs, adoptFor, expected);
                 auto earned = std::exchange(jobs->earned, {});
                 lock.unlock();
                 deliver(std::move(earned));
-                return;
+                return adopted;
             }
             entry = std::move(jobs->runnable.front());
             jobs->runnable.pop_front();
         }
+        if (adoptFor && entry.queue == adoptFor && entry.expectedNext) expected.push_back(*entry.expectedNext);
         entry.job(stop);
         entry.job = nullptr;  // release captures on the worker
         std::lock_guard lock(jobs->mutex);
         jobs->earned.push_back({entry.queue, std::move(entry.completion)});
     }
-}
-
-std::vector<DueJobs::Group>::iterator findGroup(DueJobs& jobs, MainQueue* queue, ContinuousInstant deadline) {
-    return std::find_if(jobs.waiting.begin(), jobs.waiting.end(), [&](const DueJobs::Group& candidate) {
-        return candidate.queue == queue && candidate.deadline == deadline;
-    });
 }
 
 // One deadline has come (caller holds the lock): its jobs become runnable. A worker still busy
@@ -118,34 +151,42 @@ void fireDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousI
     deliver(std::move(overdue));
 }
 
-// A worker that waits for one deadline of the real continuous clock itself and then runs its
-// jobs: the main thread is not woken just to hand them over. It gives up, running nothing, when
-// every job of its deadline was cancelled or the pool is being destroyed. The condition variable
-// counts the monotonic clock, which stands still while the machine sleeps, so each wake-up looks
-// at the continuous clock again (as the queue's own timers do).
-void awaitThenRunDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousInstant deadline,
-                     std::stop_token stop) {
+// Waits for one deadline of the real continuous clock and makes its jobs due; false when there is
+// nothing to run: every job of the deadline was cancelled (a group made ahead with no job yet
+// waits for its deadline, as a job may still come), or the pool is being destroyed. The condition
+// variable counts the monotonic clock, which stands still while the machine sleeps, so each
+// wake-up looks at the continuous clock again (as the queue's own timers do).
+bool awaitDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousInstant deadline) {
     const Clock& clock = SystemClock::shared();
     std::vector<DueJobs::Earned> overdue;
     {
         std::unique_lock lock(jobs->mutex);
         for (;;) {
             auto group = findGroup(*jobs, queue, deadline);
-            if (!jobs->pool || group == jobs->waiting.end()) return;
-            if (group->entries.empty()) {
+            if (!jobs->pool || group == jobs->waiting.end()) return false;
+            if (group->entries.empty() && !group->expectedOnly) {
                 jobs->waiting.erase(group);
-                return;
+                return false;
             }
             const ContinuousDuration remaining = deadline - clock.now();
             if (remaining <= ContinuousDuration::zero()) {
-                if (!makeDue(*jobs, group, overdue)) return;
+                if (!makeDue(*jobs, group, overdue)) return false;
                 break;
             }
             jobs->changed.wait_for(lock, remaining);
         }
     }
     deliver(std::move(overdue));
-    runDue(jobs, std::move(stop));
+    return true;
+}
+
+// A worker that waits for deadlines of the real continuous clock itself and runs their jobs: the
+// main thread is not woken just to hand them over. After each batch it goes on to the next
+// deadline no other worker waits for, if there is one.
+void awaitThenRunDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousInstant deadline,
+                     std::stop_token stop) {
+    std::optional<ContinuousInstant> next = deadline;
+    while (next && awaitDue(jobs, queue, *next)) next = runDue(jobs, stop, queue);
 }
 
 // The program's queue counts the real continuous clock; the tests' queues a virtual one, whose
@@ -214,24 +255,31 @@ void WorkerThreads::start(Job job) {
 }
 
 WorkerThreads::DueTicket WorkerThreads::startAt(MainQueue& queue, ContinuousInstant deadline, Job job,
-                                                Completion completion) {
+                                                Completion completion, std::optional<ContinuousInstant> expectedNext) {
+    const bool realClock = countsTheRealClock(queue);
     std::uint64_t id = 0;
-    bool firstOfDeadline = false;
+    bool startWaiter = false;
+    bool scheduleTimer = false;
     {
         std::lock_guard lock(due_->mutex);
         id = due_->nextId++;
         auto group = findGroup(*due_, &queue, deadline);
         if (group == due_->waiting.end()) {
-            firstOfDeadline = true;
-            group = due_->waiting.insert(due_->waiting.end(), DueJobs::Group{&queue, deadline, {}});
+            scheduleTimer = !realClock;
+            group = due_->waiting.insert(due_->waiting.end(), DueJobs::Group{&queue, deadline, {}, false, false});
         }
-        group->entries.push_back({id, &queue, std::move(job), std::move(completion)});
+        group->expectedOnly = false;
+        group->entries.push_back({id, &queue, std::move(job), std::move(completion), expectedNext});
+        if (realClock && !group->waited) {
+            group->waited = true;
+            startWaiter = true;
+        }
     }
-    if (firstOfDeadline && countsTheRealClock(queue)) {
+    if (startWaiter) {
         start([jobs = due_, queue = &queue, deadline](std::stop_token stop) {
             awaitThenRunDue(jobs, queue, deadline, std::move(stop));
         });
-    } else if (firstOfDeadline) {
+    } else if (scheduleTimer) {
         queue.schedule(deadline, [jobs = std::weak_ptr<DueJobs>(due_), queue = &queue, deadline] {
             if (auto live = jobs.lock()) fireDue(live, queue, deadline);
         });

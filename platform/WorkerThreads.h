@@ -6,6 +6,7 @@
 #include <vector>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -59,7 +60,11 @@ public:
     // its own, so a job that blocks holds up only itself and the jobs after it in its batch until
     // the next deadline, which takes over those jobs and hands over the completions already earned.
     // Jobs not started when the pool is destroyed are dropped with their completions, unrun.
-    DueTicket startAt(MainQueue& queue, ContinuousInstant deadline, Job job, Completion completion);
+    // `expectedNext` says when the caller expects to hand over its next job (periodic work): on
+    // the real clock the worker that ran the batch then waits for that deadline itself, being
+    // awake already, so handing the next job over wakes no thread.
+    DueTicket startAt(MainQueue& queue, ContinuousInstant deadline, Job job, Completion completion,
+                      std::optional<ContinuousInstant> expectedNext = std::nullopt);
     // Any thread. Drops the job and its completion if the job has not started yet; returns
     // whether it did. A started job runs to its end and its completion runs as usual.
     static bool cancelDue(const DueTicket& ticket);

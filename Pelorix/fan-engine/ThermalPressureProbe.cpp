@@ -16,8 +16,9 @@ platform::Task<void> refreshLoop(platform::WorkerThreads* workers, const platfor
     for (;;) {
         // On the sampling ticks, so that the read shares the monitors' worker and main-thread
         // wake-ups instead of adding its own every two seconds.
-        const auto deadline = AlignedSamplingScheduler::deadline(clock->now(), std::chrono::seconds(2));
-        *underPressure = co_await platform::runInBackgroundAt(*workers, deadline, read);
+        constexpr platform::ContinuousDuration period = std::chrono::seconds(2);
+        const auto deadline = AlignedSamplingScheduler::deadline(clock->now(), period);
+        *underPressure = co_await platform::runInBackgroundAt(*workers, deadline, read, period);
     }
 }
 

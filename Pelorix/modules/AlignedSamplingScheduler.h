@@ -35,7 +35,7 @@ public:
         }
         // Bound to a name first: this compiler mishandles lambdas written inside a co_await.
         const std::function<void(std::stop_token)> nothing = [](std::stop_token) {};
-        co_await platform::runInBackgroundAt(*workers_, tick, nothing);
+        co_await platform::runInBackgroundAt(*workers_, tick, nothing, duration);
     }
 
     static platform::ContinuousInstant deadline(platform::ContinuousInstant now, platform::ContinuousDuration duration) {

@@ -94,7 +94,7 @@ private:
                     // Every module's sample due on the same tick runs on one worker, and the runs
                     // resume together: one wake-up of the main thread per tick for all of them.
                     const auto deadline = AlignedSamplingScheduler::deadline(clock->now(), Sampler::interval());
-                    state = co_await platform::runInBackgroundAt(*workers, deadline, sample);
+                    state = co_await platform::runInBackgroundAt(*workers, deadline, sample, Sampler::interval());
                 }
             } catch (const platform::TaskCancelled&) {
             }

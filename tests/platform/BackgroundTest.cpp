@@ -423,6 +423,51 @@ TEST(RealClockDueBackgroundTest, DestroyingThePoolEndsAWorkerWaitingForADeadline
     EXPECT_FALSE(run.resumed);
 }
 
+Task<void> runPeriodically(WorkerThreads* workers, ContinuousInstant first, ContinuousDuration period,
+                           std::vector<DueRun>* ticks) {
+    auto deadline = first;
+    for (auto& tick : *ticks) {
+        tick.thread = co_await runInBackgroundAt(
+            *workers, deadline, [](std::stop_token) { return std::this_thread::get_id(); }, period);
+        tick.resumed = true;
+        deadline = deadline + period;
+    }
+}
+
+// Periodic work says when its next job comes: the worker of a tick stays to wait for the next
+// one, so handing that job over wakes no thread, and every tick runs on the same worker.
+TEST(RealClockDueBackgroundTest, APeriodicWorkerWaitsForTheNextTickItself) {
+    RealClockQueue queue;
+    WorkerThreads workers;
+    std::vector<DueRun> ticks(4);
+    spawn(queue, runPeriodically(&workers, queue.clock().now() + 10ms, 10ms, &ticks));
+    queue.runUntil([&] {
+        if (!ticks[0].resumed || ticks[1].resumed) return ticks.back().resumed;
+        // Resumed from the first tick, before its next job is handed over: the worker is
+        // already waiting for that tick.
+        EXPECT_EQ(workers.runningCount(), 1u);
+        return ticks.back().resumed;
+    });
+    for (const auto& tick : ticks) EXPECT_EQ(tick.thread, ticks.front().thread);
+    EXPECT_EQ(workers.threadCount(), 1u);
+    EXPECT_EQ(queue.timerCount(), 0u);
+    // No job comes for the tick after the last: its worker leaves at that tick.
+    workers.waitUntilIdle();
+}
+
+// A tick expected an hour away that no job claims must not hold up the pool's end.
+TEST(RealClockDueBackgroundTest, DestroyingThePoolEndsAWorkerWaitingForAnExpectedTick) {
+    RealClockQueue queue;
+    std::vector<DueRun> ticks(1);
+    {
+        WorkerThreads workers;
+        spawn(queue, runPeriodically(&workers, queue.clock().now() + 5ms, 1h, &ticks));
+        queue.runUntil([&] { return ticks.front().resumed; });
+        EXPECT_EQ(workers.runningCount(), 1u) << "the worker waits for the expected tick";
+    }
+    EXPECT_TRUE(ticks.front().resumed);
+}
+
 TEST(RealClockDueBackgroundTest, AJobStillRunningAtTheNextDeadlineHoldsUpOnlyItself) {
     RealClockQueue queue;
     WorkerThreads workers;
