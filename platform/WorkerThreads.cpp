@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/DeadlineWatchdog.h"
 #include "platform/MainQueue.h"
 
 namespace pelorix::platform {
@@ -26,8 +27,20 @@ struct DueJobs {
         MainQueue* queue;
         ContinuousInstant deadline;
         std::vector<Entry> entries;
-        bool waited = false;        // a worker waits for its deadline (real clock only)
         bool expectedOnly = false;  // made ahead by a worker for work expected there; no job yet
+    };
+    // On the real clock one worker at a time holds a queue's deadlines: it sleeps until the
+    // earliest, runs its batch and goes on to the next, so ticks of different periods wake one
+    // thread, and the same one. Should a batch still run when the next deadline comes (a job
+    // that blocks), the watchdog hands the role to another worker, so that the blocked job holds
+    // up only its own batch.
+    struct Waiter {
+        MainQueue* queue = nullptr;
+        std::uint64_t holder = 0;  // which worker holds the role; a new one is numbered afresh
+        bool present = false;      // a worker holds the role
+        bool running = false;      // ... and is running a batch rather than waiting
+        ContinuousInstant runningSince;
+        std::optional<ContinuousInstant> target;  // the deadline it sleeps towards
     };
     struct Earned {
         MainQueue* queue;
@@ -44,6 +57,11 @@ struct DueJobs {
     std::vector<Earned> earned;     // ran, completion not yet handed to its queue
     std::size_t runners = 0;
     std::uint64_t nextId = 1;
+    std::vector<Waiter> waiters;  // one per queue of the real clock
+    std::uint64_t nextHolder = 1;
+    // Fires when a batch still runs at the next deadline of its queue; null in tests of a
+    // virtual clock, once the pool is being destroyed, or when the kernel refused one.
+    DeadlineWatchdog* watchdog = nullptr;
 };
 
 namespace {
@@ -70,32 +88,99 @@ std::vector<DueJobs::Group>::iterator findGroup(DueJobs& jobs, MainQueue* queue,
     });
 }
 
-// Caller holds the lock. Makes a group for each deadline the batch's jobs expect to be handed
-// again, and takes the earliest deadline of `queue` that no worker waits for yet: the worker that
-// has just run a batch is awake anyway, so waiting for the next one costs no wake-up, where
-// handing the next deadline to an idle worker later would cost one.
-std::optional<ContinuousInstant> adoptNextDeadline(DueJobs& jobs, MainQueue* queue,
-                                                   const std::vector<ContinuousInstant>& expected) {
-    for (const auto deadline : expected) {
-        if (findGroup(jobs, queue, deadline) == jobs.waiting.end()) {
-            jobs.waiting.push_back(DueJobs::Group{queue, deadline, {}, false, true});
-        }
+// Which worker runs a batch on the real clock: the holder of `queue`'s role it was given.
+struct Claim {
+    MainQueue* queue = nullptr;
+    std::uint64_t holder = 0;
+};
+
+DueJobs::Waiter& waiterOf(DueJobs& jobs, MainQueue* queue) {
+    for (auto& waiter : jobs.waiters) {
+        if (waiter.queue == queue) return waiter;
     }
-    DueJobs::Group* earliest = nullptr;
-    for (auto& group : jobs.waiting) {
-        if (group.queue != queue || group.waited) continue;
-        if (!earliest || group.deadline < earliest->deadline) earliest = &group;
-    }
-    if (!earliest) return std::nullopt;
-    earliest->waited = true;
-    return earliest->deadline;
+    DueJobs::Waiter waiter;
+    waiter.queue = queue;
+    return jobs.waiters.emplace_back(waiter);
 }
 
-// A worker's turn: runs due jobs until none is left, then hands over what they earned. Given
-// `adoptFor` (a queue of the real clock), returns the next deadline of that queue the worker is to
-// wait for, if it took one.
-std::optional<ContinuousInstant> runDue(const std::shared_ptr<DueJobs>& jobs, std::stop_token stop,
-                                        MainQueue* adoptFor = nullptr) {
+// The role as `claim` holds it, or null once the watchdog gave it to another worker.
+DueJobs::Waiter* heldRole(DueJobs& jobs, const Claim& claim) {
+    DueJobs::Waiter& waiter = waiterOf(jobs, claim.queue);
+    return waiter.present && waiter.holder == claim.holder ? &waiter : nullptr;
+}
+
+// Caller holds the lock. Gives `waiter`'s role to a new holder and returns its claim; the worker
+// that held it leaves once its batch is done.
+Claim handOver(DueJobs& jobs, DueJobs::Waiter& waiter) {
+    waiter.present = true;
+    waiter.running = false;
+    waiter.target.reset();
+    waiter.holder = jobs.nextHolder++;
+    return {waiter.queue, waiter.holder};
+}
+
+// A batch takes well under a millisecond. One still running this long after it began, when a
+// later deadline of its queue has come, is stuck or starved; one that merely began late (after a
+// resume, on a busy machine) and finds the next deadline already past is not.
+constexpr ContinuousDuration overrunGrace = std::chrono::milliseconds(50);
+
+// When the next deadline with a job of `waiter`'s queue needs another worker, should the batch
+// still run then.
+std::optional<ContinuousInstant> takeOverAt(const DueJobs& jobs, const DueJobs::Waiter& waiter) {
+    std::optional<ContinuousInstant> earliest;
+    for (const auto& group : jobs.waiting) {
+        if (group.queue != waiter.queue || group.entries.empty()) continue;
+        if (!earliest || group.deadline < *earliest) earliest = group.deadline;
+    }
+    if (earliest) earliest = std::max(*earliest, waiter.runningSince + overrunGrace);
+    return earliest;
+}
+
+// Caller holds the lock. The earliest take-over among the queues whose worker runs a batch.
+std::optional<ContinuousInstant> overrunWatch(const DueJobs& jobs) {
+    std::optional<ContinuousInstant> earliest;
+    for (const auto& waiter : jobs.waiters) {
+        if (!waiter.present || !waiter.running) continue;
+        const auto at = takeOverAt(jobs, waiter);
+        if (at && (!earliest || *at < *earliest)) earliest = at;
+    }
+    return earliest;
+}
+
+void rearmWatchdog(DueJobs& jobs) {
+    if (jobs.watchdog) jobs.watchdog->arm(overrunWatch(jobs));
+}
+
+// Caller holds the lock. The earliest group of `queue`, after dropping those whose every job was
+// cancelled; a group made ahead with no job yet stays until its deadline, as a job may still come.
+std::vector<DueJobs::Group>::iterator earliestGroup(DueJobs& jobs, MainQueue* queue) {
+    std::erase_if(jobs.waiting, [&](const DueJobs::Group& group) {
+        return group.queue == queue && group.entries.empty() && !group.expectedOnly;
+    });
+    auto earliest = jobs.waiting.end();
+    for (auto group = jobs.waiting.begin(); group != jobs.waiting.end(); ++group) {
+        if (group->queue != queue) continue;
+        if (earliest == jobs.waiting.end() || group->deadline < earliest->deadline) earliest = group;
+    }
+    return earliest;
+}
+
+// Caller holds the lock. Makes a group for each deadline the batch's jobs expect to be handed
+// again, so that the queue's worker, awake anyway, goes on to wait for them, where handing them
+// over later would have to wake a worker.
+void expectAhead(DueJobs& jobs, MainQueue* queue, const std::vector<ContinuousInstant>& expected) {
+    for (const auto deadline : expected) {
+        if (findGroup(jobs, queue, deadline) == jobs.waiting.end()) {
+            jobs.waiting.push_back(DueJobs::Group{queue, deadline, {}, true});
+        }
+    }
+}
+
+// A worker's turn: runs due jobs until none is left, then hands over what they earned. Given a
+// `claim` (a queue of the real clock), it first makes groups for the deadlines its jobs expect and
+// marks the worker as waiting again, before the completions go out: the tasks they resume hand
+// over their next jobs.
+void runDue(const std::shared_ptr<DueJobs>& jobs, std::stop_token stop, std::optional<Claim> claim = std::nullopt) {
     std::vector<ContinuousInstant> expected;
     for (;;) {
         DueJobs::Entry entry;
@@ -103,18 +188,22 @@ std::optional<ContinuousInstant> runDue(const std::shared_ptr<DueJobs>& jobs, st
             std::unique_lock lock(jobs->mutex);
             if (jobs->runnable.empty()) {
                 jobs->runners -= 1;
-                std::optional<ContinuousInstant> adopted;
-                // Before the completions go out: the tasks they resume hand over their next jobs.
-                if (adoptFor && jobs->pool) adopted = adoptNextDeadline(*jobs, adoptFor, expected);
+                if (claim && jobs->pool) {
+                    expectAhead(*jobs, claim->queue, expected);
+                    if (auto* role = heldRole(*jobs, *claim)) {
+                        role->running = false;
+                        rearmWatchdog(*jobs);
+                    }
+                }
                 auto earned = std::exchange(jobs->earned, {});
                 lock.unlock();
                 deliver(std::move(earned));
-                return adopted;
+                return;
             }
             entry = std::move(jobs->runnable.front());
             jobs->runnable.pop_front();
         }
-        if (adoptFor && entry.queue == adoptFor && entry.expectedNext) expected.push_back(*entry.expectedNext);
+        if (claim && entry.queue == claim->queue && entry.expectedNext) expected.push_back(*entry.expectedNext);
         entry.job(stop);
         entry.job = nullptr;  // release captures on the worker
         std::lock_guard lock(jobs->mutex);
@@ -151,42 +240,92 @@ void fireDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousI
     deliver(std::move(overdue));
 }
 
-// Waits for one deadline of the real continuous clock and makes its jobs due; false when there is
-// nothing to run: every job of the deadline was cancelled (a group made ahead with no job yet
-// waits for its deadline, as a job may still come), or the pool is being destroyed. The condition
-// variable counts the monotonic clock, which stands still while the machine sleeps, so each
-// wake-up looks at the continuous clock again (as the queue's own timers do).
-bool awaitDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousInstant deadline) {
+void holdDeadlines(const std::shared_ptr<DueJobs>& jobs, Claim claim, std::stop_token stop);
+
+WorkerThreads::Job holdingDeadlines(const std::shared_ptr<DueJobs>& jobs, Claim claim) {
+    return [jobs, claim](std::stop_token stop) { holdDeadlines(jobs, claim, std::move(stop)); };
+}
+
+// Waits for the next deadline of the role's queue and makes its jobs due; false when the worker
+// is to leave: no deadline is left, the role went to another worker, or the pool is being
+// destroyed. The condition variable counts the monotonic clock, which stands still while the
+// machine sleeps, so each wake-up looks at the continuous clock again (as the queue's own timers
+// do). Without a watchdog the role goes to a successor before the batch runs, so that a job that
+// blocks never holds up the next deadline: `successor` then names it.
+bool awaitDue(const std::shared_ptr<DueJobs>& jobs, const Claim& claim, std::optional<Claim>& successor) {
     const Clock& clock = SystemClock::shared();
     std::vector<DueJobs::Earned> overdue;
     {
         std::unique_lock lock(jobs->mutex);
         for (;;) {
-            auto group = findGroup(*jobs, queue, deadline);
-            if (!jobs->pool || group == jobs->waiting.end()) return false;
-            if (group->entries.empty() && !group->expectedOnly) {
-                jobs->waiting.erase(group);
+            auto* role = heldRole(*jobs, claim);
+            if (!role) return false;
+            auto group = earliestGroup(*jobs, claim.queue);
+            if (!jobs->pool || group == jobs->waiting.end()) {
+                role->present = false;
+                role->target.reset();
                 return false;
             }
-            const ContinuousDuration remaining = deadline - clock.now();
-            if (remaining <= ContinuousDuration::zero()) {
-                if (!makeDue(*jobs, group, overdue)) return false;
-                break;
+            const ContinuousDuration remaining = group->deadline - clock.now();
+            if (remaining > ContinuousDuration::zero()) {
+                role->target = group->deadline;
+                jobs->changed.wait_for(lock, remaining);
+                continue;
             }
-            jobs->changed.wait_for(lock, remaining);
+            role->target.reset();
+            if (!makeDue(*jobs, group, overdue)) continue;  // made ahead and never claimed
+            if (jobs->watchdog) {
+                role->running = true;
+                role->runningSince = clock.now();
+                rearmWatchdog(*jobs);
+            } else {
+                successor = handOver(*jobs, *role);
+            }
+            break;
         }
     }
     deliver(std::move(overdue));
     return true;
 }
 
-// A worker that waits for deadlines of the real continuous clock itself and runs their jobs: the
-// main thread is not woken just to hand them over. After each batch it goes on to the next
-// deadline no other worker waits for, if there is one.
-void awaitThenRunDue(const std::shared_ptr<DueJobs>& jobs, MainQueue* queue, ContinuousInstant deadline,
-                     std::stop_token stop) {
-    std::optional<ContinuousInstant> next = deadline;
-    while (next && awaitDue(jobs, queue, *next)) next = runDue(jobs, stop, queue);
+// A worker holding a real-clock queue's deadlines: it waits for each in turn and runs its batch,
+// and leaves when none is left or the role went to another worker.
+void holdDeadlines(const std::shared_ptr<DueJobs>& jobs, Claim claim, std::stop_token stop) {
+    for (;;) {
+        std::optional<Claim> successor;
+        if (!awaitDue(jobs, claim, successor)) return;
+        if (successor) {
+            WorkerThreads* pool = nullptr;
+            {
+                std::lock_guard lock(jobs->mutex);
+                pool = jobs->pool;
+            }
+            if (pool) pool->start(holdingDeadlines(jobs, *successor));
+        }
+        runDue(jobs, stop, claim);
+    }
+}
+
+// The watchdog fired: a worker still runs its batch at its queue's next deadline (and has run it
+// for longer than a batch takes). Another worker takes the queue's deadlines; the first leaves
+// when its batch is done.
+void takeOverFromOverrunningWorkers(const std::shared_ptr<DueJobs>& jobs) {
+    std::vector<Claim> takeovers;
+    WorkerThreads* pool = nullptr;
+    {
+        std::lock_guard lock(jobs->mutex);
+        pool = jobs->pool;
+        if (!pool) return;
+        const auto now = SystemClock::shared().now();
+        for (auto& waiter : jobs->waiters) {
+            if (!waiter.present || !waiter.running) continue;
+            if (const auto at = takeOverAt(*jobs, waiter); at && *at <= now) {
+                takeovers.push_back(handOver(*jobs, waiter));
+            }
+        }
+        rearmWatchdog(*jobs);
+    }
+    for (const auto& claim : takeovers) pool->start(holdingDeadlines(jobs, claim));
 }
 
 // The program's queue counts the real continuous clock; the tests' queues a virtual one, whose
@@ -209,11 +348,15 @@ WorkerThreads::~WorkerThreads() {
         {
             std::lock_guard lock(due_->mutex);
             due_->pool = nullptr;
+            due_->watchdog = nullptr;
             waiting.swap(due_->waiting);
             runnable.swap(due_->runnable);
         }
         due_->changed.notify_all();  // workers waiting for a deadline give up
     }
+    // Outside the lock, which its callback takes. A callback still running may start one more
+    // worker, which finds the pool going and leaves.
+    watchdog_.reset();
     std::vector<Worker*> idle;
     {
         std::lock_guard lock(mutex_);
@@ -257,8 +400,10 @@ void WorkerThreads::start(Job job) {
 WorkerThreads::DueTicket WorkerThreads::startAt(MainQueue& queue, ContinuousInstant deadline, Job job,
                                                 Completion completion, std::optional<ContinuousInstant> expectedNext) {
     const bool realClock = countsTheRealClock(queue);
+    if (realClock) watchOverruns();
     std::uint64_t id = 0;
-    bool startWaiter = false;
+    std::optional<Claim> startWaiter;
+    bool wakeWaiter = false;
     bool scheduleTimer = false;
     {
         std::lock_guard lock(due_->mutex);
@@ -266,25 +411,40 @@ WorkerThreads::DueTicket WorkerThreads::startAt(MainQueue& queue, ContinuousInst
         auto group = findGroup(*due_, &queue, deadline);
         if (group == due_->waiting.end()) {
             scheduleTimer = !realClock;
-            group = due_->waiting.insert(due_->waiting.end(), DueJobs::Group{&queue, deadline, {}, false, false});
+            group = due_->waiting.insert(due_->waiting.end(), DueJobs::Group{&queue, deadline, {}, false});
         }
         group->expectedOnly = false;
         group->entries.push_back({id, &queue, std::move(job), std::move(completion), expectedNext});
-        if (realClock && !group->waited) {
-            group->waited = true;
-            startWaiter = true;
+        if (realClock) {
+            auto& waiter = waiterOf(*due_, &queue);
+            if (!waiter.present) {
+                startWaiter = handOver(*due_, waiter);
+            } else if (waiter.running) {
+                rearmWatchdog(*due_);
+            } else {
+                // A waiter between two waits looks at every group before it sleeps again.
+                wakeWaiter = waiter.target && deadline < *waiter.target;
+            }
         }
     }
     if (startWaiter) {
-        start([jobs = due_, queue = &queue, deadline](std::stop_token stop) {
-            awaitThenRunDue(jobs, queue, deadline, std::move(stop));
-        });
+        start(holdingDeadlines(due_, *startWaiter));
+    } else if (wakeWaiter) {
+        due_->changed.notify_all();
     } else if (scheduleTimer) {
         queue.schedule(deadline, [jobs = std::weak_ptr<DueJobs>(due_), queue = &queue, deadline] {
             if (auto live = jobs.lock()) fireDue(live, queue, deadline);
         });
     }
     return {due_, id};
+}
+
+void WorkerThreads::watchOverruns() {
+    std::call_once(watchdogMade_, [this] {
+        watchdog_ = DeadlineWatchdog::create([jobs = due_] { takeOverFromOverrunningWorkers(jobs); });
+        std::lock_guard lock(due_->mutex);
+        due_->watchdog = watchdog_.get();
+    });
 }
 
 bool WorkerThreads::cancelDue(const DueTicket& ticket) {
@@ -298,8 +458,16 @@ bool WorkerThreads::cancelDue(const DueTicket& ticket) {
             found != group.entries.end()) {
             dropped = std::move(*found);
             group.entries.erase(found);
-            // A worker waiting for this deadline leaves at once if nothing is left to run.
-            if (group.entries.empty()) jobs->changed.notify_all();
+            if (group.entries.empty()) {
+                // The queue's worker, asleep towards this deadline, goes on to the next one or
+                // leaves if none is left; one running a batch no longer needs watching for it.
+                const auto& waiter = waiterOf(*jobs, group.queue);
+                if (waiter.running) {
+                    rearmWatchdog(*jobs);
+                } else if (waiter.target == group.deadline) {
+                    jobs->changed.notify_all();
+                }
+            }
             return true;
         }
     }

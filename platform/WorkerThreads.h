@@ -14,6 +14,7 @@
 
 namespace pelorix::platform {
 
+class DeadlineWatchdog;
 class MainQueue;
 struct DueJobs;
 
@@ -50,19 +51,21 @@ public:
     // Any thread.
     void start(Job job);
     // Main-queue thread only. Runs `job` on a worker once the queue's clock reaches `deadline`,
-    // then `completion` on the queue. On the real continuous clock a worker waits for the
-    // deadline itself, so that the main thread wakes once per tick (for the completions) rather
-    // than also to hand the jobs over; on another clock (a test's virtual one) a queue timer
-    // hands them over. Jobs due at the same deadline on the same queue run one
+    // then `completion` on the queue. Jobs due at the same deadline on the same queue run one
     // after another on one worker and their completions run together in one queue job, in the
     // order the jobs were handed over: periodic work that shares its ticks then wakes one worker
-    // and the main thread once per tick, instead of once per job. Each deadline starts a worker of
-    // its own, so a job that blocks holds up only itself and the jobs after it in its batch until
-    // the next deadline, which takes over those jobs and hands over the completions already earned.
+    // and the main thread once per tick, instead of once per job. On the real continuous clock
+    // one worker holds all of a queue's deadlines: it sleeps until the earliest, runs its batch
+    // and goes on to the next, so the main thread is not woken to hand jobs over and ticks of
+    // different periods wake that one thread; should a batch still run when a later deadline with
+    // jobs comes (a job that blocks), a watchdog timer gives the deadlines to another worker, so
+    // the blocked job holds up only itself and the jobs after it in its batch, which the next
+    // deadline's worker takes over along with the completions already earned. On another clock
+    // (a test's virtual one) a queue timer hands each deadline's jobs to a worker of its own.
     // Jobs not started when the pool is destroyed are dropped with their completions, unrun.
-    // `expectedNext` says when the caller expects to hand over its next job (periodic work): on
-    // the real clock the worker that ran the batch then waits for that deadline itself, being
-    // awake already, so handing the next job over wakes no thread.
+    // `expectedNext` says when the caller expects to hand over its next job (periodic work): the
+    // real clock's worker then waits for that deadline too, even before the job comes, so handing
+    // the next job over wakes no thread.
     DueTicket startAt(MainQueue& queue, ContinuousInstant deadline, Job job, Completion completion,
                       std::optional<ContinuousInstant> expectedNext = std::nullopt);
     // Any thread. Drops the job and its completion if the job has not started yet; returns
@@ -84,6 +87,9 @@ private:
         std::thread thread;
     };
     void serve(Worker& worker);
+    // Makes the watchdog for batches that overrun their tick, once: only pools with work on the
+    // real clock need its thread.
+    void watchOverruns();
 
     mutable std::mutex mutex_;
     std::condition_variable allDone_;
@@ -93,6 +99,8 @@ private:
     std::stop_source stop_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::shared_ptr<DueJobs> due_;
+    std::once_flag watchdogMade_;
+    std::unique_ptr<DeadlineWatchdog> watchdog_;
 };
 
 }  // namespace pelorix::platform

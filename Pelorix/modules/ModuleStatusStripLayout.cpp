@@ -81,7 +81,12 @@ platform::Point labelLetterOrigin(platform::Size bounds, int count, int index, p
 double labelLetterPointSize(int count) { return 20.0 / std::max(count, 1); }
 
 YUpRect fillBarFillFrame(platform::Size bounds, double fraction) {
-    return {0, 0, bounds.width, std::max(bounds.height * fraction, 1.0)};
+    // A step of 1/128 pt moves an edge pixel's coverage by under 1 % at up to twice the scale, so
+    // nobody sees it; snapping to it lets the bar know a new figure draws the same pixels without
+    // drawing it.
+    constexpr double step = 1.0 / 128;
+    const double height = std::round(std::max(bounds.height * fraction, 1.0) / step) * step;
+    return {0, 0, bounds.width, height};
 }
 
 double fillBarCornerRadius(platform::Size bounds) { return std::min(bounds.width * 0.5, 1.5); }

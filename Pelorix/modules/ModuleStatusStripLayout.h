@@ -58,7 +58,7 @@ platform::Point labelLetterOrigin(platform::Size bounds, int count, int index, p
 double labelLetterPointSize(int count);
 
 // The fill bar: the track is the whole bounds; the fill grows from the bottom and is never lower
-// than 1 pt. The fraction is clamped by the caller.
+// than 1 pt; its height moves in steps of 1/128 pt. The fraction is clamped by the caller.
 YUpRect fillBarFillFrame(platform::Size bounds, double fraction);
 double fillBarCornerRadius(platform::Size bounds);
 

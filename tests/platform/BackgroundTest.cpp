@@ -455,6 +455,38 @@ TEST(RealClockDueBackgroundTest, APeriodicWorkerWaitsForTheNextTickItself) {
     workers.waitUntilIdle();
 }
 
+// Ticks of different periods (a sampler every second, another every three) fall on different
+// deadlines: one worker holds them all and wakes for each in turn, rather than one worker
+// sleeping per deadline.
+TEST(RealClockDueBackgroundTest, DeadlinesOfOneQueueWaitOnOneWorkerInTurn) {
+    RealClockQueue queue;
+    WorkerThreads workers;
+    const auto start = queue.clock().now();
+    std::vector<DueRun> runs(3);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        spawn(queue, runDueAt(&workers, start + (i + 1) * 20ms, &runs[i]));
+    }
+    queue.runPending();
+    EXPECT_EQ(workers.runningCount(), 1u) << "one worker waits for all three deadlines";
+    queue.runUntil([&] { return std::all_of(runs.begin(), runs.end(), [](const DueRun& run) { return run.resumed; }); });
+    for (const auto& run : runs) EXPECT_EQ(run.thread, runs.front().thread);
+    EXPECT_EQ(workers.threadCount(), 1u);
+    EXPECT_EQ(queue.timerCount(), 0u);
+}
+
+// A job handed over for a deadline earlier than the one the worker sleeps towards wakes it.
+TEST(RealClockDueBackgroundTest, AnEarlierDeadlineWakesTheWorkerHoldingALaterOne) {
+    RealClockQueue queue;
+    WorkerThreads workers;
+    DueRun late, early;
+    spawn(queue, runDueAt(&workers, queue.clock().now() + 1h, &late));
+    queue.runPending();
+    spawn(queue, runDueAt(&workers, queue.clock().now() + 5ms, &early));
+    queue.runUntil([&] { return early.resumed; });
+    EXPECT_FALSE(late.resumed);
+    EXPECT_EQ(workers.threadCount(), 1u);
+}
+
 // A tick expected an hour away that no job claims must not hold up the pool's end.
 TEST(RealClockDueBackgroundTest, DestroyingThePoolEndsAWorkerWaitingForAnExpectedTick) {
     RealClockQueue queue;

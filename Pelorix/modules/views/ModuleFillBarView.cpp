@@ -34,7 +34,11 @@ void ModuleFillBarView::setFraction(double fraction) {
     // Every sample sets the fraction; repainting only on a change keeps a still bar from
     // costing a paint (and an X round trip) each tick.
     if (fraction == fraction_) return;
+    const QRectF shown = fillFrame();
     fraction_ = fraction;
+    // The same frame draws the same pixels: an idle processor's bar, held at its 1-pt floor, or a
+    // volume whose figure moves by a few bytes, costs no layer at all.
+    if (fillFrame() == shown) return;
     if (paintedScale_ && !fill_.image.isNull() && keyFor(*paintedScale_, fillColor()) == fill_.key) {
         drawLayer(spareFill_, fill_.key, fillFrame());
         if (spareFill_ == fill_.image) return;

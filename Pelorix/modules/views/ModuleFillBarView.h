@@ -10,8 +10,9 @@ namespace pelorix::views {
 // A thin vertical bar filled from the bottom to a fraction, over a faint track.
 //
 // The track and the fill are each kept as a layer of the bar's device pixels, drawn once and
-// copied onto the strip: a new fraction draws only the fill's layer, and one whose layer comes
-// out the same (a figure that moved by less than the rasteriser can show) repaints nothing.
+// copied onto the strip: a new fraction that keeps the fill's frame draws nothing, one that moves
+// it draws only the fill's layer, and one whose layer comes out the same (a figure that moved by
+// less than the rasteriser can show) repaints nothing.
 class ModuleFillBarView final : public QWidget {
     Q_OBJECT
 

@@ -85,8 +85,8 @@ TEST(ModuleFillBarViewTest, KeptLayersGiveThePixelsOfDrawingInPlace) {
     }
 }
 
-// A fraction that moved by less than the rasteriser shows costs one layer and no repaint; one
-// that moved a pixel's worth repaints the bar once, from its kept track.
+// A fraction that keeps the fill's frame costs nothing, not even a layer; one that moves it
+// repaints the bar once, from its kept track.
 TEST(ModuleFillBarViewTest, RepaintsOnlyWhenTheFillsPixelsChange) {
     Backdrop backdrop;
     backdrop.bar->setFraction(0.5123);
@@ -103,9 +103,12 @@ TEST(ModuleFillBarViewTest, RepaintsOnlyWhenTheFillsPixelsChange) {
     };
     const std::vector<Step> steps{
         {"none", 0.5123, 0, 0},
-        {"a billionth", 0.5123 + 1e-9, 0, 1},
+        {"a billionth", 0.5123 + 1e-9, 0, 0},
+        {"one step of the fill's height", 0.5123 + 1.0 / 128 / 20, 1, 1},
         {"a twentieth", 0.5623, 1, 1},
         {"back", 0.5123, 1, 1},
+        {"down to the 1-pt floor", 0.01, 1, 1},
+        {"still at the floor", 0.02, 0, 0},
     };
     for (const auto& step : steps) {
         counter.reset();
