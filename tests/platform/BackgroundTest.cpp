@@ -29,8 +29,10 @@ struct WorkerReport {
     int niceness = 0;
 };
 
-Task<void> measureElsewhere(WorkerThreads* workers, const MainQueue* queue, WorkerReport* report, bool* resumedOnMain) {
-    *report = co_await runInBackground(*workers, [](std::stop_token) {
+Task<void> measureElsewhere(WorkerThreads* workers, const MainQueue* queue, WorkerReport* report, bool* resumedOnMain,
+                            std::binary_semaphore* go) {
+    *report = co_await runInBackground(*workers, [go](std::stop_token) {
+        go->acquire();
         return WorkerReport{std::this_thread::get_id(), getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))};
     });
     *resumedOnMain = queue->isCurrentThread();
@@ -41,8 +43,12 @@ TEST(BackgroundTest, WorkRunsOnALowPriorityWorkerAndTheTaskContinuesOnTheMainQue
     WorkerThreads workers;
     WorkerReport report;
     bool resumedOnMain = false;
-    auto handle = spawn(queue, measureElsewhere(&workers, &queue, &report, &resumedOnMain));
+    // The work waits until the task has suspended: a worker that finished first would post its
+    // result while runPending() still runs, and the task would resume there.
+    std::binary_semaphore go{0};
+    auto handle = spawn(queue, measureElsewhere(&workers, &queue, &report, &resumedOnMain, &go));
     queue.runPending();
+    go.release();
     workers.waitUntilIdle();
     EXPECT_FALSE(handle.isDone()) << "the result waits for the main queue";
     queue.runPending();
