@@ -1,6 +1,7 @@
 #include "platform/readers/KernelFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,18 +10,30 @@
 #include <charconv>
 #include <climits>
 #include <memory>
-#include <variant>
 
-#include "platform/AtomicFile.h"
 
 namespace pelorix::platform {
 
+// Straight system calls on the path as given: a process scan reads two files of every process,
+// and a filesystem path object per file (its components split and allocated) costs more than
+// the reading itself.
 KernelFileText readKernelFile(const std::string& path) {
-    auto read = readFileIfPresent(path);
-    if (const auto* failure = std::get_if<FileError>(&read)) return {{}, failure->errorNumber};
-    auto& bytes = std::get<std::optional<std::string>>(read);
-    if (!bytes) return {{}, ENOENT};
-    return {std::move(*bytes), 0};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {{}, errno};
+    KernelFileText file;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            file = {{}, errno};
+            break;
+        }
+        if (count == 0) break;
+        file.text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return file;
 }
 
 std::optional<std::string> readTrimmedFile(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "platform/readers/LinuxProcessUsageLoader.h"
 
+#include <array>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,10 +31,21 @@ std::optional<ProcessStatFields> LinuxProcessUsageLoader::parseStat(std::string_
     fields.name = repairedUTF8(fields.commBytes);
 
     // Fields after comm, counted from the state (field 3): utime 14, stime 15, starttime 22, rss 24.
-    const auto rest = splitFields(text.substr(close + 1));
+    // Walked in place up to the last one needed: every process of every scan passes here.
+    std::array<std::string_view, 22> rest{};  // fields 3 to 24
+    std::size_t count = 0;
+    std::string_view remaining = text.substr(close + 1);
+    while (count < rest.size()) {
+        const auto start = remaining.find_first_not_of(" \t");
+        if (start == std::string_view::npos) break;
+        remaining.remove_prefix(start);
+        const auto end = std::min(remaining.find_first_of(" \t"), remaining.size());
+        rest[count++] = remaining.substr(0, end);
+        remaining.remove_prefix(end);
+    }
     constexpr std::size_t first = 3;
     auto field = [&](std::size_t number) -> std::optional<std::uint64_t> {
-        if (number - first >= rest.size()) return std::nullopt;
+        if (number - first >= count) return std::nullopt;
         return parseUnsigned(rest[number - first]);
     };
     auto user = field(14);
