@@ -162,18 +162,24 @@ std::optional<FileError> synchronizeFile(const std::filesystem::path& file) {
 }
 
 std::variant<std::optional<std::string>, FileError> readFileIfPresent(const std::filesystem::path& file) {
-    FileDescriptor fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    return readFileIfPresent(file.c_str());
+}
+
+std::variant<std::optional<std::string>, FileError> readFileIfPresent(const char* file) {
+    FileDescriptor fd{::open(file, O_RDONLY | O_CLOEXEC)};
     if (!fd.isOpen()) {
-        if (errno == ENOENT) return std::optional<std::string>{};
-        return failure(FileError::Operation::open, file);
+        const int error = errno;
+        if (error == ENOENT) return std::optional<std::string>{};
+        return failure(FileError::Operation::open, file, error);
     }
     std::string bytes;
     char buffer[16384];
     while (true) {
         ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
         if (count < 0) {
-            if (errno == EINTR) continue;
-            return failure(FileError::Operation::read, file);
+            const int error = errno;
+            if (error == EINTR) continue;
+            return failure(FileError::Operation::read, file, error);
         }
         if (count == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(count));

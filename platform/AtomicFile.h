@@ -39,6 +39,9 @@ std::optional<FileError> synchronizeFile(const std::filesystem::path& file);
 
 // The file's bytes, or none when it does not exist.
 std::variant<std::optional<std::string>, FileError> readFileIfPresent(const std::filesystem::path& file);
+// The same for a path already in the system's form: a reader of many small kernel files (a
+// process scan) would otherwise build and split a path object for every one of them.
+std::variant<std::optional<std::string>, FileError> readFileIfPresent(const char* file);
 
 // Creates the folder and any missing parents with `mode`; an existing folder is fine and keeps
 // its mode.

@@ -12,17 +12,17 @@ namespace pelorix::platform {
 namespace {
 
 itimerspec absoluteExpiry(std::optional<ContinuousInstant> at) {
-    itimerspec spec{};
-    if (!at) return spec;  // all zero disarms
+    itimerspec expiry{};
+    if (!at) return expiry;  // all zero disarms
     const auto ns = at->sinceBoot.count();
     // A zero value would disarm: an instant at or before the clock's start fires at once instead.
     if (ns <= 0) {
-        spec.it_value.tv_nsec = 1;
-        return spec;
+        expiry.it_value.tv_nsec = 1;
+        return expiry;
     }
-    spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    return spec;
+    expiry.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    expiry.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    return expiry;
 }
 
 }  // namespace
@@ -64,10 +64,10 @@ void DeadlineWatchdog::arm(std::optional<ContinuousInstant> at) {
 }
 
 void DeadlineWatchdog::setTimer(std::optional<ContinuousInstant> at) {
-    const itimerspec spec = absoluteExpiry(at);
+    const itimerspec expiry = absoluteExpiry(at);
     // Settings on a valid descriptor with a valid time cannot fail; should one, the watch stays as
     // it was, which at worst fires once for nothing.
-    if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &spec, nullptr) == 0) armed_ = at;
+    if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &expiry, nullptr) == 0) armed_ = at;
 }
 
 void DeadlineWatchdog::watch() {

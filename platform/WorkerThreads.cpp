@@ -94,10 +94,16 @@ struct Claim {
     std::uint64_t holder = 0;
 };
 
-DueJobs::Waiter& waiterOf(DueJobs& jobs, MainQueue* queue) {
+// The role of `queue`'s deadlines; null for a queue that never had work on the real clock.
+DueJobs::Waiter* findWaiter(DueJobs& jobs, MainQueue* queue) {
     for (auto& waiter : jobs.waiters) {
-        if (waiter.queue == queue) return waiter;
+        if (waiter.queue == queue) return &waiter;
     }
+    return nullptr;
+}
+
+DueJobs::Waiter& waiterOf(DueJobs& jobs, MainQueue* queue) {
+    if (auto* waiter = findWaiter(jobs, queue)) return *waiter;
     DueJobs::Waiter waiter;
     waiter.queue = queue;
     return jobs.waiters.emplace_back(waiter);
@@ -105,8 +111,8 @@ DueJobs::Waiter& waiterOf(DueJobs& jobs, MainQueue* queue) {
 
 // The role as `claim` holds it, or null once the watchdog gave it to another worker.
 DueJobs::Waiter* heldRole(DueJobs& jobs, const Claim& claim) {
-    DueJobs::Waiter& waiter = waiterOf(jobs, claim.queue);
-    return waiter.present && waiter.holder == claim.holder ? &waiter : nullptr;
+    auto* waiter = findWaiter(jobs, claim.queue);
+    return waiter && waiter->present && waiter->holder == claim.holder ? waiter : nullptr;
 }
 
 // Caller holds the lock. Gives `waiter`'s role to a new holder and returns its claim; the worker
@@ -461,10 +467,11 @@ bool WorkerThreads::cancelDue(const DueTicket& ticket) {
             if (group.entries.empty()) {
                 // The queue's worker, asleep towards this deadline, goes on to the next one or
                 // leaves if none is left; one running a batch no longer needs watching for it.
-                const auto& waiter = waiterOf(*jobs, group.queue);
-                if (waiter.running) {
+                // None for a queue of a virtual clock: its timer finds the deadline empty.
+                const auto* waiter = findWaiter(*jobs, group.queue);
+                if (waiter && waiter->running) {
                     rearmWatchdog(*jobs);
-                } else if (waiter.target == group.deadline) {
+                } else if (waiter && waiter->target == group.deadline) {
                     jobs->changed.notify_all();
                 }
             }

@@ -1,39 +1,27 @@
 #include "platform/readers/KernelFiles.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <memory>
+#include <variant>
 
+#include "platform/AtomicFile.h"
 
 namespace pelorix::platform {
 
-// Straight system calls on the path as given: a process scan reads two files of every process,
-// and a filesystem path object per file (its components split and allocated) costs more than
-// the reading itself.
 KernelFileText readKernelFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {{}, errno};
-    KernelFileText file;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            file = {{}, errno};
-            break;
-        }
-        if (count == 0) break;
-        file.text.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return file;
+    auto read = readFileIfPresent(path.c_str());
+    if (const auto* failure = std::get_if<FileError>(&read)) return {{}, failure->errorNumber};
+    auto& bytes = std::get<std::optional<std::string>>(read);
+    if (!bytes) return {{}, ENOENT};
+    return {std::move(*bytes), 0};
 }
 
 std::optional<std::string> readTrimmedFile(const std::string& path) {
@@ -109,17 +97,22 @@ std::optional<std::uint64_t> numberedName(std::string_view name, std::string_vie
     return parseUnsigned(name.substr(prefix.size()));
 }
 
+std::optional<std::string_view> takeField(std::string_view& line) {
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        line = {};
+        return std::nullopt;
+    }
+    line.remove_prefix(start);
+    const auto end = std::min(line.find_first_of(" \t"), line.size());
+    const auto field = line.substr(0, end);
+    line.remove_prefix(end);
+    return field;
+}
+
 std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> fields;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        auto start = line.find_first_not_of(" \t", at);
-        if (start == std::string_view::npos) break;
-        auto end = line.find_first_of(" \t", start);
-        if (end == std::string_view::npos) end = line.size();
-        fields.push_back(line.substr(start, end - start));
-        at = end;
-    }
+    while (const auto field = takeField(line)) fields.push_back(*field);
     return fields;
 }
 

@@ -40,6 +40,9 @@ std::optional<std::int32_t> parseProcessID(std::string_view name);
 // The number of a folder name such as "cpu3" or "policy0"; none for any other name.
 std::optional<std::uint64_t> numberedName(std::string_view name, std::string_view prefix);
 std::vector<std::string_view> splitFields(std::string_view line);
+// The next field of `line` split as splitFields() does, taken off its front; none when only
+// blanks are left. For a reader that needs the first few fields of many lines without a list.
+std::optional<std::string_view> takeField(std::string_view& line);
 // A device number written "major:minor" (sysfs dev files, mountinfo); none when malformed.
 using DeviceNumber = std::pair<std::uint32_t, std::uint32_t>;
 std::optional<DeviceNumber> parseDeviceNumber(std::string_view text);

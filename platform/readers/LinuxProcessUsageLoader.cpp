@@ -36,12 +36,9 @@ std::optional<ProcessStatFields> LinuxProcessUsageLoader::parseStat(std::string_
     std::size_t count = 0;
     std::string_view remaining = text.substr(close + 1);
     while (count < rest.size()) {
-        const auto start = remaining.find_first_not_of(" \t");
-        if (start == std::string_view::npos) break;
-        remaining.remove_prefix(start);
-        const auto end = std::min(remaining.find_first_of(" \t"), remaining.size());
-        rest[count++] = remaining.substr(0, end);
-        remaining.remove_prefix(end);
+        const auto next = takeField(remaining);
+        if (!next) break;
+        rest[count++] = *next;
     }
     constexpr std::size_t first = 3;
     auto field = [&](std::size_t number) -> std::optional<std::uint64_t> {
