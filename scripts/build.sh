@@ -8,4 +8,5 @@ shift
 # reuses what ccache compiled for the first.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
-cmake --build "$build_dir" -- -j"$(nproc)"
+# PELORIX_JOBS limits the compile jobs when several trees build on one machine.
+cmake --build "$build_dir" -- -j"${PELORIX_JOBS:-$(nproc)}"
