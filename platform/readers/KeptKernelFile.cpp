@@ -13,7 +13,9 @@ namespace pelorix::platform {
 
 KeptKernelFile::KeptKernelFile(std::string path) : path_(std::move(path)) {}
 
-KeptKernelFile::~KeptKernelFile() { close(); }
+KeptKernelFile::~KeptKernelFile() {
+    close();
+}
 
 void KeptKernelFile::close() {
     if (fd_ >= 0) ::close(fd_);
@@ -64,11 +66,10 @@ int KeptKernelFile::readInto(std::string& text) {
             if (errno == EINTR) continue;
             return errno;
         }
-        const auto asked = text.size() - length;
+        // A short read is not the end: files of many records (the mount table, the disk
+        // counters) come at most about a page a read, whatever room the buffer leaves.
+        if (count == 0) break;
         length += static_cast<std::size_t>(count);
-        // The kernel generates these files whole: a read that leaves room is the end, which
-        // saves the second call a plain read loop makes to see end of file.
-        if (static_cast<std::size_t>(count) < asked) break;
     }
     text.resize(length);
     if (length >= sizeHint_) sizeHint_ = length + length / 4 + 64;

@@ -8,9 +8,10 @@
 namespace pelorix::platform {
 
 // A /proc or /sys file read again and again through one descriptor: each read starts over at
-// offset 0 with pread, which makes the kernel generate the text afresh, so a tick costs no
-// path lookup, open or close. A descriptor that stops working (the file went away with its
-// device) is closed and the file opened again on the next read. Reads are serialised.
+// offset 0 with pread, which makes the kernel generate the text afresh, and goes on at the
+// running offset until the kernel reports the end, so a tick costs no path lookup, open or
+// close. A descriptor that stops working (the file went away with its device) is closed and
+// the file opened again on the next read. Reads are serialised.
 class KeptKernelFile {
 public:
     explicit KeptKernelFile(std::string path);
@@ -35,7 +36,7 @@ private:
     std::mutex lock_;
     int fd_ = -1;
     bool signalsChanges_ = false;  // a /proc file, whose poll reports changes
-    std::size_t sizeHint_ = 4096;  // grows to the largest text seen, so one pread usually does
+    std::size_t sizeHint_ = 4096;  // grows to the largest text seen, so a one-record file fills one pread
 };
 
 }  // namespace pelorix::platform
