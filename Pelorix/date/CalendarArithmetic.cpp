@@ -109,19 +109,20 @@ std::optional<DayComponents> CalendarArithmetic::components(CalendarInstant inst
 }
 
 std::optional<CalendarInstant> CalendarArithmetic::startOfDay(const DayComponents& components) {
-    // Strict, so a day that does not exist in this calendar (31 February) forms no date instead
-    // of rolling into the next month.
+    // Lenient, because a strict calendar refuses a midnight that a clock change skips instead of
+    // moving to the first valid moment; a day that does not exist in this calendar (31 February)
+    // rolls into another and is refused by reading the day back.
     calendar_->clear();
-    calendar_->setLenient(false);
     calendar_->set(UCAL_ERA, components.era);
     calendar_->set(UCAL_YEAR, components.year);
     calendar_->set(UCAL_MONTH, components.month - 1);
     calendar_->set(UCAL_DATE, components.day);
     UErrorCode status = U_ZERO_ERROR;
     const UDate result = calendar_->getTime(status);
-    calendar_->setLenient(true);
     if (U_FAILURE(status)) return std::nullopt;
-    return instantOf(result);
+    const CalendarInstant start = instantOf(result);
+    if (this->components(start) != components) return std::nullopt;
+    return start;
 }
 
 bool CalendarArithmetic::isSameDay(CalendarInstant a, CalendarInstant b) {

@@ -13,12 +13,13 @@ struct CalendarSettings {
 
     friend bool operator==(const CalendarSettings&, const CalendarSettings&) = default;
 
-    // The user's calendar now: the locale's calendar system and first weekday in the system's
-    // time zone.
+    // The user's calendar now: the region format's calendar system and first weekday, in the
+    // zone the program runs in (the one the C library and the calendar store read).
     static CalendarSettings current();
 };
 
-// The viewer's locale for times and zone names ("en_US", "de_DE" …); empty means the default.
+// The viewer's locale for times and zone names ("en_US", "de_DE" …): the user's region format,
+// which may differ from the language of messages; empty means the default.
 struct LocaleSettings {
     std::string identifier;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Reply.h"
+#include "platform/SystemTimeZone.h"
 
 namespace pelorix::platform {
 namespace {
@@ -49,6 +50,36 @@ CalendarInstant instantFrom(ICalTime* time, ICalTimezone* localZone) {
     return std::chrono::system_clock::from_time_t(i_cal_time_as_timet_with_zone(time, zone));
 }
 
+// The zone the rest of the program reads (TZ, else the system's zone), so dates and floating
+// times land on the same local days as everywhere else; UTC when the calendar library knows no
+// zone of that name.
+ICalTimezone* programZone() {
+    const std::string identifier = currentTimeZoneIdentifier();
+    ICalTimezone* zone = nullptr;
+    if (!identifier.empty()) {
+        zone = identifier == "UTC" || identifier == "Etc/UTC" ? i_cal_timezone_get_utc_timezone()
+                                                              : i_cal_timezone_get_builtin_timezone(identifier.c_str());
+    }
+    if (zone == nullptr) zone = e_cal_util_get_system_timezone();
+    return zone != nullptr ? zone : i_cal_timezone_get_utc_timezone();
+}
+
+// The end of an occurrence: its start plus the event's own length in absolute time, so an event
+// across a clock change keeps its real end (01:30 to 04:00 on the night the clocks go forward is
+// an hour and a half). All-day events keep their end date as the store reports it.
+CalendarInstant occurrenceEnd(ICalComponent* component, ICalTime* start, ICalTime* end, ICalTimezone* localZone) {
+    if (i_cal_time_is_date(start)) {
+        return instantFrom(end, localZone);
+    }
+    GObjectPtr<ICalTime> ownStart(i_cal_component_get_dtstart(component));
+    GObjectPtr<ICalTime> ownEnd(i_cal_component_get_dtend(component));  // DTEND, or DTSTART plus DURATION
+    if (!ownStart || !ownEnd || i_cal_time_is_null_time(ownEnd.get()) || i_cal_time_is_date(ownStart.get())) {
+        return instantFrom(end, localZone);
+    }
+    return instantFrom(start, localZone) +
+           (instantFrom(ownEnd.get(), localZone) - instantFrom(ownStart.get(), localZone));
+}
+
 std::optional<std::string> propertyText(ICalComponent* component, ICalPropertyKind kind) {
     GObjectPtr<ICalProperty> property(i_cal_component_get_first_property(component, kind));
     if (!property) {
@@ -68,7 +99,7 @@ StoreEvent eventFrom(ICalComponent* component, const std::string& calendarID, IC
     event.url = propertyText(component, I_CAL_URL_PROPERTY);
     event.isAllDay = i_cal_time_is_date(start);
     event.startDate = instantFrom(start, localZone);
-    event.endDate = instantFrom(end, localZone);
+    event.endDate = occurrenceEnd(component, start, end, localZone);
     event.hasRecurrenceRules = e_cal_util_component_has_recurrences(component);
     bool storedOverride = e_cal_util_component_has_property(component, I_CAL_RECURRENCEID_PROPERTY);
     event.isDetached = storedOverride && !event.hasRecurrenceRules && !isInstance;
@@ -116,6 +147,8 @@ private:
 using ClientRef = GObjectPtr<ECalClient>;
 
 constexpr guint32 connectionWaitSeconds = 1;
+// More than any offset from UTC.
+constexpr time_t secondsPerDay = 24 * 60 * 60;
 
 ClientRef refClient(ECalClient* client) {
     return ClientRef(client != nullptr ? E_CAL_CLIENT(g_object_ref(client)) : nullptr);
@@ -174,12 +207,7 @@ struct RecordsRequest {
 
 class EdsCalendarStore final : public CalendarStore, public std::enable_shared_from_this<EdsCalendarStore> {
 public:
-    EdsCalendarStore() : lifetime_(g_cancellable_new()) {
-        localZone_ = e_cal_util_get_system_timezone();
-        if (localZone_ == nullptr) {
-            localZone_ = i_cal_timezone_get_utc_timezone();
-        }
-    }
+    EdsCalendarStore() : lifetime_(g_cancellable_new()), localZone_(programZone()) {}
 
     // Starts reaching the source registry; a separate step because the reply needs a weak pointer.
     void start() {
@@ -233,6 +261,7 @@ public:
         std::shared_ptr<EdsCalendarStore> self = shared_from_this();
         std::stop_token taskStop = co_await currentCancellation();
         CallCancellation call(taskStop, stop);
+        followProgramZone();
         // Every calendar connects and expands at once, so a first read waits for the slowest
         // calendar rather than for all of them in turn; the replies are collected in calendar order.
         for (const std::string& calendarID : calendarIDs) {
@@ -247,11 +276,13 @@ public:
             }
             ReplyPair<std::vector<StoreEvent>> pair = makeReply<std::vector<StoreEvent>>();
             auto* collector = new InstanceCollector{calendarID, interval, localZone_, {}, std::move(pair.sender)};
-            // Widened by a second on each side: the store works in whole seconds, the overlap
-            // test while collecting is exact.
-            e_cal_client_generate_instances(client.get(), std::chrono::system_clock::to_time_t(interval.start) - 1,
-                                            std::chrono::system_clock::to_time_t(interval.end) + 1, call.cancellable(),
-                                            &InstanceCollector::collect, collector, &InstanceCollector::finish);
+            // Widened by a day on each side: the store compares an occurrence's local time with
+            // the range read as UTC, so a narrower range loses occurrences near its ends in any
+            // zone but UTC. The overlap test while collecting is exact.
+            e_cal_client_generate_instances(
+                client.get(), std::chrono::system_clock::to_time_t(interval.start) - secondsPerDay,
+                std::chrono::system_clock::to_time_t(interval.end) + secondsPerDay, call.cancellable(),
+                &InstanceCollector::collect, collector, &InstanceCollector::finish);
             replies.push_back(std::move(pair.reply));
         }
         std::vector<StoreEvent> found;
@@ -268,6 +299,7 @@ public:
         std::shared_ptr<EdsCalendarStore> self = shared_from_this();
         std::stop_token taskStop = co_await currentCancellation();
         CallCancellation call(taskStop, stop);
+        followProgramZone();
         ClientRef client = co_await connected(calendarID);
         call.throwIfStopped();
         if (!client) {
@@ -298,6 +330,21 @@ public:
 
 private:
     using Weak = std::weak_ptr<EdsCalendarStore>;
+
+    // The program's zone is read again for every read, so the store follows a change of zone
+    // while the program runs; clients already open expand floating times in the new zone too.
+    void followProgramZone() {
+        ICalTimezone* zone = programZone();
+        if (zone == localZone_) {
+            return;
+        }
+        localZone_ = zone;
+        for (auto& [calendarID, connection] : connections_) {
+            if (connection.client) {
+                e_cal_client_set_default_timezone(connection.client.get(), localZone_);
+            }
+        }
+    }
     enum class Reach { reaching, reached, unreachable };
 
     struct Connection {
@@ -500,10 +547,10 @@ private:
     }
 
     GObjectPtr<GCancellable> lifetime_;
+    ICalTimezone* localZone_ = nullptr;  // owned by the calendar library
     GObjectPtr<ESourceRegistry> registry_;
     Reach reach_ = Reach::reaching;
     std::vector<ReplySender<bool>> reachWaiters_;
-    ICalTimezone* localZone_ = nullptr;
     std::map<std::string, Connection> connections_;
     std::vector<gulong> registryHandlers_;
     std::map<int, std::function<void()>> observers_;

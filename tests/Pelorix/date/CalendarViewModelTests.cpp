@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Pelorix/date/CalendarArithmetic.h"
 #include "Pelorix/date/CalendarViewModel.h"
+#include "Pelorix/date/MenuBarDateText.h"
 
 namespace pelorix {
 namespace {
@@ -174,6 +180,113 @@ TEST(CalendarViewModel, DayChangesFollowTodayOrKeepAFixedSelection) {
         EXPECT_EQ(model.displayedMonth(), c.displayedMonth);
         EXPECT_EQ(model.selectedDayFollowsToday(), c.follows);
         EXPECT_EQ(model.currentInstant(), c.changeAt);
+    }
+}
+
+CalendarInstant unixTime(std::int64_t seconds) {
+    return CalendarInstant(std::chrono::seconds(seconds));
+}
+
+// Zones whose clocks jump from 23:59:59 to 01:00 on a spring day, with that day's first moment
+// as `zdump -v` lists it.
+TEST(CalendarViewModel, ADayWhoseMidnightIsSkippedStartsAtItsFirstMoment) {
+    struct Case {
+        const char* zone;
+        int year, month, day;
+        CalendarInstant firstMoment;  // 01:00 local
+        std::size_t weeks;
+    };
+    const Case cases[] = {
+        {"America/Santiago", 2025, 9, 7, unixTime(1757217600), 5},  // Sun Sep 7 04:00:00 2025 UT
+        {"Atlantic/Azores", 2025, 3, 30, unixTime(1743296400), 6},  // Sun Mar 30 01:00:00 2025 UT
+        {"America/Havana", 2025, 3, 9, unixTime(1741496400), 6},    // Sun Mar 9 05:00:00 2025 UT
+    };
+    for (const auto& c : cases) {
+        for (int firstWeekday : {1, 2}) {
+            SCOPED_TRACE(std::string(c.zone) + (firstWeekday == 1 ? ", Sunday first" : ", Monday first"));
+            const CalendarSettings zone{"gregorian", c.zone, firstWeekday};
+            const CalendarInstant noon = c.firstMoment + 11h;
+            CalendarViewModel model(noon, zone, english, {});
+            model.applyEvents({event("breakfast", c.firstMoment + 7h, c.firstMoment + 8h),
+                               event("eve", c.firstMoment - 2h, c.firstMoment - 1h)},
+                              {work});
+            EXPECT_EQ(model.selectedDay(), c.firstMoment);
+
+            const auto grid = model.miniCalendar();
+            ASSERT_EQ(grid.weeks.size(), c.weeks);
+            CalendarArithmetic arithmetic(zone);
+            std::optional<CalendarViewModel::MiniCalendarDay> dstDay;
+            for (const auto& week : grid.weeks) {
+                ASSERT_EQ(week.size(), 7u);
+                EXPECT_EQ(arithmetic.weekday(week.front().date), firstWeekday);
+                for (const auto& day : week) {
+                    if (day.isInDisplayedMonth && day.dayNumber == c.day) dstDay = day;
+                }
+            }
+            ASSERT_TRUE(dstDay);
+            EXPECT_EQ(dstDay->date, c.firstMoment);
+            EXPECT_TRUE(dstDay->isToday);
+            EXPECT_TRUE(dstDay->isSelected);
+            EXPECT_EQ(dstDay->eventDotColors, std::vector<EventColor>{work.color});
+            EXPECT_EQ(titles(model.events(c.firstMoment)), std::vector<std::string>{"breakfast"});
+            const auto agenda = model.agendaPresentation(false, TomorrowEventDisplayMode::all).dayAgenda;
+            EXPECT_EQ(agenda.timedEvents.size(), 1u);
+
+            // Choosing the day from the day before, and the menu bar's refresh on the evening before.
+            model.select(c.firstMoment - 3h);
+            EXPECT_TRUE(model.select(c.firstMoment + 20h));
+            EXPECT_EQ(model.selectedDay(), c.firstMoment);
+            EXPECT_EQ(nextMenuBarDateRefresh(c.firstMoment - 2h, false, zone), c.firstMoment);
+            EXPECT_EQ(arithmetic.startOfDay(DayComponents{1, c.year, c.month, c.day}), c.firstMoment);
+        }
+    }
+}
+
+// Sets locale variables for the test and restores them afterwards.
+class LocaleVariables {
+public:
+    explicit LocaleVariables(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+            const char* previous = std::getenv(name);
+            saved_.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
+            unsetenv(name);
+        }
+        for (const auto& [name, value] : values) setenv(name, value, 1);
+    }
+    ~LocaleVariables() {
+        for (const auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+    LocaleVariables(const LocaleVariables&) = delete;
+    LocaleVariables& operator=(const LocaleVariables&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(CalendarViewModel, WeeksAndTimesFollowTheRegionFormatNotTheLanguage) {
+    struct Case {
+        std::initializer_list<std::pair<const char*, const char*>> variables;
+        const char* firstLabel;
+        const char* timeText;
+    };
+    const Case cases[] = {
+        {{{"LANG", "en_US.UTF-8"}}, "Sun", "1:00 PM-2:30 PM"},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_TIME", "en_GB.UTF-8"}}, "Mon", "13:00-14:30"},
+        {{{"LANG", "en_GB.UTF-8"}, {"LC_TIME", "en_GB.UTF-8"}, {"LC_ALL", "en_US.UTF-8"}}, "Sun", "1:00 PM-2:30 PM"},
+    };
+    for (const auto& c : cases) {
+        LocaleVariables variables(c.variables);
+        SCOPED_TRACE(c.variables.begin()[c.variables.size() - 1].second);
+        CalendarSettings calendar = CalendarSettings::current();
+        calendar.timeZoneIdentifier = "Europe/Berlin";
+        CalendarViewModel model(at(2025, 1, 7, 10), calendar, LocaleSettings::current(), {});
+        model.applyEvents({event("meeting", at(2025, 1, 7, 13), at(2025, 1, 7, 14, 30))}, {work});
+        const auto grid = model.miniCalendar();
+        ASSERT_FALSE(grid.weekdayLabels.empty());
+        EXPECT_EQ(grid.weekdayLabels.front(), c.firstLabel);
+        const auto agenda = model.agendaPresentation(false, TomorrowEventDisplayMode::all).dayAgenda;
+        ASSERT_EQ(agenda.timedEvents.size(), 1u);
+        EXPECT_EQ(agenda.timedEvents.front().timeText, c.timeText);
     }
 }
 

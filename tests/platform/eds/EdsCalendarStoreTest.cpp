@@ -4,7 +4,11 @@
 #include <libecal/libecal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <optional>
+#include <stop_token>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -226,6 +230,134 @@ TEST_F(EdsCalendarStoreTest, ReadsCalendarsAndEventsBackThroughTheProvider) {
     EXPECT_EQ(signals, std::vector<bool>{true}) << "one change signal after one edit";
     auto edited = fetch(provider, {{utc(2026, 3, 10), utc(2026, 3, 11)}});
     EXPECT_TRUE(titled(eventsOf(edited), "Standup (moved)"));
+}
+
+// Sets TZ for the program (the store and everything else read it) and puts it back at the end.
+class ProgramZone {
+public:
+    explicit ProgramZone(const char* zone) {
+        if (const char* previous = std::getenv("TZ")) previous_ = previous;
+        use(zone);
+    }
+    ~ProgramZone() { previous_ ? use(previous_->c_str()) : (unsetenv("TZ"), tzset()); }
+    ProgramZone(const ProgramZone&) = delete;
+    ProgramZone& operator=(const ProgramZone&) = delete;
+    static void use(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+std::vector<std::string> titlesOf(const std::vector<StoreEvent>& events) {
+    std::vector<std::string> titles;
+    for (const StoreEvent& event : events) titles.push_back(event.title.value_or(""));
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+const StoreEvent* titled(const std::vector<StoreEvent>& events, const std::string& title) {
+    for (const StoreEvent& event : events) {
+        if (event.title == title) return &event;
+    }
+    return nullptr;
+}
+
+// Ordinary iCalendar data in named zones, read while the program runs in a zone that is not UTC
+// and then in another one: occurrences near the ends of the asked range, an event across the
+// night the clocks go forward, a floating time and an all-day event.
+TEST_F(EdsCalendarStoreTest, ReadsOccurrencesOnTheProgramsLocalDays) {
+    create(
+        "BEGIN:VEVENT\r\nUID:tokyo-early\r\nDTSTART;TZID=Asia/Tokyo:20270102T003000\r\n"
+        "DTEND;TZID=Asia/Tokyo:20270102T010000\r\nSUMMARY:Early\r\nEND:VEVENT\r\n");
+    create(
+        "BEGIN:VEVENT\r\nUID:tokyo-noon\r\nDTSTART;TZID=Asia/Tokyo:20270102T120000\r\n"
+        "DTEND;TZID=Asia/Tokyo:20270102T130000\r\nSUMMARY:Noon\r\nEND:VEVENT\r\n");
+    create(
+        "BEGIN:VEVENT\r\nUID:tokyo-late\r\nDTSTART;TZID=Asia/Tokyo:20270102T230000\r\n"
+        "DTEND;TZID=Asia/Tokyo:20270102T233000\r\nSUMMARY:Late\r\nEND:VEVENT\r\n");
+    create(
+        "BEGIN:VEVENT\r\nUID:berlin-night\r\nDTSTART;TZID=Europe/Berlin:20270328T013000\r\n"
+        "DTEND;TZID=Europe/Berlin:20270328T040000\r\nSUMMARY:Night shift\r\nEND:VEVENT\r\n");
+    create(
+        "BEGIN:VEVENT\r\nUID:berlin-weekly\r\nDTSTART;TZID=Europe/Berlin:20270321T013000\r\n"
+        "DTEND;TZID=Europe/Berlin:20270321T040000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
+        "SUMMARY:Weekly night\r\nEND:VEVENT\r\n");
+    create(
+        "BEGIN:VEVENT\r\nUID:floating\r\nDTSTART:20270310T080000\r\nDTEND:20270310T090000\r\n"
+        "SUMMARY:Floating\r\nEND:VEVENT\r\n");
+    create(
+        "BEGIN:VEVENT\r\nUID:fair\r\nDTSTART;VALUE=DATE:20270324\r\nDTEND;VALUE=DATE:20270327\r\n"
+        "SUMMARY:Fair\r\nEND:VEVENT\r\n");
+    create(
+        "BEGIN:VEVENT\r\nUID:new-york-early\r\nDTSTART;TZID=America/New_York:20270301T003000\r\n"
+        "DTEND;TZID=America/New_York:20270301T010000\r\nSUMMARY:New York early\r\nEND:VEVENT\r\n");
+    auto eds = platform::makeEdsCalendarStore();
+    auto read = [&](DateInterval interval) {
+        std::optional<std::vector<StoreEvent>> result;
+        std::stop_source stop;
+        platform::TaskHandle handle =
+            platform::spawn(queue_, store(eds->events(interval, {calendarID_}, stop.get_token()), &result));
+        EXPECT_TRUE(runUntil([&] { return handle.isDone(); }));
+        EXPECT_FALSE(handle.error());
+        return result.value_or(std::vector<StoreEvent>{});
+    };
+    ASSERT_TRUE(runUntil([&] { return !eds->calendars().empty(); }));
+
+    {
+        ProgramZone zone("Asia/Tokyo");
+        // The December grid ends with Saturday 2 January (Tokyo midnight is 15:00 UTC the day before).
+        const auto december = read({utc(2026, 11, 28, 15), utc(2027, 1, 2, 15)});
+        EXPECT_EQ(titlesOf(december), (std::vector<std::string>{"Early", "Late", "Noon"}));
+        if (const StoreEvent* late = titled(december, "Late")) {
+            EXPECT_EQ(late->startDate, utc(2027, 1, 2, 14));
+            EXPECT_EQ(late->endDate, utc(2027, 1, 2, 14, 30));
+        }
+    }
+    {
+        ProgramZone zone("Europe/Berlin");
+        // March 2027's grid in Berlin: Sunday 28 February to Saturday 3 April.
+        const auto march = read({utc(2027, 2, 27, 23), utc(2027, 4, 2, 22)});
+        EXPECT_EQ(titlesOf(march), (std::vector<std::string>{"Fair", "Floating", "New York early", "Night shift",
+                                                             "Weekly night", "Weekly night"}));
+        const StoreEvent* night = titled(march, "Night shift");
+        ASSERT_TRUE(night);
+        EXPECT_EQ(night->startDate, utc(2027, 3, 28, 0, 30)) << "01:30 CET";
+        EXPECT_EQ(night->endDate, utc(2027, 3, 28, 2)) << "04:00 CEST, an hour and a half later";
+        int weeklyOnTheNight = 0;
+        for (const StoreEvent& event : march) {
+            if (event.title == "Weekly night" && event.startDate == utc(2027, 3, 28, 0, 30)) {
+                ++weeklyOnTheNight;
+                EXPECT_EQ(event.endDate, utc(2027, 3, 28, 2)) << "the same exact length as on 21 March";
+            }
+        }
+        EXPECT_EQ(weeklyOnTheNight, 1);
+        const StoreEvent* floating = titled(march, "Floating");
+        ASSERT_TRUE(floating);
+        EXPECT_EQ(floating->startDate, utc(2027, 3, 10, 7)) << "08:00 on the program's clock";
+        const StoreEvent* fair = titled(march, "Fair");
+        ASSERT_TRUE(fair);
+        EXPECT_TRUE(fair->isAllDay);
+        EXPECT_EQ(fair->startDate, utc(2027, 3, 23, 23)) << "Berlin's midnight starting 24 March";
+        EXPECT_EQ(fair->endDate, utc(2027, 3, 26, 23)) << "Berlin's midnight ending 26 March";
+
+        // A Berlin range ending at midnight keeps an event in its last two hours.
+        create(
+            "BEGIN:VEVENT\r\nUID:berlin-last\r\nDTSTART;TZID=Europe/Berlin:20270402T223000\r\n"
+            "DTEND;TZID=Europe/Berlin:20270402T233000\r\nSUMMARY:Last hours\r\nEND:VEVENT\r\n");
+        EXPECT_TRUE(titled(read({utc(2027, 4, 1, 22), utc(2027, 4, 2, 22)}), "Last hours"));
+    }
+    {
+        ProgramZone zone("America/New_York");
+        // A New York range starting at midnight keeps an event in its first hours.
+        const auto first = read({utc(2027, 3, 1, 5), utc(2027, 3, 2, 5)});
+        EXPECT_EQ(titlesOf(first), (std::vector<std::string>{"New York early"}));
+        const auto floating = read({utc(2027, 3, 10, 5), utc(2027, 3, 11, 5)});
+        ASSERT_EQ(titlesOf(floating), (std::vector<std::string>{"Floating"}));
+        EXPECT_EQ(floating.front().startDate, utc(2027, 3, 10, 13)) << "the same floating 08:00, now in New York";
+    }
 }
 
 // What the popover does when a newer refresh supersedes one the store has not answered yet, and
