@@ -38,6 +38,7 @@ declare -A fixture_seeds=(
   [rtnetlink_link_dump]="tests/fixtures/netlink/*/*.bin"
   [fan_control_state_file]="tests/fixtures/fan-control/*.json"
   [world_clock_records]="tests/fixtures/world-clocks/*.json"
+  [location_database]="tests/fixtures/world-clocks/*.xml"
 )
 
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-dejavu-core dbus xdotool imagemagick openbox libxcb1-dev x11-utils
   libsystemd-dev systemd
   libecal2.0-dev evolution-data-server
+  libgweather-4-common
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #include "Pelorix/world-clocks/IcuCalendar.h"
 
+#include "Pelorix/world-clocks/IcuZoneFromFile.h"
 #include "Pelorix/world-clocks/WorldClockText.h"
+#include "platform/SystemTimeZone.h"
 
 namespace pelorix::worldclocks {
 
@@ -19,6 +21,13 @@ icu::Locale icuLocale(const LocaleSettings& locale) {
 
 std::unique_ptr<icu::TimeZone> recognisedTimeZone(std::string_view identifier) {
     if (!isRecognisedTimeZone(identifier)) return nullptr;
+    // The system's zone file first: its rules are current, the library's are as old as its release.
+    if (auto zone = icuZoneFromSystemFile(std::string(identifier), platform::systemZoneDirectory)) return zone;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    UBool isSystemID = false;
+    icu::TimeZone::getCanonicalID(unicode(identifier), canonical, isSystemID, status);
+    if (U_FAILURE(status) || !isSystemID) return nullptr;
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(unicode(identifier)));
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "Pelorix/readers/UTF8Text.h"
+#include "Pelorix/world-clocks/LocationDatabase.h"
 #include "Pelorix/world-clocks/WorldClockText.h"
 #include "Pelorix/world-clocks/city-database/CityDatabaseRows.h"
 #include "platform/SharedModule.h"
@@ -77,7 +78,7 @@ std::optional<std::string> placeName(std::string_view zone) {
 
 const WorldClockCatalog::Sources& WorldClockCatalog::systemSources() {
     static const Sources sources{"/usr/share/pelorix/CityInfo.db", "/usr/share/zoneinfo/zone.tab",
-                                 "/usr/share/zoneinfo/tzdata.zi"};
+                                 "/usr/share/zoneinfo/tzdata.zi", systemLocationDatabase};
     return sources;
 }
 
@@ -86,7 +87,11 @@ WorldClockCatalog::WorldClockCatalog(Sources sources) : sources_(std::move(sourc
 std::vector<WorldClockCity> WorldClockCatalog::loadWorldClockCities() const {
     const auto linkText = readUTF8File(sources_.zoneLinks);
     const TimeZoneLinks links = linkText ? parseTimeZoneLinks(*linkText) : TimeZoneLinks{};
-    auto cities = readSystemCityDatabase(sources_.cityDatabase, links);
+    // The city database's rows come before the zone table's, so its places win over the table's.
+    std::vector<WorldClockCity> cities;
+    if (auto locations = readUTF8File(sources_.locationDatabase)) cities = parseLocationDatabase(*locations, links);
+    auto databaseCities = readSystemCityDatabase(sources_.cityDatabase, links);
+    cities.insert(cities.end(), databaseCities.begin(), databaseCities.end());
     if (auto zoneTable = readUTF8File(sources_.zoneTable)) {
         auto zoneTableCities = parseZoneTab(*zoneTable);
         cities.insert(cities.end(), zoneTableCities.begin(), zoneTableCities.end());

@@ -19,18 +19,20 @@ struct ISO6709Coordinates {
     double longitude = 0;
 };
 
-// The places the user picks world clocks from: the system's city database (SQLite, when the file
-// exists) and the time-zone table, valid, each place once, sorted by name. Every load reads the
-// files again; nothing is written and nothing is kept between loads.
+// The places the user picks world clocks from: the system's city database (the desktop's
+// location database, and an SQLite city table when that file exists) and the time-zone table,
+// valid, each place once, sorted by name. Every load reads the files again; nothing is written
+// and nothing is kept between loads.
 class WorldClockCatalog {
 public:
     struct Sources {
         std::filesystem::path cityDatabase;
         std::filesystem::path zoneTable;
         std::filesystem::path zoneLinks;
+        std::filesystem::path locationDatabase{};
     };
-    // The system's files: the city database under /usr/share/pelorix, and tzdata's zone.tab and
-    // tzdata.zi.
+    // The system's files: the desktop's location database, an SQLite city database under
+    // /usr/share/pelorix, and tzdata's zone.tab and tzdata.zi.
     static const Sources& systemSources();
 
     explicit WorldClockCatalog(Sources sources = systemSources());

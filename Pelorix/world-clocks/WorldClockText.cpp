@@ -7,6 +7,8 @@
 #include <unicode/utf8.h>
 
 #include "Pelorix/readers/UTF8Text.h"
+#include "Pelorix/world-clocks/TimeZoneFile.h"
+#include "platform/SystemTimeZone.h"
 
 namespace pelorix::worldclocks {
 
@@ -142,7 +144,9 @@ bool isRecognisedTimeZone(std::string_view identifier) {
     icu::UnicodeString canonicalID;
     UBool isSystemID = false;
     icu::TimeZone::getCanonicalID(unicode(identifier), canonicalID, isSystemID, status);
-    return U_SUCCESS(status) && isSystemID;
+    // Zones newer than the library's own data are known from the system's zone files.
+    return (U_SUCCESS(status) && isSystemID) ||
+           hasSystemZoneFile(std::string(identifier), platform::systemZoneDirectory);
 }
 
 }  // namespace pelorix::worldclocks

@@ -63,7 +63,12 @@ const std::vector<Day>& days() {
          {"Troms\u00F8", "Europe/Oslo", "NO", 69.6496, 18.956},
          1750500000,
          {never, never, 1750537982.638, 1750528007.426},
-         {never, never, never, never}},  // the Moon near the pole is past what the model holds to minutes
+         {never, never, 1750538965.890, 1750525705.277}},
+        {"Reykjavik on the day of the Moon's largest error in 2026",
+         {"Reykjav\u00EDk", "Atlantic/Reykjavik", "IS", 64.1466, -21.9426},
+         1795780800,
+         {1795775602.321, 1795795033.907, 1795798457.868, 1795794189.046},
+         {1795775662.367, 1795794949.076, 1795801074.057, 1795792723.121}},
         {"New York on the 23-hour day",
          {"New York", "America/New_York", "US", 40.7128, -74.006},
          1741536000,
@@ -96,14 +101,29 @@ TEST(WorldClockAstronomy, EventsAreTheModelsCrossingsWithinASecond) {
     }
 }
 
+// What the low-precision positions hold to, by latitude, as the README states it: the largest
+// differences from a full ephemeris over every day of 2026 and 2027 at places in each band.
+std::array<double, 4> toleranceInSeconds(double latitude) {
+    const double degrees = std::abs(latitude);
+    const double sun = degrees <= 62 ? 120 : 180;
+    const double moon = degrees <= 45   ? 15 * 60
+                        : degrees <= 56 ? 20 * 60
+                        : degrees <= 62 ? 25 * 60
+                        : degrees <= 66 ? 45 * 60
+                                        : 60 * 60;
+    return {sun, sun, moon, moon};
+}
+
 TEST(WorldClockAstronomy, EventsStayNearAFullEphemeris) {
-    // What the low-precision positions can promise: the Sun to two minutes, the Moon to fifteen.
-    const double tolerance[] = {120, 120, 900, 900};
+    const char* eventNames[] = {"sunrise", "sunset", "moonrise", "moonset"};
     for (const auto& day : days()) {
         auto events = eventsOf(worldClockAstronomyEvents(day.city, at(day.localNoon), calendarIn("UTC")));
+        const auto tolerance = toleranceInSeconds(day.city.latitude);
         for (std::size_t i = 0; i < 4; ++i) {
-            if (!day.ephemeris[i] || !events[i]) continue;
-            EXPECT_NEAR(unixSeconds(*events[i]), *day.ephemeris[i], tolerance[i]) << day.name << " " << i;
+            // A crossing one side has and the other lacks is a difference too, not a row to pass over.
+            ASSERT_EQ(events[i].has_value(), day.ephemeris[i].has_value()) << day.name << " " << eventNames[i];
+            if (!events[i]) continue;
+            EXPECT_NEAR(unixSeconds(*events[i]), *day.ephemeris[i], tolerance[i]) << day.name << " " << eventNames[i];
         }
     }
 }

@@ -3,14 +3,19 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Pelorix/world-clocks/LocationDatabase.h"
 #include "Pelorix/world-clocks/WorldClockCatalog.h"
+#include "Pelorix/world-clocks/WorldClockCityPickerModel.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix {
@@ -193,7 +198,7 @@ TEST(WorldClockCatalog, LoadJoinsDatabaseAndZoneTable) {
     EXPECT_TRUE(WorldClockCatalog({folder / "a", folder / "b", folder / "c"}).loadWorldClockCities().empty());
 }
 
-TEST(WorldClockCatalog, ThisMachinesZoneTableLessZonesTheSystemDoesNotKnow) {
+TEST(WorldClockCatalog, ThisMachinesZoneTableGivesAPlaceForEachZoneWithAZoneFile) {
     const auto& system = WorldClockCatalog::systemSources();
     std::ifstream table(system.zoneTable);
     if (!table) GTEST_SKIP() << "no zone table on this machine";
@@ -206,16 +211,85 @@ TEST(WorldClockCatalog, ThisMachinesZoneTableLessZonesTheSystemDoesNotKnow) {
         std::getline(fields, country, '\t');
         std::getline(fields, coordinates, '\t');
         std::getline(fields, zone, '\t');
-        UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString canonical;
-        UBool isSystemID = false;
-        icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(zone), canonical, isSystemID, status);
-        if (U_SUCCESS(status) && isSystemID) ++expected;
+        if (std::filesystem::is_regular_file(std::filesystem::path("/usr/share/zoneinfo") / zone)) ++expected;
     }
     auto cities =
         WorldClockCatalog({"/nonexistent/CityInfo.db", system.zoneTable, system.zoneLinks}).loadWorldClockCities();
-    EXPECT_EQ(cities.size(), expected);
+    EXPECT_EQ(cities.size(), expected) << "zones newer than the formatting library's own data included";
     EXPECT_GT(expected, 300u);
+}
+
+TEST(WorldClockCatalog, LocationDatabaseCities) {
+    std::ifstream file(PELORIX_FIXTURES "/world-clocks/Locations.xml");
+    const std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const TimeZoneLinks links{{"Asia/Calcutta", "Asia/Kolkata"}};
+    const auto cities = parseLocationDatabase(xml, links);
+    // Document order; a weather station is no place; a city takes its own zone hint, else its
+    // state's, else its country's; the untranslated name over a localised one.
+    EXPECT_EQ(namesOf(cities),
+              (std::vector<std::string>{"Mumbai Asia/Kolkata", "Delhi Asia/Kolkata",
+                                        "San Francisco America/Los_Angeles", "Washington America/New_York",
+                                        "New York & Co America/New_York", "Quito America/Guayaquil"}));
+    ASSERT_EQ(cities.size(), 6u);
+    EXPECT_EQ(cities[0].countryCode, "IN");
+    EXPECT_EQ(cities[2].countryCode, "US");
+    EXPECT_EQ(cities[5].countryCode, "EC");
+    EXPECT_DOUBLE_EQ(cities[2].latitude, 37.774929);
+    EXPECT_DOUBLE_EQ(cities[2].longitude, -122.419415);
+
+    EXPECT_TRUE(parseLocationDatabase(xml.substr(0, xml.size() / 2), links).empty()) << "cut short";
+    EXPECT_TRUE(parseLocationDatabase("<gweather><region><country></region></gweather>", links).empty());
+    EXPECT_TRUE(parseLocationDatabase("", links).empty());
+}
+
+TEST(WorldClockCatalog, LocationDatabaseRowsComeBeforeTheZoneTablesAndItsAbsenceKeepsTheTable) {
+    TemporaryDirectory folder;
+    const WorldClockCatalog::Sources sources{folder / "CityInfo.db", folder / "zone.tab", folder / "tzdata.zi",
+                                             PELORIX_FIXTURES "/world-clocks/Locations.xml"};
+    writeText(sources.zoneTable, "EC\t-0210-07950\tAmerica/Guayaquil\nEC\t-0013-07830\tAmerica/Guayaquil\n");
+    writeText(sources.zoneLinks, "L Asia/Kolkata Asia/Calcutta\n");
+    auto cities = WorldClockCatalog(sources).loadWorldClockCities();
+    EXPECT_EQ(cities.size(), 7u) << "six cities and Guayaquil";
+    auto quito = std::find_if(cities.begin(), cities.end(), [](const auto& city) { return city.name == "Quito"; });
+    ASSERT_NE(quito, cities.end());
+    EXPECT_DOUBLE_EQ(quito->latitude, -0.216667);
+
+    auto withoutDatabase = sources;
+    withoutDatabase.locationDatabase = folder / "missing.xml";
+    EXPECT_EQ(namesOf(WorldClockCatalog(withoutDatabase).loadWorldClockCities()),
+              (std::vector<std::string>{"Guayaquil America/Guayaquil"}));
+}
+
+// The places a new user looked for, in this machine's own location database.
+TEST(WorldClockCatalog, ThisMachinesCityListFindsCitiesBesideTheZoneTable) {
+    if (!std::filesystem::exists(systemLocationDatabase)) GTEST_SKIP() << "libgweather-4-common is not installed";
+    const auto cities = WorldClockCatalog().loadWorldClockCities();
+    EXPECT_GT(cities.size(), 4000u);
+    const std::pair<const char*, const char*> wanted[] = {
+        {"Quito", "America/Guayaquil"},
+        {"Mumbai", "Asia/Kolkata"},
+        {"Delhi", "Asia/Kolkata"},
+        {"Beijing", "Asia/Shanghai"},
+        {"San Francisco", "America/Los_Angeles"},
+        {"Washington", "America/New_York"},
+        {"Munich", "Europe/Berlin"},
+        {"Frankfurt", "Europe/Berlin"},
+        {"Montreal", "America/Toronto"},
+        {"Cape Town", "Africa/Johannesburg"},
+    };
+    for (const auto& [name, zone] : wanted) {
+        WorldClockCityPickerModel picker{cities, name};
+        const auto found = picker.filteredCities();
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [&](const WorldClockCity& city) { return city.timeZoneIdentifier == zone; }))
+            << name << " in " << zone;
+    }
+    // Accents still count: the database writes M\u00E1laga, which Malaga does not find.
+    const auto isMalaga = [](const WorldClockCity& city) { return city.name == "M\u00E1laga"; };
+    const auto withoutAccent = WorldClockCityPickerModel{cities, "Malaga"}.filteredCities();
+    const auto withAccent = WorldClockCityPickerModel{cities, "M\u00E1laga"}.filteredCities();
+    EXPECT_TRUE(std::none_of(withoutAccent.begin(), withoutAccent.end(), isMalaga));
+    EXPECT_TRUE(std::any_of(withAccent.begin(), withAccent.end(), isMalaga));
 }
 
 }  // namespace
