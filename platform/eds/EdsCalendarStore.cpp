@@ -76,8 +76,14 @@ CalendarInstant occurrenceEnd(ICalComponent* component, ICalTime* start, ICalTim
     if (!ownStart || !ownEnd || i_cal_time_is_null_time(ownEnd.get()) || i_cal_time_is_date(ownStart.get())) {
         return instantFrom(end, localZone);
     }
+    // A zone the component alone cannot name (one defined in the calendar) is the one the store
+    // found for the occurrence.
+    ICalTimezone* eventZone = i_cal_time_get_timezone(start);
+    if (eventZone == nullptr) {
+        eventZone = localZone;
+    }
     return instantFrom(start, localZone) +
-           (instantFrom(ownEnd.get(), localZone) - instantFrom(ownStart.get(), localZone));
+           (instantFrom(ownEnd.get(), eventZone) - instantFrom(ownStart.get(), eventZone));
 }
 
 std::optional<std::string> propertyText(ICalComponent* component, ICalPropertyKind kind) {

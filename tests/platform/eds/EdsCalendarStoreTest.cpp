@@ -357,6 +357,11 @@ TEST_F(EdsCalendarStoreTest, ReadsOccurrencesOnTheProgramsLocalDays) {
         const auto floating = read({utc(2027, 3, 10, 5), utc(2027, 3, 11, 5)});
         ASSERT_EQ(titlesOf(floating), (std::vector<std::string>{"Floating"}));
         EXPECT_EQ(floating.front().startDate, utc(2027, 3, 10, 13)) << "the same floating 08:00, now in New York";
+        // Berlin's night of the change read from a zone without a change that night.
+        const auto night = read({utc(2027, 3, 27, 12), utc(2027, 3, 28, 12)});
+        const StoreEvent* shift = titled(night, "Night shift");
+        ASSERT_TRUE(shift);
+        EXPECT_EQ(shift->endDate, utc(2027, 3, 28, 2));
     }
 }
 
