@@ -16,9 +16,11 @@ namespace pelorix::worldclocks {
 namespace {
 
 constexpr double millisecondsPerSecond = 1000;
-// Zone files may start with a transition at the dawn of time; the library's calendars reach
-// about ±5.8 million years, so anything earlier only chooses the first local time type.
+// Zone files may start with a transition at the dawn of time. Transitions more than about 5,800
+// years from 1970 are past any zone's history and past what the calendar arithmetic here needs:
+// an earlier one only chooses the first local time type, a later one is never reached.
 constexpr std::int64_t earliestUsableSecond = -184303902528;
+constexpr std::int64_t latestUsableSecond = 184303902528;
 
 icu::UnicodeString unicode(const std::string& text) {
     return icu::UnicodeString::fromUTF8(text);
@@ -126,6 +128,7 @@ std::unique_ptr<icu::TimeZone> icuZoneFromFile(const std::string& identifier, co
     // each listed change against every other when it builds (and copies) a zone, so those are
     // left to the yearly rule, which keeps a zone cheap to build and to copy.
     std::size_t end = file.transitions.size();
+    while (end > first && file.transitions[end - 1].at > latestUsableSecond) --end;
     if (footer && footer->daylight) {
         while (end > first + 1 && footerRepeats(*footer, file, end - 1)) --end;
     }
