@@ -9,6 +9,12 @@
 
 set(PELORIX_QT_PCH <QtWidgets/QWidget> <QtGui/QPainter> <QtCore/QObject> <QtCore/QString> <QtWidgets/QMenu>)
 
+# Every views target reuses one precompiled Qt header: one of its own per target cost a compile
+# and about 170 MB of disk each.
+add_library(pelorix_qt_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/QtPrecompiledHeader.cpp)
+target_link_libraries(pelorix_qt_pch PUBLIC Qt6::Widgets Qt6::Svg)
+target_precompile_headers(pelorix_qt_pch PRIVATE ${PELORIX_QT_PCH})
+
 function(_pelorix_finish_library target kind sources deps)
   if(sources)
     add_library(${target} STATIC ${sources})
@@ -43,7 +49,7 @@ function(pelorix_views target)
   _pelorix_finish_library(${target} views "${sources}" "Qt6::Widgets;Qt6::Svg;${ARG_DEPS}")
   if(sources)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    target_precompile_headers(${target} PRIVATE ${PELORIX_QT_PCH})
+    target_precompile_headers(${target} REUSE_FROM pelorix_qt_pch)
   endif()
 endfunction()
 
