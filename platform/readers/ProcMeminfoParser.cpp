@@ -1,5 +1,6 @@
 #include "platform/readers/ProcMeminfoParser.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "platform/readers/KernelFiles.h"
@@ -8,7 +9,9 @@ namespace pelorix::platform {
 
 namespace {
 
-std::uint64_t saturatingSubtract(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+std::uint64_t saturatingSubtract(std::uint64_t a, std::uint64_t b) {
+    return a > b ? a - b : 0;
+}
 
 std::uint64_t required(const MeminfoValues& values, const char* name) {
     auto found = values.find(name);
@@ -49,22 +52,26 @@ MeminfoValues parseMeminfo(std::string_view text) {
 }
 
 MemoryBreakdown memoryBreakdown(const MeminfoValues& values, std::uint64_t zramBytes) {
+    const auto total = required(values, "MemTotal");
+    const auto free = required(values, "MemFree");
     const auto anon = required(values, "AnonPages");
     const auto shmem = required(values, "Shmem");
     const auto cached = required(values, "Cached");
     const auto buffers = required(values, "Buffers");
+    const auto reclaimableSlab = required(values, "SReclaimable");
     const auto unevictable = required(values, "Unevictable");
 
-    std::uint64_t wired = unevictable;
-    for (const char* name : {"SUnreclaim", "KernelStack", "PageTables"}) wired += required(values, name);
-    for (const char* name : {"SecPageTables", "Percpu", "Hugetlb"}) wired += optionalValue(values, name);
-    if (wired == 0) throw LinuxMemorySnapshotError(MemorySnapshotErrorKind::malformedStatistics);
+    std::uint64_t itemisedKernel = unevictable;
+    for (const char* name : {"SUnreclaim", "KernelStack", "PageTables"}) itemisedKernel += required(values, name);
+    for (const char* name : {"SecPageTables", "Percpu", "Hugetlb"}) itemisedKernel += optionalValue(values, name);
 
     MemoryBreakdown breakdown;
     breakdown.appBytes = saturatingSubtract(anon + shmem, unevictable);
-    breakdown.wiredBytes = wired;
     breakdown.compressedBytes = optionalValue(values, "Zswap") + zramBytes;
-    breakdown.cachedFilesBytes = saturatingSubtract(cached + buffers, shmem);
+    breakdown.cachedFilesBytes = saturatingSubtract(cached + buffers + reclaimableSlab, shmem);
+    const auto accounted = breakdown.appBytes + breakdown.compressedBytes + breakdown.cachedFilesBytes;
+    breakdown.wiredBytes = std::max(itemisedKernel, saturatingSubtract(saturatingSubtract(total, free), accounted));
+    if (breakdown.wiredBytes == 0) throw LinuxMemorySnapshotError(MemorySnapshotErrorKind::malformedStatistics);
     return breakdown;
 }
 

@@ -19,10 +19,16 @@ MeminfoValues parseMeminfo(std::string_view text);
 // pool is the "Zswap" field; zram devices are added by the caller as `zramBytes`):
 //   app        = AnonPages + Shmem - Unevictable: memory of processes that has no file behind it;
 //                locked pages are counted once, as wired
-//   wired      = Unevictable + SUnreclaim + KernelStack + PageTables (+ SecPageTables, Percpu,
-//                Hugetlb when listed): memory the kernel can neither reclaim nor swap
 //   compressed = Zswap + zramBytes
-//   cached     = Cached + Buffers - Shmem: file contents the kernel can drop at once
+//   cached     = Buffers + Cached + SReclaimable - Shmem: file contents and the kernel's
+//                reclaimable caches (dentries, inodes), which the kernel drops when memory is
+//                wanted; `free` counts the same in buff/cache (less shared memory, which is app)
+//   wired      = the rest of the memory in use (MemTotal - MemFree): Unevictable, SUnreclaim,
+//                KernelStack, PageTables and every kernel allocation meminfo does not itemise
+//                (drivers, graphics buffers, swap cache), so that the four parts and MemFree
+//                make up MemTotal; never less than the itemised kernel memory (Unevictable +
+//                SUnreclaim + KernelStack + PageTables, + SecPageTables, Percpu, Hugetlb when
+//                listed), which holds when the figures were not taken at one instant
 // Subtractions stop at 0. Throws LinuxMemorySnapshotError(malformedStatistics) when a needed
 // field is missing or the wired total is 0 (a running kernel always has kernel stacks).
 MemoryBreakdown memoryBreakdown(const MeminfoValues& values, std::uint64_t zramBytes);

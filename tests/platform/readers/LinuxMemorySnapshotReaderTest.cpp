@@ -15,14 +15,40 @@ TEST(LinuxMemorySnapshotReaderTest, ReadsARealMachine) {
     EXPECT_EQ(snapshot.installedMemoryBytes, 24682084 * KiB);
     // AnonPages 23528 + Shmem 12656 - Unevictable 23144
     EXPECT_EQ(snapshot.breakdown.appBytes, 13040 * KiB);
-    // Unevictable 23144 + SUnreclaim 35104 + KernelStack 2932 + PageTables 2084 + SecPageTables 0
-    // + Percpu 2880 + Hugetlb 0
-    EXPECT_EQ(snapshot.breakdown.wiredBytes, 66144 * KiB);
+    // In use (MemTotal 24682084 - MemFree 23400492) less app, compressed and cached
+    EXPECT_EQ(snapshot.breakdown.wiredBytes, 158812 * KiB);
     EXPECT_EQ(snapshot.breakdown.compressedBytes, 0u);
-    // Cached 1026172 + Buffers 6784 - Shmem 12656
-    EXPECT_EQ(snapshot.breakdown.cachedFilesBytes, 1020300 * KiB);
+    // Buffers 6784 + Cached 1026172 + SReclaimable 89440 - Shmem 12656
+    EXPECT_EQ(snapshot.breakdown.cachedFilesBytes, 1109740 * KiB);
     EXPECT_EQ(snapshot.swap, (MemorySwapUsage{0, 0}));
     EXPECT_EQ(snapshot.pressureLevel, MemoryPressureLevel::normal);
+}
+
+// The figures `free -k` printed for each meminfo (bind-mounted over /proc/meminfo): cached files
+// are its buff/cache less shared memory, and the four parts with free memory make up the total.
+TEST(LinuxMemorySnapshotReaderTest, AgreesWithFreeOnADesktopAServerWithLargeSlabAndZram) {
+    struct Row {
+        const char* machine;
+        std::uint64_t total, free, shared, buffCache;  // kB, as free printed them
+        std::uint64_t zramBytes;                       // mem_used_total of the zram devices
+    };
+    const Row rows[] = {
+        {"amd64-8core-vm", 24682084, 23400492, 12656, 1122396, 0},
+        {"synthetic-desktop-16g", 16232040, 4127816, 712344, 6795980, 0},
+        {"synthetic-server-large-slab", 65841900, 3184420, 96332, 46498544, 0},
+        {"synthetic-zram-laptop", 7974688, 402316, 318776, 1931740, 731422720},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.machine);
+        const auto snapshot =
+            LinuxMemorySnapshotReader(fixtures + "/proc/" + row.machine, fixtures + "/sys/" + row.machine).read();
+        const auto& parts = snapshot.breakdown;
+        EXPECT_EQ(snapshot.installedMemoryBytes, row.total * KiB);
+        EXPECT_EQ(parts.cachedFilesBytes, (row.buffCache - row.shared) * KiB);
+        EXPECT_EQ(parts.compressedBytes, row.zramBytes);
+        EXPECT_EQ(parts.appBytes + parts.wiredBytes + parts.compressedBytes + parts.cachedFilesBytes + row.free * KiB,
+                  row.total * KiB);
+    }
 }
 
 TEST(LinuxMemorySnapshotReaderTest, WithoutPressureAccountingThereIsNoLevel) {
@@ -54,18 +80,26 @@ TEST(LinuxMemorySnapshotReaderTest, FailuresCarryTheirKind) {
 
 TEST(MeminfoParserTest, BreakdownStopsAtZeroAndNeverReportsNoWiredMemory) {
     auto values = parseMeminfo(
-        "AnonPages: 100 kB\nShmem: 300 kB\nCached: 200 kB\nBuffers: 50 kB\nUnevictable: 500 kB\n"
-        "SUnreclaim: 10 kB\nKernelStack: 20 kB\nPageTables: 30 kB\nZswap: 7 kB\nHugePages_Total: 4\n");
+        "MemTotal: 4000 kB\nMemFree: 3000 kB\nAnonPages: 100 kB\nShmem: 300 kB\nCached: 200 kB\nBuffers: 50 kB\n"
+        "SReclaimable: 40 kB\nUnevictable: 500 kB\nSUnreclaim: 10 kB\nKernelStack: 20 kB\nPageTables: 30 kB\n"
+        "Zswap: 7 kB\nHugePages_Total: 4\n");
     auto breakdown = memoryBreakdown(values, 1000);
     EXPECT_EQ(breakdown.appBytes, 0u) << "more locked than anonymous memory";
     EXPECT_EQ(breakdown.cachedFilesBytes, 0u) << "more shared memory than cache";
-    EXPECT_EQ(breakdown.wiredBytes, 560 * KiB);
+    // In use 1000 kB less compressed 7 kB + 1000 bytes
+    EXPECT_EQ(breakdown.wiredBytes, 993 * KiB - 1000);
     EXPECT_EQ(breakdown.compressedBytes, 7 * KiB + 1000);
     EXPECT_EQ(values.at("HugePages_Total"), 4u) << "a value without unit stays as written";
 
+    // Figures taken at different instants can leave less in use than the kernel itemises.
+    auto mostlyFree = parseMeminfo(
+        "MemTotal: 4000 kB\nMemFree: 3990 kB\nAnonPages: 0 kB\nShmem: 0 kB\nCached: 0 kB\nBuffers: 0 kB\n"
+        "SReclaimable: 0 kB\nUnevictable: 0 kB\nSUnreclaim: 10 kB\nKernelStack: 20 kB\nPageTables: 30 kB\n");
+    EXPECT_EQ(memoryBreakdown(mostlyFree, 0).wiredBytes, 60 * KiB);
+
     auto allZero = parseMeminfo(
-        "AnonPages: 0 kB\nShmem: 0 kB\nCached: 0 kB\nBuffers: 0 kB\nUnevictable: 0 kB\n"
-        "SUnreclaim: 0 kB\nKernelStack: 0 kB\nPageTables: 0 kB\n");
+        "MemTotal: 4000 kB\nMemFree: 4000 kB\nAnonPages: 0 kB\nShmem: 0 kB\nCached: 0 kB\nBuffers: 0 kB\n"
+        "SReclaimable: 0 kB\nUnevictable: 0 kB\nSUnreclaim: 0 kB\nKernelStack: 0 kB\nPageTables: 0 kB\n");
     EXPECT_THROW(memoryBreakdown(allZero, 0), LinuxMemorySnapshotError);
 }
 
