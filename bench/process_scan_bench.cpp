@@ -30,7 +30,7 @@ std::size_t readPlainly(const std::string& path) {
 
 int main() {
     using namespace pelorix::platform;
-    const LinuxProcessUsageLoader loader;
+    LinuxProcessUsageLoader loader;
     std::size_t processes = 0;
     std::size_t sink = 0;
     auto scan = [&] {

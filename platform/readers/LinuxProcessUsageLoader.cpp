@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <set>
 #include <utility>
 
@@ -30,7 +31,8 @@ std::optional<ProcessStatFields> LinuxProcessUsageLoader::parseStat(std::string_
     fields.commBytes = std::string(text.substr(open + 1, close - open - 1));
     fields.name = repairedUTF8(fields.commBytes);
 
-    // Fields after comm, counted from the state (field 3): utime 14, stime 15, starttime 22, rss 24.
+    // Fields after comm, counted from the state (field 3): cminflt 11, cmajflt 13, utime 14,
+    // stime 15, cutime 16, cstime 17, starttime 22, rss 24.
     // Walked in place up to the last one needed: every process of every scan passes here.
     std::array<std::string_view, 22> rest{};  // fields 3 to 24
     std::size_t count = 0;
@@ -54,6 +56,7 @@ std::optional<ProcessStatFields> LinuxProcessUsageLoader::parseStat(std::string_
     fields.systemTicks = *system;
     fields.startTicks = *start;
     fields.residentPages = *rss;
+    for (const std::size_t number : {11U, 13U, 16U, 17U}) fields.reapedChildrenMark += field(number).value_or(0);
     return fields;
 }
 
@@ -97,8 +100,25 @@ std::optional<ProcessIOFields> LinuxProcessUsageLoader::parseIO(std::string_view
     return ProcessIOFields{*read, *written};
 }
 
-std::optional<ProcessUsageCounters> LinuxProcessUsageLoader::readProcess(std::int32_t pid) const {
-    const std::string directory = procRoot_ + "/" + std::to_string(pid);
+namespace {
+
+std::optional<ProcessIOFields> readIO(const std::string& directory) {
+    // Refused (EACCES) for other users' processes: no figures, never a reason to leave one out.
+    const auto file = readKernelFile(directory + "/io");
+    if (file.error != 0) return std::nullopt;
+    return LinuxProcessUsageLoader::parseIO(file.text);
+}
+
+std::uint64_t grownBy(std::uint64_t now, std::uint64_t before) {
+    return now >= before ? now - before : 0;
+}
+
+}  // namespace
+
+std::optional<LinuxProcessUsageLoader::ProcessReading> LinuxProcessUsageLoader::readProcess(
+    const std::string& directory, std::int32_t pid) const {
+    // io before stat: see the class comment.
+    const auto io = readIO(directory);
     const auto statFile = readKernelFile(directory + "/stat");
     if (statFile.error != 0) return std::nullopt;
     auto stat = parseStat(statFile.text);
@@ -109,7 +129,9 @@ std::optional<ProcessUsageCounters> LinuxProcessUsageLoader::readProcess(std::in
     const double cpuTime = static_cast<double>(ticks) / static_cast<double>(ticksPerSecond_);
     if (!std::isfinite(cpuTime) || cpuTime < 0) return std::nullopt;
 
-    ProcessUsageCounters counters;
+    ProcessReading reading;
+    reading.reapedChildrenMark = stat->reapedChildrenMark;
+    auto& counters = reading.counters;
     counters.identity = {pid, stat->startTicks};
     if (stat->commBytes.size() == commLength) {
         // Only names the kernel may have cut cost the two extra reads.
@@ -121,18 +143,41 @@ std::optional<ProcessUsageCounters> LinuxProcessUsageLoader::readProcess(std::in
     }
     counters.cpuTime = cpuTime;
     counters.residentMemoryBytes = stat->residentPages * static_cast<std::uint64_t>(pageSize_);
-    // Refused (EACCES) for other users' processes: 0, never a reason to leave the process out.
-    const auto ioFile = readKernelFile(directory + "/io");
-    if (ioFile.error == 0) {
-        if (auto io = parseIO(ioFile.text)) {
-            counters.diskReadBytes = io->readBytes;
-            counters.diskWrittenBytes = io->writtenBytes;
-        }
+    if (io) {
+        reading.ioReadable = true;
+        counters.diskReadBytes = io->readBytes;
+        counters.diskWrittenBytes = io->writtenBytes;
     }
-    return counters;
+    return reading;
 }
 
-ProcessUsageLoadResult LinuxProcessUsageLoader::load() const {
+void LinuxProcessUsageLoader::countOwnDiskBytes(ProcessReading& reading, const std::string& directory,
+                                                std::size_t& cursor, std::vector<DiskBase>& next) {
+    auto& counters = reading.counters;
+    const ProcessIOFields read{counters.diskReadBytes, counters.diskWrittenBytes};
+    while (cursor < diskBases_.size() &&
+           diskBases_[cursor].identity.processIdentifier < counters.identity.processIdentifier) {
+        ++cursor;
+    }
+    const DiskBase* before =
+        cursor < diskBases_.size() && diskBases_[cursor].identity == counters.identity ? &diskBases_[cursor] : nullptr;
+
+    DiskBase base{counters.identity, reading.reapedChildrenMark, read, read};
+    if (before && before->reapedChildrenMark != reading.reapedChildrenMark) {
+        // A child was reaped since the last scan: its bytes are in io now or arrive with the
+        // reading after stat, which becomes the base. Nothing of this interval is counted.
+        if (reading.ioReadable) base.read = readIO(directory).value_or(read);
+        base.own = before->own;
+    } else if (before) {
+        base.own = {before->own.readBytes + grownBy(read.readBytes, before->read.readBytes),
+                    before->own.writtenBytes + grownBy(read.writtenBytes, before->read.writtenBytes)};
+    }
+    counters.diskReadBytes = base.own.readBytes;
+    counters.diskWrittenBytes = base.own.writtenBytes;
+    next.push_back(base);
+}
+
+ProcessUsageLoadResult LinuxProcessUsageLoader::load() {
     using Kind = ProcessUsageReaderError::Kind;
     if (ticksPerSecond_ <= 0 || pageSize_ <= 0) return ProcessUsageReaderError{Kind::timebaseUnavailable, 0};
 
@@ -145,9 +190,17 @@ ProcessUsageLoadResult LinuxProcessUsageLoader::load() const {
 
     ProcessUsageSnapshot snapshot;
     snapshot.processes.reserve(pids.size());
+    std::vector<DiskBase> nextBases;
+    nextBases.reserve(pids.size());
+    std::size_t cursor = 0;
     for (auto pid : pids) {
-        if (auto counters = readProcess(pid)) snapshot.processes.push_back(std::move(*counters));
+        const std::string directory = procRoot_ + "/" + std::to_string(pid);
+        auto reading = readProcess(directory, pid);
+        if (!reading) continue;
+        countOwnDiskBytes(*reading, directory, cursor, nextBases);
+        snapshot.processes.push_back(std::move(reading->counters));
     }
+    diskBases_ = std::move(nextBases);
     if (snapshot.processes.empty()) return ProcessUsageReaderError{Kind::noReadableProcesses, 0};
     snapshot.capturedAt = clock_.secondsSinceBoot();
     return snapshot;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Pelorix/readers/ProcessUsageSnapshot.h"
 #include "platform/Clock.h"
@@ -12,12 +13,16 @@ namespace pelorix::platform {
 
 // The fields of /proc/[pid]/stat a process scan needs.
 struct ProcessStatFields {
-    std::string name;  // the kernel's comm, up to 15 bytes, as the process last set it
+    std::string name;       // the kernel's comm, up to 15 bytes, as the process last set it
     std::string commBytes;  // the same, as the kernel gave it (not yet repaired to UTF-8)
     std::uint64_t userTicks = 0;
     std::uint64_t systemTicks = 0;
     std::uint64_t startTicks = 0;  // clock ticks after boot
     std::uint64_t residentPages = 0;
+    // cminflt + cmajflt + cutime + cstime: the faults and processor time of the children the
+    // process has waited for. Every child that ran took page faults, so this grows whenever the
+    // process reaps one.
+    std::uint64_t reapedChildrenMark = 0;
 };
 
 struct ProcessIOFields {
@@ -30,15 +35,23 @@ struct ProcessIOFields {
 // other users' processes (and of any process in some containers): their disk bytes are 0, so
 // they still appear in the processor and memory lists. The name is read afresh at every scan,
 // from the same file, so a process that calls exec shows its new name at once.
+//
+// When a process reaps a child, the kernel adds all the child's disk bytes to the parent's
+// /proc/[pid]/io at once: a shell whose child wrote 400 MB would seem to write 400 MB in that
+// second. So the disk bytes a scan reports are the process's own: each process's growth since
+// the previous scan counts only when the process reaped no child in between, told by its
+// reaped-children mark in /proc/[pid]/stat (no extra file per process). io is read before stat,
+// so a child reaped between the two reads shows in the mark before its bytes reach io; a process
+// whose mark moved has io read once more, after stat, and that figure is the next scan's base.
+// The cost: a process's own bytes in a second in which it reaped a child are not counted.
 class LinuxProcessUsageLoader {
 public:
     explicit LinuxProcessUsageLoader(std::string procRoot = "/proc", const Clock& clock = SystemClock::shared());
     // Tests give fixed units; the default asks sysconf.
     LinuxProcessUsageLoader(std::string procRoot, const Clock& clock, long ticksPerSecond, long pageSize);
 
-    ProcessUsageLoadResult load() const;
-    // One process, or none when it vanished or cannot be read.
-    std::optional<ProcessUsageCounters> readProcess(std::int32_t pid) const;
+    // Keeps what it saw of each process for the next scan's disk bytes; one scan at a time.
+    ProcessUsageLoadResult load();
 
     static std::optional<ProcessStatFields> parseStat(std::string_view text);
 
@@ -52,10 +65,31 @@ public:
     static std::optional<ProcessIOFields> parseIO(std::string_view text);
 
 private:
+    // One process as its files show it, before its reaped children's bytes are taken out.
+    struct ProcessReading {
+        ProcessUsageCounters counters;  // disk bytes as /proc/[pid]/io gives them
+        std::uint64_t reapedChildrenMark = 0;
+        bool ioReadable = false;
+    };
+    // What the previous scan kept of one process.
+    struct DiskBase {
+        ProcessIdentity identity;
+        std::uint64_t reapedChildrenMark = 0;
+        ProcessIOFields read;  // /proc/[pid]/io as last read
+        ProcessIOFields own;   // the bytes reported for it
+    };
+
+    std::optional<ProcessReading> readProcess(const std::string& directory, std::int32_t pid) const;
+    // Replaces the io figures of `reading` with the process's own bytes and records its base.
+    // `cursor` walks the previous scan's bases, which are in the same order as the scan.
+    void countOwnDiskBytes(ProcessReading& reading, const std::string& directory, std::size_t& cursor,
+                           std::vector<DiskBase>& next);
+
     std::string procRoot_;
     const Clock& clock_;
     long ticksPerSecond_;
     long pageSize_;
+    std::vector<DiskBase> diskBases_;  // the previous scan's, ascending by process ID
 };
 
 }  // namespace pelorix::platform

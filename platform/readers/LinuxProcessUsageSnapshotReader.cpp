@@ -12,7 +12,7 @@ namespace {
 struct SharedInstance {
     SerialWorkerThread refreshThread{"process-usage"};
     std::shared_ptr<SharedProcessUsageSnapshotReader> reader = SharedProcessUsageSnapshotReader::make(
-        [loader = LinuxProcessUsageLoader()] { return loader.load(); }, SystemClock::shared(),
+        [loader = LinuxProcessUsageLoader()]() mutable { return loader.load(); }, SystemClock::shared(),
         [this](std::function<void()> job) { refreshThread.submit(std::move(job)); });
 };
 

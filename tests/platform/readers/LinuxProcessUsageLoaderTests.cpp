@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/readers/KernelFiles.h"
 #include "platform/readers/LinuxProcessUsageLoader.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix::platform {
 namespace {
@@ -106,6 +110,96 @@ TEST(LinuxProcessUsageLoader, ParsesStatAndIOText) {
     ASSERT_TRUE(io);
     EXPECT_EQ(io->readBytes, 5u);
     EXPECT_EQ(io->writtenBytes, 7u);
+}
+
+std::optional<ProcessUsageCounters> processWithID(const ProcessUsageLoadResult& result, std::int32_t pid) {
+    const auto* snapshot = std::get_if<ProcessUsageSnapshot>(&result);
+    if (!snapshot) return std::nullopt;
+    auto found = std::find_if(snapshot->processes.begin(), snapshot->processes.end(),
+                              [pid](const auto& p) { return p.identity.processIdentifier == pid; });
+    if (found == snapshot->processes.end()) return std::nullopt;
+    return *found;
+}
+
+// A shell (pid 700) whose child wrote 377 MB and was reaped: the kernel adds the child's bytes to
+// the shell's io, and the stat fields of waited-for children (cminflt, cutime) move with them.
+TEST(LinuxProcessUsageLoader, AReapedChildsBytesNeverCountAsItsParents) {
+    testing::TemporaryDirectory proc;
+    auto write = [&](std::uint64_t start, std::uint64_t reapedFaults, std::uint64_t read, std::uint64_t written) {
+        testing::writeText(proc / "700" / "stat", "700 (bash) S 1 700 700 0 -1 4194560 900 " +
+                                                      std::to_string(reapedFaults) + " 0 0 40 10 " +
+                                                      std::to_string(reapedFaults / 10) + " 0 20 0 1 0 " +
+                                                      std::to_string(start) + " 2000000 1200 0\n");
+        testing::writeText(proc / "700" / "io", "rchar: 1\nwchar: 1\nread_bytes: " + std::to_string(read) +
+                                                    "\nwrite_bytes: " + std::to_string(written) + "\n");
+    };
+    LinuxProcessUsageLoader loader(proc.path().string(), SystemClock::shared(), 100, 4096);
+    auto shell = [&] {
+        const auto process = processWithID(loader.load(), 700);
+        return process ? ProcessIOFields{process->diskReadBytes, process->diskWrittenBytes} : ProcessIOFields{};
+    };
+    struct Step {
+        const char* what;
+        std::uint64_t start, reapedFaults, read, written;  // as the files say
+        std::uint64_t ownRead, ownWritten;                 // as the scan reports
+    };
+    const Step steps[] = {
+        {"first sight", 50, 10, 4096, 8192, 4096, 8192},
+        {"its own writes", 50, 10, 4096, 12288, 4096, 12288},
+        {"a child that wrote 377 MB was reaped", 50, 3000, 4096 + 1000, 12288 + 377'000'000, 4096, 12288},
+        {"its own again", 50, 3000, 4096 + 1000 + 512, 12288 + 377'000'000 + 2048, 4096 + 512, 12288 + 2048},
+        {"the pid taken by a new process", 90, 0, 100, 200, 100, 200},
+    };
+    for (const auto& step : steps) {
+        write(step.start, step.reapedFaults, step.read, step.written);
+        const auto reported = shell();
+        EXPECT_EQ(reported.readBytes, step.ownRead) << step.what;
+        EXPECT_EQ(reported.writtenBytes, step.ownWritten) << step.what;
+    }
+}
+
+// The same with the kernel: the child's writes reach this process's /proc/self/io when it is
+// reaped, and the scan leaves them out. Written below the working folder, a disk-backed file
+// system (tmpfs counts no written bytes).
+TEST(LinuxProcessUsageLoader, ARealForkWriteAndWaitAddsNothingToTheParent) {
+    constexpr std::size_t childBytes = 16 << 20;
+    constexpr std::size_t ownBytes = 8 << 20;
+    const std::string file = (std::filesystem::current_path() / ("reaped-child-" + std::to_string(getpid()))).string();
+    auto writeFile = [&file](std::size_t bytes) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        static const std::vector<char> chunk(1 << 20, 'x');
+        bool ok = true;
+        for (std::size_t done = 0; ok && done < bytes; done += chunk.size()) {
+            ok = ::write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size());
+        }
+        return ::close(fd) == 0 && ok;
+    };
+    auto kernelWritten = [] {
+        return LinuxProcessUsageLoader::parseIO(readKernelFile("/proc/self/io").text)->writtenBytes;
+    };
+    LinuxProcessUsageLoader loader;
+    auto scanWritten = [&] {
+        const auto self = processWithID(loader.load(), getpid());
+        return self ? self->diskWrittenBytes : 0;
+    };
+
+    const auto scannedBefore = scanWritten();
+    const auto kernelBefore = kernelWritten();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(writeFile(childBytes) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GE(kernelWritten() - kernelBefore, childBytes) << "the kernel adds a reaped child's bytes to its parent";
+
+    const auto scannedAfterReap = scanWritten();
+    EXPECT_LT(scannedAfterReap - scannedBefore, 1u << 20) << "the child's 16 MB counted as this process's";
+
+    ASSERT_TRUE(writeFile(ownBytes));
+    EXPECT_GE(scanWritten() - scannedAfterReap, ownBytes) << "this process's own writes after the reap still count";
+    std::filesystem::remove(file);
 }
 
 TEST(LinuxProcessUsageLoader, FindsItsOwnProcessInTheRealProcTree) {
