@@ -31,8 +31,13 @@ const char* volumeKindText(const DiskVolumeSnapshot& volume) {
     return "Local Volume";
 }
 
+// The share of the space a user can have that is in use, as df's Use%: used over used plus
+// available. Blocks a file system keeps for root (5 % of a default ext4 volume) are neither, so
+// a volume on which a user can write nothing more shows full.
 double usedShare(const DiskVolumeCapacity& capacity) {
-    return static_cast<double>(capacity.reportedUsedBytes) / static_cast<double>(capacity.totalBytes);
+    const auto used = static_cast<double>(capacity.reportedUsedBytes);
+    const double usable = used + static_cast<double>(capacity.availableBytes);
+    return usable > 0 ? used / usable : 0;
 }
 
 const DiskVolumeSnapshot* usableStartupVolume(const DiskUsageState& state) {

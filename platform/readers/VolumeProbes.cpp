@@ -64,8 +64,10 @@ std::optional<VolumeIdentity> probeSuperblock(const std::string& device) {
     if (blkid_do_safeprobe(probe) == 0) {
         identity.emplace();
         const char* value = nullptr;
-        if (blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value) identity->uuid = repairedUTF8(value);
-        if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value) identity->label = repairedUTF8(value);
+        if (blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value)
+            identity->uuid = repairedUTF8(value);
+        if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0 && value)
+            identity->label = repairedUTF8(value);
     }
     blkid_free_probe(probe);
     return identity;
@@ -74,15 +76,19 @@ std::optional<VolumeIdentity> probeSuperblock(const std::string& device) {
 
 }  // namespace
 
-std::optional<VolumeSpace> StatvfsVolumeSpaceProbe::space(const std::string& mountPath) {
-    struct statvfs info {};
-    if (::statvfs(mountPath.c_str(), &info) != 0) return std::nullopt;
+VolumeSpace volumeSpaceOf(const struct statvfs& info) {
     const std::uint64_t unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
     VolumeSpace space;
     space.totalBytes = product(info.f_blocks, unit);
     space.availableBytes = product(info.f_bavail, unit);
     if (info.f_bfree <= info.f_blocks) space.usedBytes = product(info.f_blocks - info.f_bfree, unit);
     return space;
+}
+
+std::optional<VolumeSpace> StatvfsVolumeSpaceProbe::space(const std::string& mountPath) {
+    struct statvfs info {};
+    if (::statvfs(mountPath.c_str(), &info) != 0) return std::nullopt;
+    return volumeSpaceOf(info);
 }
 
 BoundedVolumeSpaceProbe::BoundedVolumeSpaceProbe(std::shared_ptr<VolumeSpaceProbing> inner,

@@ -14,6 +14,8 @@
 
 #include "platform/readers/MountinfoParser.h"
 
+struct statvfs;
+
 namespace pelorix::platform {
 
 // Capacity figures of a mounted file system, in bytes.
@@ -31,6 +33,11 @@ public:
     // None when the file system cannot be asked.
     virtual std::optional<VolumeSpace> space(const std::string& mountPath) = 0;
 };
+
+// The figures df -B1 shows, from statvfs: total = f_blocks, available = f_bavail (to an
+// unprivileged user), used = f_blocks - f_bfree, in units of f_frsize (f_bsize when that is 0).
+// The blocks a file system keeps for root (f_bfree - f_bavail) are neither used nor available.
+VolumeSpace volumeSpaceOf(const struct statvfs& info);
 
 // statvfs on the mount path.
 class StatvfsVolumeSpaceProbe final : public VolumeSpaceProbing {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <limits>
+#include <sstream>
 
 #include "Pelorix/memory-disk-battery/DiskHero.h"
 #include "Pelorix/memory-disk-battery/DiskPresentation.h"
@@ -10,6 +15,7 @@
 #include "Pelorix/memory-disk-battery/DiskUsageSampler.h"
 #include "Pelorix/modules/ModuleIndicator.h"
 #include "Pelorix/modules/ModuleSampler.h"
+#include "platform/readers/VolumeProbes.h"
 
 namespace pelorix {
 namespace {
@@ -147,11 +153,11 @@ DiskUsageState known(std::vector<DiskVolumeSnapshot> volumes,
 }
 
 TEST(DiskIndicator, SpacePresentation) {
-    const auto work = volume("Work", true, DiskVolumeCapacity{1'000'000'000'000, 250'000'000'000, 740'000'000'000});
+    const auto work = volume("Work", true, DiskVolumeCapacity{1'000'000'000'000, 250'000'000'000, 750'000'000'000});
     auto space = DiskUsageIndicator::menuBarPresentation(known({work}), {}, DiskMenuBarPresentation::space);
     EXPECT_EQ(space.barFraction, 0.25);
-    EXPECT_EQ(space.tooltip, "Work: 250 GB used, 740 GB available");
-    EXPECT_EQ(space.accessibilityLabel, "Work, 250 gigabytes used, 740 gigabytes available");
+    EXPECT_EQ(space.tooltip, "Work: 250 GB used, 750 GB available");
+    EXPECT_EQ(space.accessibilityLabel, "Work, 250 gigabytes used, 750 gigabytes available");
     EXPECT_TRUE(space.textRows.empty());
 
     struct Case {
@@ -220,17 +226,84 @@ TEST(DiskIndicator, PopoverHeightFollowsTheVolumes) {
     }
 }
 
+DiskVolumeCapacity capacityOf(const platform::VolumeSpace& space) {
+    return {space.totalBytes.value_or(0), space.usedBytes.value_or(0), space.availableBytes.value_or(0)};
+}
+
+// statvfs figures with blocks kept for root: used and available are df -B1's Used and Avail, and
+// the bar and the row show df's Use% (used over used plus available; df rounds it up).
+TEST(DiskPresentation, SpaceFractionIsDfsUseOfWhatAUserCanHave) {
+    struct Row {
+        const char* name;
+        fsblkcnt_t blocks, free, available;
+        double fraction;
+    };
+    const Row rows[] = {
+        {"a default ext4 volume a user has filled (df: 100%)", 1'000'000, 50'000, 0, 1.0},
+        {"this machine's root, most blocks kept for root (df: 47%)", 66'053'021, 54'509'767, 13'541'043,
+         11'543'254.0 / (11'543'254.0 + 13'541'043.0)},
+        {"no blocks kept (df: 60%)", 1000, 400, 400, 0.6},
+        {"every block kept, none used (df: -)", 100, 100, 0, 0.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        struct statvfs info {};
+        info.f_frsize = 4096;
+        info.f_blocks = row.blocks;
+        info.f_bfree = row.free;
+        info.f_bavail = row.available;
+        const auto space = platform::volumeSpaceOf(info);
+        EXPECT_EQ(space.usedBytes, (row.blocks - row.free) * 4096);
+        EXPECT_EQ(space.availableBytes, row.available * 4096);
+        EXPECT_EQ(space.totalBytes, row.blocks * 4096);
+
+        const auto root = volume("Root", true, capacityOf(space));
+        const auto bar = diskSpacePresentation(known({root})).barFraction;
+        ASSERT_TRUE(bar);
+        EXPECT_NEAR(*bar, row.fraction, 1e-12);
+        EXPECT_EQ(DiskVolumeRowPresentation::make(root).usedFraction, bar);
+    }
+}
+
+// What df -B1 prints for the file system of the working folder, beside the figures statvfs gives
+// the disk reader. Both are asked within a moment, but other programs may write in between.
+TEST(DiskPresentation, AgreesWithDfOnThisMachine) {
+    const std::string folder = std::filesystem::current_path().string();
+    auto space = platform::StatvfsVolumeSpaceProbe().space(folder);
+    std::unique_ptr<FILE, int (*)(FILE*)> df(
+        ::popen(("df -B1 --output=size,used,avail,pcent '" + folder + "'").c_str(), "r"), ::pclose);
+    ASSERT_TRUE(space);
+    ASSERT_TRUE(df);
+    std::string text;
+    for (char buffer[256]; std::fgets(buffer, sizeof buffer, df.get());) text += buffer;
+    std::istringstream lines(text);
+    std::string header;
+    std::getline(lines, header);
+    std::uint64_t size = 0, used = 0, available = 0;
+    double percent = -1;
+    char sign = 0;
+    ASSERT_TRUE(lines >> size >> used >> available >> percent >> sign) << text;
+
+    const double drift = 0.005 * static_cast<double>(size);  // other writers meanwhile
+    EXPECT_EQ(space->totalBytes, size);
+    EXPECT_NEAR(static_cast<double>(*space->usedBytes), static_cast<double>(used), drift);
+    EXPECT_NEAR(static_cast<double>(*space->availableBytes), static_cast<double>(available), drift);
+    const auto bar = diskSpacePresentation(known({volume("Here", true, capacityOf(*space))})).barFraction;
+    ASSERT_TRUE(bar);
+    EXPECT_NEAR(*bar * 100, percent, 1.0) << "df says " << percent << "%";
+}
+
 TEST(DiskPresentation, VolumeRowsAndListTexts) {
     const auto row = DiskVolumeRowPresentation::make(
-        volume("Data", false, DiskVolumeCapacity{2'000'000'000'000, 500'000'000'000, 1'400'000'000'000},
+        volume("Data", false, DiskVolumeCapacity{2'000'000'000'000, 500'000'000'000, 1'500'000'000'000},
                DiskVolumeKind::external));
     EXPECT_EQ(row.kindText, "External Volume");
     EXPECT_EQ(row.usedText, "500 GB");
-    EXPECT_EQ(row.availableText, "1.4 TB available");
+    EXPECT_EQ(row.availableText, "1.5 TB available");
     EXPECT_EQ(row.totalText, "2 TB");
     EXPECT_EQ(row.usedFraction, 0.25);
     EXPECT_EQ(row.accessibilityLabel,
-              "Data, External Volume, 500 gigabytes used, 1.4 terabytes available, 2 terabytes total");
+              "Data, External Volume, 500 gigabytes used, 1.5 terabytes available, 2 terabytes total");
     const auto broken = DiskVolumeRowPresentation::make(volume("Root", true, DiskVolumeCapacity{10, 11, 0}));
     EXPECT_EQ(broken.kindText, "Startup Volume");
     EXPECT_EQ(broken.usedText, "\u2014");
