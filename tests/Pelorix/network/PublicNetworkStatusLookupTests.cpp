@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "Pelorix/network/CurlPublicNetworkStatusLookup.h"
+#include "Pelorix/network/NetworkBuildSettings.h"
+#include "Pelorix/network/NetworkModuleSettingsPage.h"
 #include "ScriptedHttpsServer.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/WorkerThreads.h"
@@ -31,23 +33,19 @@ TEST(EchoServiceRequest, AcceptsOnlySuccessfulSmallAnswersWithAnAddress) {
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases{
-        {200, R"({"ip":"203.0.113.7"})", "203.0.113.7"},
-        {299, R"({"ip":"203.0.113.7"})", "203.0.113.7"},
-        {300, R"({"ip":"203.0.113.7"})", std::nullopt},
-        {304, R"({"ip":"203.0.113.7"})", std::nullopt},
-        {500, R"({"ip":"203.0.113.7"})", std::nullopt},
-        {200, bodyOfSize(1024), "203.0.113.7"},
-        {200, bodyOfSize(1025), std::nullopt},
-        {200, R"({"ip":" 2001:db8::1\n"})", "2001:db8::1"},
-        {200, R"({"ip":"echo.example"})", std::nullopt},
-        {200, R"({"ip":""})", std::nullopt},
+        {200, R"({"ip":"203.0.113.7"})", "203.0.113.7"}, {299, R"({"ip":"203.0.113.7"})", "203.0.113.7"},
+        {300, R"({"ip":"203.0.113.7"})", std::nullopt},  {304, R"({"ip":"203.0.113.7"})", std::nullopt},
+        {500, R"({"ip":"203.0.113.7"})", std::nullopt},  {200, bodyOfSize(1024), "203.0.113.7"},
+        {200, bodyOfSize(1025), std::nullopt},           {200, R"({"ip":" 2001:db8::1\n"})", "2001:db8::1"},
+        {200, R"({"ip":"echo.example"})", std::nullopt}, {200, R"({"ip":""})", std::nullopt},
     };
     std::size_t next = 0;
     ScriptedHttpsServer server([&](const std::string&) {
         return ScriptedHttpsServer::Answer{cases[next].status, cases[next].body};
     });
     for (; next < cases.size(); ++next) {
-        EXPECT_EQ(requestTo(server)(std::stop_token{}), cases[next].expected) << cases[next].status << " " << cases[next].body.size();
+        EXPECT_EQ(requestTo(server)(std::stop_token{}), cases[next].expected)
+            << cases[next].status << " " << cases[next].body.size();
     }
     const auto requests = server.requests();
     ASSERT_FALSE(requests.empty());
@@ -58,11 +56,13 @@ TEST(EchoServiceRequest, AcceptsOnlySuccessfulSmallAnswersWithAnAddress) {
 
 TEST(EchoServiceRequest, InformationalStatusTimeOutAndPlainHttpGiveNothing) {
     ScriptedHttpsServer server([](const std::string& request) {
-        if (request.find("/slow") != std::string::npos) return ScriptedHttpsServer::Answer{200, R"({"ip":"203.0.113.7"})", 1500ms};
+        if (request.find("/slow") != std::string::npos)
+            return ScriptedHttpsServer::Answer{200, R"({"ip":"203.0.113.7"})", 1500ms};
         return ScriptedHttpsServer::Answer{199, R"({"ip":"203.0.113.7"})"};
     });
     EXPECT_EQ(requestTo(server, 700ms)(std::stop_token{}), std::nullopt);
-    EXPECT_EQ((EchoServiceRequest{server.url("/slow"), 300ms, server.certificateFile()}(std::stop_token{})), std::nullopt);
+    EXPECT_EQ((EchoServiceRequest{server.url("/slow"), 300ms, server.certificateFile()}(std::stop_token{})),
+              std::nullopt);
     // Not https: nothing is sent at all.
     const auto before = server.requests().size();
     std::string plain = server.url("/ip");
@@ -72,8 +72,21 @@ TEST(EchoServiceRequest, InformationalStatusTimeOutAndPlainHttpGiveNothing) {
 }
 
 TEST(EchoServiceRequest, UntrustedCertificateGivesNothing) {
-    ScriptedHttpsServer server([](const std::string&) { return ScriptedHttpsServer::Answer{200, R"({"ip":"203.0.113.7"})"}; });
+    ScriptedHttpsServer server([](const std::string&) {
+        return ScriptedHttpsServer::Answer{200, R"({"ip":"203.0.113.7"})"};
+    });
     EXPECT_EQ((EchoServiceRequest{server.url("/ip"), 2s, std::nullopt}(std::stop_token{})), std::nullopt);
+}
+
+// Unless its packager names another service or none, a build asks a public one that answers
+// GET ?format=json with {"ip": ...}, and the settings page names it. (This machine's network is
+// closed: only the request the program would send is checked here.)
+TEST(EchoServiceRequest, TheDefaultBuildAsksAPublicService) {
+    const EchoServiceRequest request{PELORIX_DEFAULT_PUBLIC_IP_ECHO_URL, std::chrono::seconds(10), std::nullopt};
+    EXPECT_EQ(request.url(), "https://api.ipify.org?format=json");
+    EXPECT_NE(
+        NetworkModuleSettingsPage::publicStatusFooter(PELORIX_DEFAULT_PUBLIC_IP_ECHO_URL).find("checks api.ipify.org"),
+        std::string::npos);
 }
 
 struct LookupFixture : ::testing::Test {
