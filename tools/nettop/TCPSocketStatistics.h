@@ -21,7 +21,7 @@ struct SocketStatisticsError {
 std::variant<std::vector<SocketTraffic>, SocketStatisticsError> readTCPSocketStatistics();
 
 // The kernel's notices of TCP sockets being destroyed, with their final counters (the multicast
-// groups of NETLINK_SOCK_DIAG; joining them needs CAP_NET_ADMIN). The sockets arrive without an
+// groups of NETLINK_SOCK_DIAG, which the kernel lets any user join). The sockets arrive without an
 // inode: they are known by their cookie.
 class TCPSocketDestroyNotices {
 public:

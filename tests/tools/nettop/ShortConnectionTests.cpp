@@ -81,7 +81,7 @@ std::size_t download(const sockaddr_in& address) {
 // be counted only when a connection happened to be open at a once-a-second sample.
 TEST(SocketTrafficCollector, CountsABurstOfShortDownloads) {
     SocketTrafficCollector collector(/*externalOnly*/ false);
-    if (!collector.receivesDestroyNotices()) GTEST_SKIP() << "the kernel's destroy notices need CAP_NET_ADMIN";
+    if (!collector.receivesDestroyNotices()) GTEST_SKIP() << "this kernel sends no TCP destroy notices";
     ASSERT_FALSE(collector.scan());
     collector.takeRows();  // totals of what was open before
 
