@@ -49,6 +49,7 @@
 #include "platform/qt/PortalReduceMotionSetting.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/TerminationSignalNotifier.h"
+#include "platform/views/ApplicationAccessible.h"
 #include "platform/views/StatusBarPanel.h"
 #include "platform/views/X11PanelStruts.h"
 #include "platform/views/QtApplicationHost.h"
@@ -115,6 +116,8 @@ int main(int argc, char* argv[]) {
     platform::views::chooseXWaylandOnWaylandSessions();
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorix"));
+    // Before any window shows: assistive tools reach popovers through the application.
+    platform::views::ApplicationAccessible::install();
     views::DeferredWindowIcon windowIcon(QStringLiteral(":/AppIcon.svg"));
 
     platform::QtMainQueue mainQueue;

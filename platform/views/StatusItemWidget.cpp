@@ -10,6 +10,7 @@
 
 #include "platform/views/QtMenuBuilder.h"
 #include "platform/views/StatusBarPanel.h"
+#include "platform/views/StatusItemAccessible.h"
 #include "platform/views/WidgetContent.h"
 
 namespace pelorix::platform::views {
@@ -24,6 +25,7 @@ StatusItemWidget::StatusItemWidget(StatusBarPanel& panel, std::string autosaveNa
     : QWidget(&panel), panel_(&panel), autosaveName_(std::move(autosaveName)), length_(length) {
     setObjectName(QString::fromStdString(autosaveName_));
     setAttribute(Qt::WA_Hover);
+    installStatusItemAccessibility();
     resize(pixelLength(length_), static_cast<int>(panel.thickness()));
 }
 
@@ -184,6 +186,17 @@ void StatusItemWidget::clickThroughPopup(Qt::MouseButton button, Qt::KeyboardMod
     const QPointF position = mapFromGlobal(QPointF(globalPosition));
     if (!rect().contains(position.toPoint())) return;
     deliverClick(clickFrom(button, modifiers, position));
+}
+
+void StatusItemWidget::press(QPointF position) {
+    // A press on the bar closes open popups before the item hears of it, as the pointer's does:
+    // another item's popover gives way, and this item's own closes rather than opening again.
+    const QPointer<StatusItemWidget> self(this);
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close()) break;
+    }
+    // The popup's owner may have taken this item away as it closed.
+    if (self) deliverClick(clickFrom(Qt::LeftButton, Qt::NoModifier, position));
 }
 
 void StatusItemWidget::deliverClick(const StatusItemClick& click) {

@@ -1,10 +1,12 @@
 #include "Pelorix/modules/views/DetachablePopoverHost.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <cmath>
+#include <mutex>
 
 #include "Pelorix/modules/ModuleStatusStripLayout.h"
 #include "Pelorix/modules/PopoverGeometry.h"
@@ -34,12 +36,23 @@ std::optional<PopoverScreen> screenShowing(const std::vector<PopoverScreen>& scr
 
 void postToLoop(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
+// Both forms of a popover are windows of their own to assistive tools, named by their title.
+QAccessibleInterface* popoverAccessibility(const QString&, QObject* object) {
+    auto* window = qobject_cast<QWidget*>(object);
+    if (dynamic_cast<PopoverWindow*>(window) == nullptr && dynamic_cast<DetachedPopoverWindow*>(window) == nullptr)
+        return nullptr;
+    return new QAccessibleWidget(window, QAccessible::Window);
+}
+
 }  // namespace
 
 DetachablePopoverHost::DetachablePopoverHost(Callbacks callbacks, ScreenSource screens, Deferral defer)
     : callbacks_(std::move(callbacks)),
       screens_(screens ? std::move(screens) : ScreenSource(&DetachablePopoverHost::applicationScreens)),
-      defer_(defer ? std::move(defer) : Deferral(&postToLoop)) {}
+      defer_(defer ? std::move(defer) : Deferral(&postToLoop)) {
+    static std::once_flag factoryInstalled;
+    std::call_once(factoryInstalled, [] { QAccessible::installFactory(popoverAccessibility); });
+}
 
 DetachablePopoverHost::~DetachablePopoverHost() {
     *alive_ = false;
@@ -108,6 +121,10 @@ bool DetachablePopoverHost::present(std::unique_ptr<ModuleViewContent> content, 
     popover->activateWindow();
     popover->raise();
     placePopoverWindow(anchor);
+    // The popover takes the keyboard as it opens, as a window made key does, so that a screen
+    // reader announces it and keys reach it, whether the pointer or an assistive tool opened it.
+    // Content that chose a focus of its own keeps it.
+    if (popover->focusWidget() == nullptr) widget->setFocus(Qt::PopupFocusReason);
     return true;
 }
 

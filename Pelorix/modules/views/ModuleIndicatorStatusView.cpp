@@ -1,6 +1,5 @@
 #include "Pelorix/modules/views/ModuleIndicatorStatusView.h"
 
-#include <QAccessibleWidget>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "Pelorix/modules/views/ModuleSymbolView.h"
 #include "Pelorix/modules/views/StatusItemTextField.h"
 #include "Pelorix/modules/views/StripGeometry.h"
+#include "platform/views/StatusItemAccessible.h"
 #include "platform/views/WidgetContent.h"
 
 namespace pelorix::views {
@@ -23,7 +23,7 @@ namespace {
 QAccessibleInterface* segmentAccessibility(const QString&, QObject* object) {
     auto* view = qobject_cast<ModuleIndicatorStatusView*>(object);
     if (view == nullptr || !view->isSegment()) return nullptr;
-    return new QAccessibleWidget(view, QAccessible::Button);
+    return new platform::views::StatusItemControlAccessible(view);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "Pelorix/modules/views/DetachablePopoverHost.h"
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
 #include "platform/InMemoryStatusBar.h"
+#include "platform/views/ApplicationAccessible.h"
 
 namespace pelorix::views {
 namespace {
@@ -183,6 +185,57 @@ TEST(DetachablePopoverHost, DraggingThePopoverAwayReHostsItsContentInATitledFloa
     EXPECT_EQ(f.ended, 1);
     EXPECT_FALSE(f.host.hasPresentedPopover());
     EXPECT_FALSE(f.host.hasDetachedWindow());
+}
+
+// The window of the application's accessible tree that is this widget, if any.
+QAccessibleInterface* applicationWindow(const QWidget* window) {
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+    for (int i = 0; i < application->childCount(); ++i) {
+        if (application->child(i)->object() == window) return application->child(i);
+    }
+    return nullptr;
+}
+
+TEST(DetachablePopoverHost, BothFormsOfThePopoverAreTitledWindowsOfTheApplicationForAssistiveTools) {
+    platform::views::ApplicationAccessible::install();
+    HostFixture f;
+    ASSERT_TRUE(f.present());
+    QWidget* popover = f.host.popoverWindow();
+    QAccessibleInterface* attached = applicationWindow(popover);
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(attached->role(), QAccessible::Window);
+    EXPECT_EQ(attached->text(QAccessible::Name), QStringLiteral("CPU"));
+    // It has the keyboard as it opens, so a screen reader announces it.
+    EXPECT_EQ(QApplication::focusWidget(), f.content);
+
+    f.dragAway();
+    QWidget* window = f.host.detachedWindow();
+    ASSERT_NE(window, nullptr);
+    QAccessibleInterface* detached = applicationWindow(window);
+    ASSERT_NE(detached, nullptr);
+    EXPECT_EQ(detached->role(), QAccessible::Window);
+    EXPECT_EQ(detached->text(QAccessible::Name), QStringLiteral("CPU"));
+    EXPECT_EQ(applicationWindow(popover), nullptr);
+    window->close();
+}
+
+// Content that puts the keyboard somewhere of its own as it shows: a search field, say.
+class FieldFocusingContent final : public QWidget {
+public:
+    QLineEdit* field = new QLineEdit(this);
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        field->setFocus();
+    }
+};
+
+TEST(DetachablePopoverHost, ContentThatTakesTheFocusAsItShowsKeepsIt) {
+    HostFixture f;
+    auto* content = new FieldFocusingContent;
+    ASSERT_TRUE(f.host.present(ModuleWidgetContent::wrap(content), "Sensors", {320, 460}, f.anchor()));
+    EXPECT_EQ(QApplication::focusWidget(), content->field);
 }
 
 TEST(DetachablePopoverHost, TheFloatingWindowFollowsTheDragThatDetachedIt) {

@@ -17,6 +17,7 @@
 #include "Pelorix/modules/views/ModuleIndicatorStatusView.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Published.h"
+#include "platform/views/ApplicationAccessible.h"
 #include "platform/views/StatusBarPanel.h"
 #include "platform/views/StatusItemWidget.h"
 #include "tests/Pelorix/modules/ControllerTestDoubles.h"
@@ -121,6 +122,14 @@ struct StatusBarUser {
     StatusItemWidget* secondItem() const { return itemNamed(SecondIndicator::statusItemAutosaveName()); }
     StatusItemWidget* ambrelItem() const { return itemNamed(AmbrelController::autosaveName); }
 
+    void moveBothIntoTheAmbrel() {
+        auto map = placements.value();
+        map[StandaloneIndicator::identity] = ModulePlacement::inAmbrel;
+        map[SecondIndicator::identity] = ModulePlacement::inAmbrel;
+        placements.set(map);
+        settle();
+    }
+
     static void settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
@@ -134,6 +143,25 @@ struct StatusBarUser {
         settle();
         QTest::mouseRelease(window, button, modifiers, at);
         settle();
+    }
+    // What a screen reader does when its user presses the thing it reads.
+    static void pressThroughAssistiveTools(QAccessibleInterface* accessible) {
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle();
+    }
+    static QAccessibleInterface* accessibleOf(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+    // The application's windows as assistive tools list them.
+    static std::vector<QObject*> applicationWindows() {
+        QAccessibleInterface* application = accessibleOf(QCoreApplication::instance());
+        std::vector<QObject*> windows;
+        for (int i = 0; i < application->childCount(); ++i) windows.push_back(application->child(i)->object());
+        return windows;
+    }
+    static bool isApplicationWindow(const QWidget* window) {
+        const auto windows = applicationWindows();
+        return window != nullptr && std::find(windows.begin(), windows.end(), window) != windows.end();
     }
     // Rests the pointer on the point until Qt's tooltip timer fires; the text shown, if any.
     static QString toolTipAfterHovering(QWidget* item, QPoint at) {
@@ -162,11 +190,7 @@ TEST(StatusBarUserPath, HoveringAnItemShowsItsTooltipAlthoughThePanelIsNeverActi
 
 TEST(StatusBarUserPath, EachAmbrelSegmentShowsItsOwnTooltip) {
     StatusBarUser user;
-    auto map = user.placements.value();
-    map[StandaloneIndicator::identity] = ModulePlacement::inAmbrel;
-    map[SecondIndicator::identity] = ModulePlacement::inAmbrel;
-    user.placements.set(map);
-    StatusBarUser::settle();
+    user.moveBothIntoTheAmbrel();
     StatusItemWidget* ambrel = user.ambrelItem();
     ASSERT_NE(ambrel, nullptr);
     const auto first = user.ambrel.segmentAnchor(StandaloneIndicator::identity);
@@ -212,6 +236,59 @@ TEST(StatusBarUserPath, TheClickThatClosesAPopoverReachesTheItemUnderThePointer)
     StatusBarUser::click(user.firstItem(), Qt::LeftButton);
     EXPECT_FALSE(user.first.isPopoverOpen());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST(StatusBarUserPath, AScreenReaderPressesAnItemAndFindsItsPopoverWithTheKeyboardInIt) {
+    platform::views::ApplicationAccessible::install();
+    StatusBarUser user;
+    QAccessibleInterface* first = StatusBarUser::accessibleOf(user.firstItem());
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("label First usage: 10%"));
+    EXPECT_EQ(first->childCount(), 0) << "the status view draws; it is not read";
+
+    StatusBarUser::pressThroughAssistiveTools(first);
+    ASSERT_TRUE(user.first.isPopoverOpen());
+    QWidget* popover = user.first.host()->popoverWindow();
+    ASSERT_TRUE(StatusBarUser::isApplicationWindow(popover));
+    EXPECT_EQ(StatusBarUser::accessibleOf(popover)->text(QAccessible::Name), QStringLiteral("CPU"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), popover);
+    EXPECT_TRUE(user.firstItem()->isHighlighted());
+
+    // The other item's press does what a click there does: this popover gives way to that one.
+    user.queue.advance(1s);
+    StatusBarUser::pressThroughAssistiveTools(StatusBarUser::accessibleOf(user.secondItem()));
+    EXPECT_FALSE(user.first.isPopoverOpen());
+    EXPECT_FALSE(StatusBarUser::isApplicationWindow(popover));
+    ASSERT_TRUE(user.second.isPopoverOpen());
+    EXPECT_TRUE(StatusBarUser::isApplicationWindow(user.second.host()->popoverWindow()));
+
+    // And a press on the item of the open popover closes it, as a click does.
+    user.queue.advance(1s);
+    StatusBarUser::pressThroughAssistiveTools(StatusBarUser::accessibleOf(user.secondItem()));
+    EXPECT_FALSE(user.second.isPopoverOpen());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST(StatusBarUserPath, TheAmbrelReadsAsAGroupOfSegmentButtonsThatOpenTheirOwnPopovers) {
+    platform::views::ApplicationAccessible::install();
+    StatusBarUser user;
+    user.moveBothIntoTheAmbrel();
+    QAccessibleInterface* ambrel = StatusBarUser::accessibleOf(user.ambrelItem());
+    ASSERT_NE(ambrel, nullptr);
+    EXPECT_EQ(ambrel->role(), QAccessible::Grouping);
+    EXPECT_EQ(ambrel->text(QAccessible::Name), QStringLiteral("The Ambrel"));
+    ASSERT_EQ(ambrel->childCount(), 2);
+    QAccessibleInterface* second = ambrel->child(1);
+    EXPECT_EQ(second->role(), QAccessible::Button);
+    EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("label Second usage: 90%"));
+    EXPECT_EQ(second->childCount(), 0);
+    EXPECT_EQ(second->parent()->object(), user.ambrelItem());
+
+    StatusBarUser::pressThroughAssistiveTools(second);
+    EXPECT_FALSE(user.first.isPopoverOpen());
+    ASSERT_TRUE(user.second.isPopoverOpen());
+    EXPECT_TRUE(StatusBarUser::isApplicationWindow(user.second.host()->popoverWindow()));
 }
 
 }  // namespace
