@@ -13,6 +13,7 @@ packages=(
   libsystemd-dev systemd
   libecal2.0-dev evolution-data-server
   libgweather-4-common
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
 missing=()

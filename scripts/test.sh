@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a plain build, and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer; in between, runs the built program once under a
-# virtual screen (scripts/smoke-test.sh). Last, every parser of outside input is fuzzed briefly
+# AddressSanitizer and UndefinedBehaviorSanitizer; in between, runs the built program under a
+# virtual screen, once as a user (scripts/smoke-test.sh) and once as a screen reader reads it
+# (scripts/accessibility-test.sh). Last, every parser of outside input is fuzzed briefly
 # (scripts/fuzz.sh), so an input that crashes one fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,9 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== the program, as a user runs it"
 scripts/smoke-test.sh build/bin/pelorix
+
+echo "== the program, as a screen reader reads it"
+scripts/accessibility-test.sh build/bin/pelorix
 
 echo "== sanitizer build"
 scripts/build.sh build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPELORIX_SANITIZE=ON -DPELORIX_BUILD_BENCHMARKS=OFF
