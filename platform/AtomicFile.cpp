@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace pelorix::platform {
@@ -23,6 +24,7 @@ std::string_view operationVerb(FileError::Operation operation) {
         case FileError::Operation::read: return "read";
         case FileError::Operation::remove: return "remove";
         case FileError::Operation::close: return "close";
+        case FileError::Operation::checkType: return "read";
     }
     return "access";
 }
@@ -111,6 +113,10 @@ std::string FileError::description() const {
     text += ' ';
     text += path.string();
     text += ": ";
+    if (operation == Operation::checkType) {
+        text += errorNumber == EISDIR ? "it is a folder, not a regular file" : "not a regular file";
+        return text;
+    }
     // strerrordesc_np would be locale-independent but is missing from older C libraries; the
     // errno number is appended so that a translated message is still unambiguous.
     char buffer[256] = {};
@@ -161,8 +167,49 @@ std::optional<FileError> synchronizeFile(const std::filesystem::path& file) {
     return openAndSynchronize(file, O_WRONLY);
 }
 
-std::variant<std::optional<std::string>, FileError> readFileIfPresent(const std::filesystem::path& file) {
-    return readFileIfPresent(file.c_str());
+namespace {
+
+// Reads to the end; more than limit bytes fail with EFBIG.
+std::variant<std::optional<std::string>, FileError> readToEnd(int fd, const char* file, std::size_t limit,
+                                                              std::size_t expectedSize = 0) {
+    std::string bytes;
+    bytes.reserve(std::min(expectedSize, limit));
+    char buffer[16384];
+    while (true) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            return failure(FileError::Operation::read, file, error);
+        }
+        if (count == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(count) > limit) {
+            return failure(FileError::Operation::read, file, EFBIG);
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return std::optional<std::string>{std::move(bytes)};
+}
+
+}  // namespace
+
+std::variant<std::optional<std::string>, FileError> readRegularFileIfPresent(const std::filesystem::path& path) {
+    const char* file = path.c_str();
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    FileDescriptor fd{::open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (!fd.isOpen()) {
+        const int error = errno;
+        if (error == ENOENT) return std::optional<std::string>{};
+        return failure(FileError::Operation::open, file, error);
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return failure(FileError::Operation::read, file);
+    if (S_ISDIR(status.st_mode)) return failure(FileError::Operation::checkType, file, EISDIR);
+    if (!S_ISREG(status.st_mode)) return failure(FileError::Operation::checkType, file, EINVAL);
+    const auto size = static_cast<std::size_t>(std::max<off_t>(status.st_size, 0));
+    if (size > maximumRegularFileSize) return failure(FileError::Operation::read, file, EFBIG);
+    // The limit holds during the read too, for a file that grows meanwhile.
+    return readToEnd(fd.get(), file, maximumRegularFileSize, size);
 }
 
 std::variant<std::optional<std::string>, FileError> readFileIfPresent(const char* file) {
@@ -172,19 +219,7 @@ std::variant<std::optional<std::string>, FileError> readFileIfPresent(const char
         if (error == ENOENT) return std::optional<std::string>{};
         return failure(FileError::Operation::open, file, error);
     }
-    std::string bytes;
-    char buffer[16384];
-    while (true) {
-        ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            const int error = errno;
-            if (error == EINTR) continue;
-            return failure(FileError::Operation::read, file, error);
-        }
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    return std::optional<std::string>{std::move(bytes)};
+    return readToEnd(fd.get(), file, std::numeric_limits<std::size_t>::max());
 }
 
 std::optional<FileError> createDirectories(const std::filesystem::path& folder, mode_t mode) {

@@ -12,7 +12,9 @@ namespace pelorix::platform {
 
 // A failed file-system call: what was attempted, on which path, and the errno it returned.
 struct FileError {
-    enum class Operation { createDirectory, open, write, synchronize, rename, read, remove, close };
+    // checkType: the path names something other than a regular file (a folder, a FIFO, a device);
+    // errorNumber is EISDIR for a folder and EINVAL otherwise.
+    enum class Operation { createDirectory, open, write, synchronize, rename, read, remove, close, checkType };
 
     Operation operation;
     int errorNumber;
@@ -37,10 +39,20 @@ void removeLeftoverTemporaryFiles(const std::filesystem::path& file);
 // Opens the file for writing and flushes it to the disk.
 std::optional<FileError> synchronizeFile(const std::filesystem::path& file);
 
-// The file's bytes, or none when it does not exist.
-std::variant<std::optional<std::string>, FileError> readFileIfPresent(const std::filesystem::path& file);
-// The same for a path already in the system's form: a reader of many small kernel files (a
-// process scan) would otherwise build and split a path object for every one of them.
+// The largest file readRegularFileIfPresent reads; the user's settings and state files are
+// kilobytes.
+inline constexpr std::size_t maximumRegularFileSize = 16 * 1024 * 1024;
+
+// The bytes of a file in the user's folders, or none when it does not exist. Anything may sit at
+// such a path, so only a regular file (or a link to one) of at most maximumRegularFileSize bytes
+// is read: a FIFO would block the reader, a link to /dev/zero never ends. A refused path fails
+// with checkType (a folder, a FIFO, a device, a socket) or read with EFBIG (too large), and is
+// left as it is.
+std::variant<std::optional<std::string>, FileError> readRegularFileIfPresent(const std::filesystem::path& file);
+
+// The bytes of a kernel file (/proc, /sys), or none when it does not exist. Kernel files report
+// no size, so nothing is checked; the path is already in the system's form, because a reader of
+// many small files (a process scan) would otherwise build and split a path object for each.
 std::variant<std::optional<std::string>, FileError> readFileIfPresent(const char* file);
 
 // Creates the folder and any missing parents with `mode`; an existing folder is fine and keeps

@@ -314,7 +314,7 @@ std::filesystem::path FileUserDefaults::defaultFile(const std::filesystem::path&
 
 FileUserDefaults::Loaded FileUserDefaults::load(const std::filesystem::path& file) {
     Loaded loaded;
-    auto read = readFileIfPresent(file);
+    auto read = readRegularFileIfPresent(file);
     if (auto* error = std::get_if<FileError>(&read)) {
         loaded.problems.push_back({UserDefaultsLoadProblem::Kind::unreadableFile, {},
                                    "settings file unreadable, defaults in use: " + error->description()});

@@ -141,7 +141,7 @@ std::optional<std::string> XdgAutostartLaunchAtLoginManager::programOfExecValue(
 LoginItemStatus XdgAutostartLaunchAtLoginManager::status() const {
     // The entry at our file name is ours whatever it runs: an older install may have written
     // another path, and switching off must still remove it.
-    auto read = readFileIfPresent(entryFile());
+    auto read = readRegularFileIfPresent(entryFile());
     const auto* contents = std::get_if<std::optional<std::string>>(&read);
     if (contents && *contents) {
         auto keys = readEntryKeys(**contents);

@@ -2,7 +2,8 @@
 # Runs the built program as a new user would, on a virtual screen with a temporary home: moves the
 # leftmost monitor into The Ambrel through its context menu, checks that a second start leaves
 # the running one alone, ends the program with SIGTERM and expects a clean exit with the change
-# in its settings file.   Usage: scripts/smoke-test.sh [PATH-TO-PELORIX]
+# in its settings file; then starts it with a FIFO, a link to /dev/zero and a folder in place of
+# that file.   Usage: scripts/smoke-test.sh [PATH-TO-PELORIX]
 set -euo pipefail
 app=$(readlink -f "${1:-build/bin/pelorix}")
 [[ -x $app ]] || { echo "smoke test: no program at $app"; exit 1; }
@@ -38,15 +39,26 @@ items() {
         if (c != bg) { if (start < 0 || x - last > 8) { if (start >= 0) print start, last; start = x }; last = x } }
       BEGIN { start = -1 } END { if (start >= 0) print start, last }'
 }
-leftmost=
-for _ in $(seq 40); do
-  kill -0 "$pid" 2>/dev/null || fail "the program ended at start"
-  count=$(items | wc -l)
-  # The date and at least one monitor.
-  if ((count >= 2)); then leftmost=$(items | sort -n | head -1); break; fi
-  sleep 0.5
-done
-[[ -n $leftmost ]] || fail "no monitor appeared in the status bar"
+# Waits for the date and at least one monitor; $1 tells the run apart in a failure.
+waitForMonitors() {
+  for _ in $(seq 40); do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended at start$1"
+    (($(items | wc -l) >= 2)) && return
+    sleep 0.5
+  done
+  fail "no monitor appeared in the status bar$1"
+}
+# Ends the program with SIGTERM and expects a clean exit.
+endWithSigterm() {
+  kill -TERM "$pid"
+  local status=0
+  timeout 20 tail --pid="$pid" -f /dev/null || fail "the program did not end within 20 s of SIGTERM$1"
+  wait "$pid" || status=$?
+  pid=
+  ((status == 0)) || fail "the program ended with status $status after SIGTERM$1"
+}
+waitForMonitors ""
+leftmost=$(items | sort -n | head -1)
 
 # The strip is typed as a dock, so that desktops keep it above windows and on every workspace.
 dock=
@@ -70,11 +82,21 @@ grep -q '"inAmbrel"' "$settings" 2>/dev/null || fail "moving a monitor into The 
 timeout 20 "$app" >"$home/second.log" 2>&1 || fail "a second start did not end cleanly ($?)"
 kill -0 "$pid" 2>/dev/null || fail "a second start ended the running program"
 
-kill -TERM "$pid"
-status=0
-timeout 20 tail --pid="$pid" -f /dev/null || fail "the program did not end within 20 s of SIGTERM"
-wait "$pid" || status=$?
-pid=
-((status == 0)) || fail "the program ended with status $status after SIGTERM"
+endWithSigterm ""
 grep -q '"inAmbrel"' "$settings" || fail "the change is gone from $settings after the end"
+
+# Something other than a settings file at its path does not stop the program: it starts with the
+# defaults and ends cleanly on SIGTERM.
+for odd in "a FIFO" "a link to /dev/zero" "a folder"; do
+  rm -rf "$XDG_CONFIG_HOME" && mkdir -p "$(dirname "$settings")"
+  case $odd in
+    "a FIFO") mkfifo "$settings" ;;
+    "a link to /dev/zero") ln -s /dev/zero "$settings" ;;
+    "a folder") mkdir "$settings" ;;
+  esac
+  "$app" >"$home/program.log" 2>&1 &
+  pid=$!
+  waitForMonitors " with $odd at $settings"
+  endWithSigterm " with $odd at $settings"
+done
 echo "smoke test: passed"

@@ -57,7 +57,7 @@ UserDefaultsAppPreferencesStore::FileAccess UserDefaultsAppPreferencesStore::Fil
             return platform::writeFileAtomically(file, bytes, 0600);
         },
         [](const std::filesystem::path& file) { return platform::synchronizeFile(file); },
-        [](const std::filesystem::path& file) { return platform::readFileIfPresent(file); },
+        [](const std::filesystem::path& file) { return platform::readRegularFileIfPresent(file); },
     };
 }
 

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix::platform {
 namespace {
 
+using pelorix::testing::NotRegularFile;
 using pelorix::testing::readText;
 using pelorix::testing::TemporaryDirectory;
 using pelorix::testing::writeText;
@@ -58,13 +60,64 @@ TEST(AtomicFile, LeftoversOfAKilledWriteAreRemovedAndNothingElse) {
 
 TEST(AtomicFile, ReadingTellsAMissingFileFromAFailure) {
     TemporaryDirectory folder;
-    auto missing = readFileIfPresent(folder / "missing");
+    auto missing = readRegularFileIfPresent(folder / "missing");
     ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(missing));
     EXPECT_FALSE(std::get<std::optional<std::string>>(missing));
 
-    auto folderRead = readFileIfPresent(folder.path());
+    auto folderRead = readRegularFileIfPresent(folder.path());
     ASSERT_TRUE(std::holds_alternative<FileError>(folderRead));
     EXPECT_EQ(std::get<FileError>(folderRead).errorNumber, EISDIR);
+}
+
+TEST(AtomicFile, OnlyARegularFileWithinTheSizeLimitIsRead) {
+    struct Expected {
+        FileError::Operation operation;
+        int errorNumber;
+        const char* description;
+    };
+    for (const auto kind : pelorix::testing::allNotRegularFiles) {
+        TemporaryDirectory folder;
+        const auto file = folder / "defaults.json";
+        pelorix::testing::placeNotRegularFile(file, kind);
+        const Expected expected = [kind]() -> Expected {
+            switch (kind) {
+                case NotRegularFile::folder:
+                    return {FileError::Operation::checkType, EISDIR, "it is a folder, not a regular file"};
+                case NotRegularFile::oversizedFile:
+                    return {FileError::Operation::read, EFBIG, "File too large (errno 27)"};
+                default: return {FileError::Operation::checkType, EINVAL, "not a regular file"};
+            }
+        }();
+        // A FIFO without a writer would block the read here, a link to /dev/zero never end.
+        const auto read = readRegularFileIfPresent(file);
+        ASSERT_TRUE(std::holds_alternative<FileError>(read)) << describe(kind);
+        const FileError& error = std::get<FileError>(read);
+        EXPECT_EQ(error.operation, expected.operation) << describe(kind);
+        EXPECT_EQ(error.errorNumber, expected.errorNumber) << describe(kind);
+        EXPECT_EQ(error.description(), "could not read " + file.string() + ": " + expected.description);
+        EXPECT_TRUE(pelorix::testing::stillHolds(file, kind)) << describe(kind) << " is left as it is";
+    }
+}
+
+TEST(AtomicFile, ALinkToARegularFileAndAFileAtTheSizeLimitAreRead) {
+    TemporaryDirectory folder;
+    writeText(folder / "real.json", "{}");
+    std::filesystem::create_symlink(folder / "real.json", folder / "linked.json");
+    const auto linked = readRegularFileIfPresent(folder / "linked.json");
+    ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(linked));
+    EXPECT_EQ(std::get<std::optional<std::string>>(linked), "{}");
+
+    const auto atLimit = folder / "large.json";
+    writeText(atLimit, "");
+    std::filesystem::resize_file(atLimit, maximumRegularFileSize);
+    const auto read = readRegularFileIfPresent(atLimit);
+    ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(read));
+    EXPECT_EQ(std::get<std::optional<std::string>>(read)->size(), maximumRegularFileSize);
+
+    std::filesystem::resize_file(atLimit, maximumRegularFileSize + 1);
+    const auto over = readRegularFileIfPresent(atLimit);
+    ASSERT_TRUE(std::holds_alternative<FileError>(over));
+    EXPECT_EQ(std::get<FileError>(over).errorNumber, EFBIG);
 }
 
 TEST(AtomicFile, CreatesMissingFoldersPrivately) {

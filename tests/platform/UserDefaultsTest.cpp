@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/UserDefaults.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix::platform {
@@ -249,6 +250,39 @@ TEST(FileUserDefaults, AnUnwritableFolderFailsWithErrnoAndLosesNothingInMemory) 
     EXPECT_EQ(error->file.operation, FileError::Operation::createDirectory);
     EXPECT_NE(error->description().find("settings not saved"), std::string::npos);
     EXPECT_EQ(defaults.boolValue("fanControlEnabled"), true);
+}
+
+TEST(FileUserDefaults, SomethingOtherThanASettingsFileIsReportedLeftAsItIsAndKeptAsideAtTheFirstSave) {
+    using pelorix::testing::NotRegularFile;
+    for (const auto kind : pelorix::testing::allNotRegularFiles) {
+        TemporaryDirectory folder;
+        const auto file = folder / "defaults.json";
+        pelorix::testing::placeNotRegularFile(file, kind);
+        std::vector<std::string> log;
+        FileUserDefaults defaults(file, [&log](std::string_view line) { log.emplace_back(line); });
+
+        ASSERT_EQ(defaults.loadProblems().size(), 1u) << describe(kind);
+        EXPECT_EQ(defaults.loadProblems()[0].kind, UserDefaultsLoadProblem::Kind::unreadableFile);
+        ASSERT_EQ(log.size(), 1u) << describe(kind);
+        EXPECT_EQ(log[0].rfind("settings file unreadable, defaults in use: could not read " + file.string() + ": ", 0),
+                  0u)
+            << log[0];
+        EXPECT_EQ(defaults.boolValue("showsTomorrowEvents"), std::nullopt) << describe(kind);
+        EXPECT_TRUE(pelorix::testing::stillHolds(file, kind)) << describe(kind) << " is left as it is";
+
+        // The first save keeps the odd thing beside the new file, as it does a damaged file; a
+        // folder cannot be moved over the placeholder, so that save fails and keeps the value.
+        const auto saved = defaults.set("wifiDetailsEnabled", true);
+        EXPECT_EQ(defaults.boolValue("wifiDetailsEnabled"), true);
+        if (kind == NotRegularFile::folder) {
+            ASSERT_TRUE(saved);
+            EXPECT_TRUE(pelorix::testing::stillHolds(file, kind));
+            continue;
+        }
+        ASSERT_FALSE(saved) << describe(kind);
+        EXPECT_TRUE(pelorix::testing::stillHolds(defaults.setAsideFile(), kind)) << describe(kind);
+        EXPECT_EQ(FileUserDefaults(file).boolValue("wifiDetailsEnabled"), true) << describe(kind);
+    }
 }
 
 }  // namespace

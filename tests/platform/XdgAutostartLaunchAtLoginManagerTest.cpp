@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/XdgAutostartLaunchAtLoginManager.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix::platform {
@@ -56,6 +57,16 @@ TEST(XdgAutostart, AnActiveEntryAtOurFileNameCountsAsEnabled) {
     for (const auto& testCase : cases) {
         writeText(manager.entryFile(), testCase.entry);
         EXPECT_EQ(manager.status(), testCase.expected) << testCase.name;
+    }
+}
+
+TEST(XdgAutostart, SomethingOtherThanAnEntryFileIsNotRegisteredAndLeftAsItIs) {
+    for (const auto kind : pelorix::testing::allNotRegularFiles) {
+        TemporaryDirectory folder;
+        auto manager = managerFor(folder, "/usr/bin/pelorix");
+        pelorix::testing::placeNotRegularFile(manager.entryFile(), kind);
+        EXPECT_EQ(manager.status(), LoginItemStatus::notRegistered) << describe(kind);
+        EXPECT_TRUE(pelorix::testing::stillHolds(manager.entryFile(), kind)) << describe(kind);
     }
 }
 

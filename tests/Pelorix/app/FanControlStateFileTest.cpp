@@ -5,6 +5,7 @@
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
 #include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix {
@@ -76,6 +77,19 @@ TEST(FanControlStateFile, BadFilesFailClearlyAndAreKept) {
         EXPECT_EQ(std::holds_alternative<FanControlRecordDecodingError>(error.cause), !testCase.storageFailed);
         EXPECT_FALSE(error.description().empty());
         EXPECT_EQ(readText(fixture.file), testCase.contents) << testCase.name;
+    }
+}
+
+TEST(FanControlStateFile, SomethingOtherThanARecordFileFailsTheLoadAndIsLeftAsItIs) {
+    for (const auto kind : testing::allNotRegularFiles) {
+        StateFileFixture fixture;
+        testing::placeNotRegularFile(fixture.file, kind);
+        auto loaded = fixture.preferences.loadFanControlRecord();
+        ASSERT_TRUE(std::holds_alternative<FanControlStorageError>(loaded)) << describe(kind);
+        const auto& error = std::get<FanControlStorageError>(loaded);
+        EXPECT_TRUE(std::holds_alternative<platform::FileError>(error.cause)) << describe(kind);
+        EXPECT_NE(error.description().find(fixture.file.string()), std::string::npos) << error.description();
+        EXPECT_TRUE(testing::stillHolds(fixture.file, kind)) << describe(kind);
     }
 }
 
