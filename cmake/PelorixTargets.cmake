@@ -4,7 +4,8 @@
 #                                            no Qt Widgets here, so models build and test without a display.
 #   pelorix_views(<target> [DEPS ...])    - every .cpp under views/, with Qt Widgets, moc and
 #                                            precompiled Qt headers.
-#   pelorix_test(<name> [DEPS ...])       - every .cpp in the calling tests/ folder (not below it) as one GoogleTest binary.
+#   pelorix_test(<name> [NEEDS_ROOT] [DEPS ...]) - every .cpp in the calling tests/ folder (not below it) as one
+#                                         GoogleTest binary; NEEDS_ROOT runs it through scripts/run-root-test.sh.
 # Sources are globbed so that a new file needs no edit here.
 
 set(PELORIX_QT_PCH <QtWidgets/QWidget> <QtGui/QPainter> <QtCore/QObject> <QtCore/QString> <QtWidgets/QMenu>)
@@ -54,7 +55,7 @@ function(pelorix_views target)
 endfunction()
 
 function(pelorix_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_ROOT" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -65,7 +66,11 @@ function(pelorix_test name)
   # No moc here: no test declares a QObject class, and AUTOMOC would hold every test's
   # compilation until all the libraries it links are built.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_NEEDS_ROOT)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-root-test.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1"
     TIMEOUT 300)

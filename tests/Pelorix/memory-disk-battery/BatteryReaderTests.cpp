@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "Pelorix/memory-disk-battery/BatterySample.h"
 #include "platform/readers/LinuxPowerSupplySource.h"
@@ -224,18 +229,34 @@ TEST(LinuxPowerSupplySource, StatusesOfTheKernel) {
     }
 }
 
+// Root reads every folder, so as root the check runs in a child that has given up root for the
+// unprivileged user nobody; the answer is its exit status.
+bool holdsForAnUnprivilegedUser(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(LinuxPowerSupplySource, UnreadableInformationFailsTheRead) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     pelorix::testing::TemporaryDirectory root;
+    ::chmod(root.path().c_str(), 0755);  // open to the unprivileged user down to the folder below
     const auto folder = root / "class/power_supply";
     std::filesystem::create_directories(folder);
     ::chmod(folder.c_str(), 0);
-    bool threw = false;
-    try {
-        readTree(root.path().string());
-    } catch (const BatterySnapshotError& error) {
-        threw = error.kind() == BatterySnapshotErrorKind::unreadablePowerSource;
-    }
+    const bool threw = holdsForAnUnprivilegedUser([&root] {
+        try {
+            readTree(root.path().string());
+        } catch (const BatterySnapshotError& error) {
+            return error.kind() == BatterySnapshotErrorKind::unreadablePowerSource;
+        }
+        return false;
+    });
     ::chmod(folder.c_str(), 0755);
     EXPECT_TRUE(threw);
 }

@@ -217,13 +217,12 @@ TEST_F(HelperProcessTest, ExitsOnSigtermWhenThereIsNoSMC) {
     EXPECT_EQ(helper.waitForExit(30s), 0);
 }
 
-constexpr int unreachableProgram = 125;
-
-// Runs the installed helper program as the unprivileged user "nobody".
-ProgramRun runAsNobody(const std::vector<std::string>& arguments) {
+// Runs the helper program as the unprivileged user "nobody", from a copy in a root-owned folder
+// that every user can reach, as the installed program is (a build tree may sit in a private home).
+ProgramRun runAsNobody(const std::string& program, const std::vector<std::string>& arguments) {
     int pipeFDs[2];
     EXPECT_EQ(pipe(pipeFDs), 0);
-    std::vector<std::string> argvStrings{PELORIX_HELPER};
+    std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : argvStrings) argv.push_back(argument.data());
@@ -232,8 +231,6 @@ ProgramRun runAsNobody(const std::vector<std::string>& arguments) {
     const pid_t child = fork();
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
-        // A build tree under a private home directory is out of nobody's reach.
-        if (access(argv[0], X_OK) != 0) _exit(unreachableProgram);
         dup2(pipeFDs[1], STDOUT_FILENO);
         close(pipeFDs[0]);
         execv(argv[0], argv.data());
@@ -253,19 +250,22 @@ ProgramRun runAsNobody(const std::vector<std::string>& arguments) {
 
 TEST(HelperCommandLineProcessTest, QueriesWorkForAnyUserAndTheDaemonNeedsRoot) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
-    const auto identity = runAsNobody({"--identity"});
-    if (identity.status == unreachableProgram) GTEST_SKIP() << "the user nobody cannot reach " << PELORIX_HELPER;
+    const RootOwnedFolder folder;
+    ASSERT_TRUE(folder.usable()) << "no root-owned folder to install the helper in";
+    const std::string helper = folder.install(PELORIX_HELPER, "pelorix-fan-control-helper");
+
+    const auto identity = runAsNobody(helper, {"--identity"});
     EXPECT_EQ(identity.status, 0);
     EXPECT_EQ(identity.output.substr(0, 19), "{\"appRequirement\":\"");
     EXPECT_EQ(std::count(identity.output.begin(), identity.output.end(), '\n'), 1);
 
-    const auto version = runAsNobody({"--version"});
+    const auto version = runAsNobody(helper, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, "2 202611080733\n");
 
     for (const auto& arguments :
          std::vector<std::vector<std::string>>{{}, {"--version", "x"}, {"--identity", "--version"}}) {
-        const auto daemon = runAsNobody(arguments);
+        const auto daemon = runAsNobody(helper, arguments);
         EXPECT_EQ(daemon.status, 1) << ::testing::PrintToString(arguments);
         EXPECT_EQ(daemon.output, "") << ::testing::PrintToString(arguments);
     }
