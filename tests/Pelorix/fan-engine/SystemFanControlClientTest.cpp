@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <thread>
 
@@ -216,19 +217,30 @@ TEST(SystemFanControlClientTest, WithoutTheServiceReleasesSucceedUntilControlWas
 // The socket form: the helper's end must run as the required user before anything is sent.
 class SocketServer {
 public:
-    explicit SocketServer(const std::string& path) {
+    explicit SocketServer(const std::string& path, int backlog = 4) {
         listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(listener_, 4), 0);
+        std::snprintf(address_.sun_path, sizeof address_.sun_path, "%s", path.c_str());
+        EXPECT_EQ(bind(listener_, reinterpret_cast<const sockaddr*>(&address_), sizeof address_), 0);
+        EXPECT_EQ(listen(listener_, backlog), 0);
     }
     ~SocketServer() { close(listener_); }
 
-    // Accepts one client and answers each request with status 0 and the request's first argument.
-    void serveOne(std::size_t requests) {
-        thread_ = std::jthread([this, requests] {
+    // A non-blocking connect, as a process flooding the socket makes; -1 with errno when refused.
+    int connectWithoutWaiting() const {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address_), sizeof address_) == 0) return fd;
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+
+    // After the pause, takes and closes the first dropped connections waiting, then accepts one
+    // client and answers each request with status 0 and the request's first argument.
+    void serveOne(std::size_t requests, int dropped = 0, std::chrono::milliseconds pause = 0ms) {
+        thread_ = std::jthread([this, requests, dropped, pause] {
+            std::this_thread::sleep_for(pause);
+            for (int i = 0; i < dropped; ++i) close(accept(listener_, nullptr, nullptr));
             const int client = accept(listener_, nullptr, nullptr);
             shared::FrameAssembler frames(shared::requestFrameSize);
             std::size_t answered = 0;
@@ -251,6 +263,7 @@ public:
     }
 
 private:
+    sockaddr_un address_{.sun_family = AF_UNIX, .sun_path = {}};
     int listener_ = -1;
     std::jthread thread_;
 };
@@ -299,6 +312,39 @@ TEST(UnixSocketHelperConnectionTest, RequestsGoOverTheSocketOnlyToTheRequiredUse
         }
         client->disconnect();
     }
+}
+
+TEST(UnixSocketHelperConnectionTest, AFullBacklogIsWaitedOutOffTheMainThread) {
+    testing::TemporaryDirectory directory;
+    const std::string path = (directory.path() / "helper.sock").string();
+    // A backlog of one, taken by a connection the server is slow to accept, as under a flood:
+    // a connect without waiting is refused with EAGAIN until the server takes it.
+    SocketServer server(path, 0);
+    const int waiting = server.connectWithoutWaiting();
+    ASSERT_GE(waiting, 0);
+    ASSERT_EQ(server.connectWithoutWaiting(), -1);
+    ASSERT_EQ(errno, EAGAIN);
+    server.serveOne(1, 1, 1s);
+
+    platform::ManualMainQueue queue;
+    auto client = std::make_shared<SystemFanControlClient>(
+        queue, [] { return enabled(); }, platform::unixSocketHelperConnector(queue, path, geteuid()));
+    auto session = std::make_shared<std::optional<std::int64_t>>();
+    const auto started = std::chrono::steady_clock::now();
+    auto handle = platform::spawn(queue,
+                                  [](SystemFanControlClient* client,
+                                     std::shared_ptr<std::optional<std::int64_t>> session) -> platform::Task<void> {
+                                      *session = co_await client->beginCurve(4);
+                                  }(client.get(), session));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "the wait is not on the main thread";
+    for (int turn = 0; turn < 500 && !handle.isDone(); ++turn) {
+        queue.runUntilIdle();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_EQ(*session, 4) << "served once the backlog had room";
+    client->disconnect();
+    close(waiting);
 }
 
 }  // namespace

@@ -166,9 +166,12 @@ TEST_F(InstalledClientTest, ApplicationIsServedWhileOthersFloodTheSocket) {
     flood.clear();
 
     EXPECT_EQ(verdict, "served");
-    // How long the application waited, for the record; timing is not what this test decides.
     RecordProperty("firstReplyMicroseconds",
                    std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(waited).count()));
+    // Accepting takes turns with the flood, so the wait is the flood's share of a turn: tens of
+    // milliseconds, which bench/helper_first_reply_bench.cpp measures. Served only after seconds,
+    // the application would have been starved; the bound leaves room for a loaded machine.
+    EXPECT_LT(waited, 2s) << "the flood starved the application";
 }
 
 }  // namespace
