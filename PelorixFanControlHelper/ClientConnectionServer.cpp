@@ -133,7 +133,8 @@ void ClientConnectionServer::stop() {
 void ClientConnectionServer::run() {
     std::array<epoll_event, 4> events{};
     for (;;) {
-        const int count = epoll_wait(epollFD_, events.data(), static_cast<int>(events.size()), -1);
+        const int timeout = client_ ? static_cast<int>(idleCheckInterval.count()) : -1;
+        const int count = epoll_wait(epollFD_, events.data(), static_cast<int>(events.size()), timeout);
         if (count < 0) {
             if (errno == EINTR) continue;
             syslog(LOG_ERR, "epoll_wait on the client socket failed: %m");
@@ -148,12 +149,13 @@ void ClientConnectionServer::run() {
                 return;
             }
             if (event.data.fd == listeningFD_) {
-                acceptClients();
+                if (!clientHasEnded_) acceptClients();
             } else if (client_ && event.data.fd == client_->fd()) {
                 if ((event.events & EPOLLOUT) != 0) client_->flush();
                 if ((event.events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) readClient();
             }
         }
+        if (client_ && service_.closeIfIdle()) closeIdleClient();
     }
 }
 
@@ -228,7 +230,17 @@ void ClientConnectionServer::readClient() {
     }
 }
 
+void ClientConnectionServer::closeIdleClient() {
+    // Written before the end, so the client reads it first and knows the close for no loss.
+    syslog(LOG_NOTICE, "closing a client that controlled no fan for the idle limit");
+    client_->send(shared::idleCloseNotice);
+    endClient();
+}
+
 void ClientConnectionServer::endClient() {
+    // One client per helper life: whoever connects from now on is served by the next start.
+    clientHasEnded_ = true;
+    epoll_ctl(epollFD_, EPOLL_CTL_DEL, listeningFD_, nullptr);
     epoll_ctl(epollFD_, EPOLL_CTL_DEL, client_->fd(), nullptr);
     client_->invalidate();
     client_->detach();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -64,11 +65,15 @@ struct ClientAdmission {
 // The connection thread: accepts clients on the listening socket, serves the first one that
 // passes the admission check and closes every other connection at once, and hands each request
 // to the service. Refusals are logged at a bounded rate, and accepting takes turns with the
-// served client, so a flood of connections neither fills the log nor starves the client.
+// served client, so a flood of connections neither fills the log nor starves the client. Once
+// the served client has ended nothing more is accepted: later connections wait in the backlog
+// for the helper's next start. While a client is served the thread asks the service every
+// idleCheckInterval whether the client is idle, and closes it with the idle-close notice.
 class ClientConnectionServer {
 public:
     static constexpr int acceptsPerTurn = 32;
     static constexpr int readsPerTurn = 16;
+    static constexpr std::chrono::milliseconds idleCheckInterval{250};
 
     ClientConnectionServer(int listeningFD, FanControlService& service, ClientAdmission admission, HelperClock& clock);
     ~ClientConnectionServer();
@@ -86,6 +91,7 @@ private:
     // Serves fd's client when it passes the admission check, closes fd otherwise.
     void admit(int fd);
     void readClient();
+    void closeIdleClient();
     void endClient();
 
     int listeningFD_;
@@ -95,6 +101,7 @@ private:
     int epollFD_ = -1;
     int stopFD_ = -1;
     std::shared_ptr<SocketClientConnection> client_;
+    bool clientHasEnded_ = false;
     shared::FrameAssembler assembler_{shared::requestFrameSize};
     std::thread thread_;
 };

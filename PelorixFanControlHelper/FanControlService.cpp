@@ -25,13 +25,8 @@ bool FanControlService::acceptConnection(std::shared_ptr<ClientConnection> conne
     std::lock_guard guard(lock_);
     if (connection_) return false;
     connection_ = std::move(connection);
-    lastRequestAt_ = environment_.clock.now();
+    lastControlAt_ = environment_.clock.now();
     return true;
-}
-
-void FanControlService::noteRequest() {
-    std::lock_guard guard(lock_);
-    lastRequestAt_ = environment_.clock.now();
 }
 
 std::int64_t FanControlService::pendingOperations() const {
@@ -60,7 +55,6 @@ FanCurveLeaseController& FanControlService::leases() {
 
 void FanControlService::version(shared::FanControlReplyHandler reply) {
     // Answered at once, never queued or counted: it touches no hardware.
-    noteRequest();
     reply({shared::fanControlProtocolVersion, shared::helperBuildNumber()});
 }
 
@@ -107,7 +101,6 @@ void FanControlService::releaseAll(shared::FanControlReplyHandler reply) {
 }
 
 void FanControlService::submit(Operation operation) {
-    noteRequest();
     if (operation.scope != Scope::releaseOfAllFans && !FanCurveLeaseController::isValidFanID(operation.fanID)) {
         operation.reply(statusReply(FanControlXPCStatus::failedAndReleased));
         return;
@@ -138,6 +131,7 @@ bool FanControlService::admitOperation(Operation& operation) {
         return false;
     }
     ++pendingOperations_;
+    if (operation.scope == Scope::oneFan) lastControlAt_ = environment_.clock.now();
     operation.releaseGeneration = releaseGeneration_;
     operation.fanGeneration =
         operation.scope == Scope::releaseOfAllFans ? 0 : generationOf(fanReleaseGenerations_, operation.fanID);
@@ -181,7 +175,9 @@ FanControlReply FanControlService::carryOut(const Operation& operation) {
 }
 
 void FanControlService::finish(const Operation& operation) {
+    const bool controls = controlsAnyFan();
     std::lock_guard guard(lock_);
+    controlsFans_ = controls;
     --pendingOperations_;
     if (operation.isRelease()) pendingReleases_.erase(operation.releaseKey());
 }
@@ -214,7 +210,9 @@ void FanControlService::handleExpiryTick() {
     }
     try {
         controller.expireStaleLeases();
-        closeIdleClient(controller);
+        const bool controls = controlsAnyFan();
+        std::lock_guard guard(lock_);
+        controlsFans_ = controls;
         return;
     } catch (const std::exception&) {
     }
@@ -229,20 +227,19 @@ void FanControlService::handleExpiryTick() {
     releaseAllAndExit();
 }
 
-void FanControlService::closeIdleClient(const FanCurveLeaseController& controller) {
-    if (!controller.leases().empty() || controller.releaseUnconfirmed()) return;
-    std::shared_ptr<ClientConnection> idle;
-    {
-        std::lock_guard guard(lock_);
-        if (!connection_ || closedIdleClient_ || pendingOperations_ > 0) return;
-        if (environment_.clock.now() - lastRequestAt_ < idleLimit_) return;
-        closedIdleClient_ = true;
-        idle = connection_;
-    }
-    // The client's thread sees the connection end and shuts the helper down as for any client
-    // that leaves; the application reconnects when it next needs the fans.
-    syslog(LOG_NOTICE, "closing a client that controls no fan and sent nothing for the idle limit");
-    idle->invalidate();
+bool FanControlService::controlsAnyFan() const {
+    return leases_ && (!leases_->leases().empty() || leases_->releaseUnconfirmed());
+}
+
+bool FanControlService::closeIfIdle() {
+    std::lock_guard guard(lock_);
+    if (!connection_ || closedIdleClient_) return false;
+    const auto now = environment_.clock.now();
+    // The idle time starts when control ends. A pending operation only waits for its reply.
+    if (controlsFans_) lastControlAt_ = now;
+    if (controlsFans_ || pendingOperations_ > 0 || now - lastControlAt_ < idleLimit_) return false;
+    closedIdleClient_ = true;
+    return true;
 }
 
 void FanControlService::connectionInvalidated() {

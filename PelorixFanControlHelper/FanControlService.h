@@ -39,8 +39,10 @@ struct FanControlServiceEnvironment {
 class FanControlService final : public shared::FanControlXPC {
 public:
     static constexpr std::int64_t maximumPendingOperations = 16;
-    // A served client that controls no fan and asks nothing for this long is closed, so that a
-    // client holding the helper's one connection cannot lock the application out.
+    // A served client is closed once it has controlled no fan for this long, so that a client
+    // holding the helper's one connection cannot lock the application out (a session switched
+    // away from, say). Only admitted holds, curve begins and curve updates count as control, so
+    // version queries or releases sent now and then do not keep the connection.
     static constexpr std::chrono::seconds defaultIdleLimit{60};
 
     explicit FanControlService(FanControlServiceEnvironment environment,
@@ -60,6 +62,11 @@ public:
 
     // On the connection's thread, when the client goes away.
     void connectionInvalidated();
+    // On the connection's thread, which reads the client's requests: true, once, when for the
+    // idle limit the client has held no curve lease, no release has been unconfirmed and no
+    // hold, curve begin or curve update was admitted, and nothing is pending now. Every reply has
+    // then gone out; the caller tells the client and ends it without reading another request.
+    bool closeIfIdle();
     // On the work queue's thread.
     void handleTermination();
     void handleExpiryTick();
@@ -89,10 +96,8 @@ private:
     shared::FanControlReply carryOut(const Operation& operation);
     void finish(const Operation& operation);
     void shutDownAndExit();
-    // Cuts off a client without curve leases, pending operations or unconfirmed releases once
-    // it has been silent for the idle limit. Work queue only.
-    void closeIdleClient(const FanCurveLeaseController& controller);
-    void noteRequest();
+    // Whether any fan is under a curve lease or may still be held. Work queue only.
+    bool controlsAnyFan() const;
     // Releases every fan in the shutting-down state and exits when that succeeds.
     void releaseAllAndExit();
 
@@ -108,7 +113,10 @@ private:
     std::set<std::int64_t> pendingReleases_;
     std::int64_t releaseGeneration_ = 0;
     std::map<std::int64_t, std::int64_t> fanReleaseGenerations_;
-    std::chrono::nanoseconds lastRequestAt_{0};
+    // The connection, the last admitted hold, curve begin or curve update, or the last check
+    // that found a fan under control.
+    std::chrono::nanoseconds lastControlAt_{0};
+    bool controlsFans_ = false;  // as the work queue last saw it
     bool closedIdleClient_ = false;
 
     // Work queue only.

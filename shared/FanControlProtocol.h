@@ -87,6 +87,12 @@ struct FanControlReplyFrame {
     friend bool operator==(const FanControlReplyFrame&, const FanControlReplyFrame&) = default;
 };
 
+// The helper's last frame before it closes a client that has controlled no fan for its idle
+// limit, in place of a reply: every request the helper read was answered before it, and none
+// sent after it will be read, so the client may send those again on a new connection. Clients
+// number their requests from 1, so this id names no request.
+inline constexpr FanControlReplyFrame idleCloseNotice{0, {0, 0}};
+
 std::size_t argumentCount(FanControlMethod method);
 
 // Builds a request; arguments beyond the method's count are dropped.

@@ -96,7 +96,7 @@ platform::Task<FanControlReply> SystemFanControlClient::request(FanControlMethod
     }
     platform::HelperConnection& connection = currentConnection();
     auto [sender, reply] = platform::makeReply<FanControlReply>();
-    Pending pending{std::make_shared<platform::ReplySender<FanControlReply>>(std::move(sender)), 0};
+    Pending pending{std::make_shared<platform::ReplySender<FanControlReply>>(std::move(sender)), 0, message};
     const std::uint64_t id = message.requestID;
     pending.deadline = queue_.schedule(queue_.clock().now() + replyTimeout_, [this, alive = std::weak_ptr(alive_)] {
         if (alive.lock()) tearDown(true, FanControlFailure::timedOut);
@@ -131,9 +131,27 @@ platform::HelperConnection& SystemFanControlClient::currentConnection() {
 }
 
 void SystemFanControlClient::received(std::uint64_t connectionID, const shared::FanControlReplyFrame& frame) {
+    if (frame.requestID == shared::idleCloseNotice.requestID) {
+        if (connectionID_ == connectionID) connectionClosedWhileIdle();
+        return;
+    }
     // A late reply of an old connection still answers its own request when that is waiting.
-    (void)connectionID;
     finish(frame.requestID, frame.reply, FanControlFailure::unavailable);
+}
+
+void SystemFanControlClient::connectionClosedWhileIdle() {
+    // Its end follows the notice and finds the connection replaced, so it reports nothing.
+    std::unique_ptr<platform::HelperConnection> connection = std::move(connection_);
+    connectionID_.reset();
+    connection->close();
+    std::vector<std::uint64_t> unread;
+    for (const auto& [id, pending] : pending_) unread.push_back(id);
+    for (const std::uint64_t id : unread) {
+        const auto found = pending_.find(id);
+        if (found == pending_.end()) continue;
+        if (!currentConnection().send(found->second.message))
+            finish(id, std::nullopt, FanControlFailure::connectionLost);
+    }
 }
 
 void SystemFanControlClient::connectionDidEnd(std::uint64_t connectionID) {

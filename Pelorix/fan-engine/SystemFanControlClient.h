@@ -27,7 +27,9 @@ enum class HelperRegistrationStatus { notRegistered, enabled, requiresApproval, 
 // The application's client of the privileged helper: each operation is one protocol message,
 // answered within the reply time-out or failed. A time-out or the end of the connection tears
 // the connection down, fails every outstanding request and reports the loss once; the next
-// request opens a new connection. Main thread only; build it with std::make_shared.
+// request opens a new connection. The helper's close of a client that controls no fan comes with
+// its idle-close notice and is no loss: nothing is reported, and requests it had not read go out
+// again on a new connection. Main thread only; build it with std::make_shared.
 class SystemFanControlClient final : public FanControlling,
                                      public std::enable_shared_from_this<SystemFanControlClient> {
 public:
@@ -60,6 +62,7 @@ private:
     struct Pending {
         std::shared_ptr<platform::ReplySender<shared::FanControlReply>> sender;
         platform::MainQueue::TimerId deadline = 0;
+        shared::FanControlRequest message;  // sent again when the helper closed without reading it
     };
 
     platform::Task<shared::FanControlReply> request(shared::FanControlMethod method, FanControlArguments arguments);
@@ -68,6 +71,8 @@ private:
     platform::HelperConnection& currentConnection();
     void received(std::uint64_t connectionID, const shared::FanControlReplyFrame& frame);
     void connectionDidEnd(std::uint64_t connectionID);
+    // The helper closed the idle connection: drop it quietly, send what waits on a new one.
+    void connectionClosedWhileIdle();
     void finish(std::uint64_t requestID, std::optional<shared::FanControlReply> reply, FanControlFailure failure);
     void tearDown(bool notify, FanControlFailure failure);
 

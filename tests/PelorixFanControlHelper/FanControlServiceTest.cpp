@@ -224,37 +224,43 @@ TEST_F(FanControlServiceTest, FailedSweepDropsTheClientAndShutsDown) {
     EXPECT_EQ(exits, 1);
 }
 
-TEST_F(FanControlServiceTest, SilentClientThatControlsNoFanIsClosedAfterTheIdleLimit) {
+TEST_F(FanControlServiceTest, AClientIsClosedOnceItHasControlledNoFanForTheIdleLimitWhateverElseItSends) {
     FanControlService idleService{{queue, clock, smc::fakeSMCOpener(smc), [this] { ++exits; }}, 5s};
-    const auto connection = std::make_shared<RecordingConnection>();
-    ASSERT_TRUE(idleService.acceptConnection(connection));
+    ASSERT_TRUE(idleService.acceptConnection(std::make_shared<RecordingConnection>()));
+    EXPECT_FALSE(idleService.closeIfIdle());
 
+    // Version queries and releases every half limit do not keep it past the limit.
+    clock.advance(2500ms);
+    idleService.version(replyTo(1));
+    idleService.releaseAll(replyTo(2));
+    clock.advance(2500ms);
+    EXPECT_FALSE(idleService.closeIfIdle()) << "not before the pending release has been answered";
+    queue.runAll();
+    idleService.version(replyTo(3));
+    EXPECT_TRUE(idleService.closeIfIdle());
+    EXPECT_FALSE(idleService.closeIfIdle()) << "closed once";
+    EXPECT_EQ(replies.size(), 3u);
+    EXPECT_EQ(exits, 0) << "the connection's end shuts the helper down, as for any client that leaves";
+}
+
+TEST_F(FanControlServiceTest, FanControlKeepsTheClientUntilTheIdleLimitAfterItEnds) {
+    FanControlService idleService{{queue, clock, smc::fakeSMCOpener(smc), [this] { ++exits; }}, 5s};
+    ASSERT_TRUE(idleService.acceptConnection(std::make_shared<RecordingConnection>()));
     clock.advance(4s);
-    idleService.version(replyTo(1));  // any message counts as activity
-    clock.advance(4999ms);
-    idleService.handleExpiryTick();
-    EXPECT_EQ(connection->invalidations, 0);
+    idleService.beginCurve(0, replyTo(1));
+    queue.runAll();  // its lease runs until 19 s
+    ASSERT_EQ(replies.at(1), (FanControlReply{0, 1}));
 
-    // A curve lease keeps the client, however silent.
-    idleService.beginCurve(0, replyTo(2));
-    queue.runAll();
-    clock.advance(10s);
+    clock.advance(14900ms);
     idleService.handleExpiryTick();
-    EXPECT_EQ(connection->invalidations, 0);
-
-    // So does an operation still waiting on the queue.
-    clock.advance(5s);  // the lease runs out and is swept on this tick
-    idleService.releaseFan(1, replyTo(3));
-    clock.advance(5s);
-    idleService.handleExpiryTick();
-    EXPECT_EQ(connection->invalidations, 0);
-
-    queue.runAll();
-    idleService.handleExpiryTick();
-    EXPECT_EQ(connection->invalidations, 1);
-    idleService.handleExpiryTick();
-    EXPECT_EQ(connection->invalidations, 1) << "closed once; the client's thread takes it from there";
-    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(idleService.closeIfIdle()) << "a curve lease keeps it, however silent";
+    clock.advance(100ms);
+    idleService.handleExpiryTick();  // the lease ran out and is swept
+    EXPECT_FALSE(idleService.closeIfIdle());
+    clock.advance(4899ms);
+    EXPECT_FALSE(idleService.closeIfIdle());
+    clock.advance(1ms);
+    EXPECT_TRUE(idleService.closeIfIdle()) << "the limit after the last check that found the lease";
 }
 
 }  // namespace

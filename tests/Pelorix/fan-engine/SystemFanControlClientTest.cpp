@@ -184,6 +184,34 @@ TEST(SystemFanControlClientTest, TheEndOfTheConnectionFailsRequestsAsLost) {
     EXPECT_EQ(h.lost, 1) << "disconnecting does not report a loss";
 }
 
+TEST(SystemFanControlClientTest, TheHelpersIdleCloseIsNoLossAndWhatItHadNotReadGoesOutAgain) {
+    ClientHarness h;
+    auto release = h.start(h.client->releaseAll());
+    h.helper.answer(0, 0);
+    auto hold = h.start(h.client->hold(1, 2000));  // crossed the helper's close: never read
+    const auto idle = h.helper.connections.back();
+    idle->events.reply(shared::idleCloseNotice);
+    idle->events.ended();
+    h.queue.runUntilIdle();
+    EXPECT_EQ(release->failure, std::nullopt);
+    EXPECT_FALSE(hold->done);
+    EXPECT_EQ(h.lost, 0);
+    EXPECT_TRUE(idle->closed);
+    ASSERT_EQ(h.helper.connections.size(), 2u) << "the unread hold goes out on a new connection";
+    ASSERT_EQ(h.helper.requests.size(), 3u);
+    EXPECT_EQ(h.helper.requests[2], h.helper.requests[1]);
+    h.helper.answer(2, 1);
+    h.queue.runUntilIdle();
+    EXPECT_EQ(hold->failure, FanControlFailure::unavailable);
+
+    // With nothing waiting the notice only drops the connection; the next request opens one.
+    h.helper.connections.back()->events.reply(shared::idleCloseNotice);
+    h.queue.runUntilIdle();
+    EXPECT_FALSE(h.client->isConnected());
+    EXPECT_EQ(h.helper.connections.size(), 2u);
+    EXPECT_EQ(h.lost, 0);
+}
+
 TEST(SystemFanControlClientTest, AnUnwritableRequestFailsAloneAndKeepsTheConnection) {
     ClientHarness h;
     h.helper.refuseWrites = true;

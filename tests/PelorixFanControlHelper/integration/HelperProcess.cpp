@@ -206,6 +206,11 @@ void TestClient::send(const std::vector<shared::FanControlRequest>& requests) {
     ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
 }
 
+bool TestClient::sendIfOpen(const shared::FanControlRequest& request) {
+    const auto frame = shared::encodeRequest(request);
+    return ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+}
+
 std::optional<shared::FanControlReplyFrame> TestClient::receive(std::chrono::seconds bound) {
     const auto deadline = Clock::now() + bound;
     for (;;) {

@@ -84,6 +84,8 @@ public:
     TestClient& operator=(const TestClient&) = delete;
 
     void send(const std::vector<shared::FanControlRequest>& requests);
+    // Sends one request; false when the helper has closed the connection.
+    bool sendIfOpen(const shared::FanControlRequest& request);
     // The next reply; nothing when the helper closed the connection or bound passed.
     std::optional<shared::FanControlReplyFrame> receive(std::chrono::seconds bound = std::chrono::seconds(30));
     // Sends one request and waits for its reply (the only one outstanding).

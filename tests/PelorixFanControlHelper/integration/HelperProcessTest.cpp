@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include <grp.h>
 #include <sys/wait.h>
@@ -189,11 +190,25 @@ TEST_F(HelperProcessTest, ClientThatNeverReadsCannotStopTheReleaseRetries) {
     EXPECT_EQ(helper.waitForExit(30s), 0);
 }
 
-TEST_F(HelperProcessTest, SilentClientIsClosedAfterTheIdleLimit) {
-    HelperProcess helper(self, {}, {.activeSessionUsers = {}, .idleLimit = 300ms, .deferStart = false});
+TEST_F(HelperProcessTest, AClientThatControlsNoFanIsClosedWithANoticeWhateverElseItAsks) {
+    HelperProcess helper(self, {}, {.activeSessionUsers = {}, .idleLimit = 1s, .deferStart = false});
     TestClient client(helper.socketPath());
-    EXPECT_EQ(client.call(FanControlMethod::version), (FanControlReply{2, 202611080733}));
-    EXPECT_TRUE(client.closedByHelper(30s));
+    // A version query every half limit, until the helper closes the connection.
+    std::uint64_t sent = 0;
+    while (sent < 20 && client.sendIfOpen(makeRequest(sent + 1, FanControlMethod::version))) {
+        ++sent;
+        std::this_thread::sleep_for(500ms);
+    }
+    EXPECT_LT(sent, 20u) << "the version queries kept the connection";
+
+    // Everything the helper wrote: a reply to each query it read, then its notice, then the end.
+    std::vector<shared::FanControlReplyFrame> frames;
+    while (auto frame = client.receive(10s)) frames.push_back(*frame);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), shared::idleCloseNotice);
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+        EXPECT_EQ(frames[i], (shared::FanControlReplyFrame{i + 1, {2, 202611080733}})) << i;
+    }
     EXPECT_EQ(helper.waitForExit(30s), 0);
 }
 

@@ -53,11 +53,16 @@ protected:
             GTEST_SKIP() << "the test binary must pass the helper's install check: "
                          << shared::describe(installed.verdict);
         }
-        helper = std::make_unique<HelperProcess>(self);
-        client = std::make_shared<SystemFanControlClient>(
-            queue, [] { return enabled(); }, platform::unixSocketHelperConnector(queue, helper->socketPath()));
         preferences =
             std::make_shared<AppPreferences>(makeInMemoryAppPreferencesStore(), std::make_shared<NoLaunchAtLogin>());
+        startHelper({});
+    }
+
+    // A new helper, and the engine over a new client of it.
+    void startHelper(helper::testing::HelperOptions options) {
+        helper = std::make_unique<HelperProcess>(self, helper::testing::FakeSMCSwitches{}, std::move(options));
+        client = std::make_shared<SystemFanControlClient>(
+            queue, [] { return enabled(); }, platform::unixSocketHelperConnector(queue, helper->socketPath()));
         model = makeModel();
         preferences->fanControlEnabled.set(true);
         model->setFanControlHelperStatusForTesting(FanControlHelperStatus::installed);
@@ -206,6 +211,23 @@ TEST_F(RealHelperTest, TheHelpersDeathSurfacesAsALostConnection) {
     EXPECT_TRUE(runUntil([&] { return model->fanControlFailure() == FanControlFailure::connectionLost; }));
     EXPECT_FALSE(client->isConnected());
     EXPECT_EQ(helper->waitForExit(30s), 0);
+}
+
+TEST_F(RealHelperTest, TheHelpersIdleCloseAfterAReleaseIsNoLoss) {
+    startHelper({.activeSessionUsers = {}, .idleLimit = 1s, .deferStart = false});
+    auto released = std::make_shared<bool>(false);
+    runUntilDone(platform::spawn(queue, [](SensorsViewModel* m, std::shared_ptr<bool> out) -> platform::Task<void> {
+        *out = co_await m->releaseAllToAutomatic();
+    }(model.get(), released)));
+    ASSERT_TRUE(*released);
+    ASSERT_TRUE(client->isConnected());
+
+    // Past the limit the helper closes the connection and exits; the engine keeps its state.
+    EXPECT_EQ(helper->waitForExit(30s), 0);
+    EXPECT_TRUE(runUntil([&] { return !client->isConnected(); }));
+    queue.runUntilIdle();
+    EXPECT_EQ(model->fanControlFailure(), std::nullopt);
+    EXPECT_EQ(model->activeCoolingPreset(), CoolingPreset::automatic);
 }
 
 TEST_F(RealHelperTest, AClientThatIsNotTheInstalledApplicationIsRefused) {
