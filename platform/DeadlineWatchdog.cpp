@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/AlternateSignalStack.h"
+
 namespace pelorix::platform {
 
 namespace {
@@ -40,7 +42,7 @@ std::unique_ptr<DeadlineWatchdog> DeadlineWatchdog::create(std::function<void()>
 
 DeadlineWatchdog::DeadlineWatchdog(int timer, std::function<void()> onDue) : timer_(timer), onDue_(std::move(onDue)) {
     try {
-        thread_ = std::thread([this] { watch(); });
+        thread_ = std::thread(withAlternateSignalStack([this] { watch(); }));
     } catch (...) {
         close(timer_);
         throw;

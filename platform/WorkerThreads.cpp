@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/AlternateSignalStack.h"
 #include "platform/DeadlineWatchdog.h"
 #include "platform/MainQueue.h"
 
@@ -390,7 +391,7 @@ void WorkerThreads::start(Job job) {
         workers_.reserve(workers_.size() + 1);  // so that keeping the started thread cannot fail
         auto worker = std::make_unique<Worker>();
         worker->job = std::move(job);
-        worker->thread = std::thread([this, raw = worker.get()] { serve(*raw); });
+        worker->thread = std::thread(withAlternateSignalStack([this, raw = worker.get()] { serve(*raw); }));
         workers_.push_back(std::move(worker));
         running_ += 1;
         return;

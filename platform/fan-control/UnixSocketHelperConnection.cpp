@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/AlternateSignalStack.h"
 #include "shared/PeerCredentials.h"
 
 namespace pelorix::platform {
@@ -46,9 +47,10 @@ class UnixSocketHelperConnection final : public HelperConnection {
 public:
     UnixSocketHelperConnection(MainQueue& mainQueue, std::string path, uid_t requiredPeerUser,
                                HelperConnectionEvents events)
-        : thread_([this, &mainQueue, path = std::move(path), requiredPeerUser, events = std::move(events)] {
-              run(mainQueue, path, requiredPeerUser, events);
-          }) {}
+        : thread_(withAlternateSignalStack(
+              [this, &mainQueue, path = std::move(path), requiredPeerUser, events = std::move(events)] {
+                  run(mainQueue, path, requiredPeerUser, events);
+              })) {}
 
     ~UnixSocketHelperConnection() override { close(); }
 

@@ -14,6 +14,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/AlternateSignalStack.h"
 #include "platform/readers/Nl80211ReplyParser.h"
 
 namespace pelorix::platform {
@@ -141,11 +142,11 @@ bool Nl80211WiFiClient::startEvents(EventHandler handler) {
                         callbackHandler);
     nl_sock* socket = connection->socket.release();
     const int stop = stopEvent_;
-    listener_ = std::thread([this, socket, stop, callbackHandler] {
+    listener_ = std::thread(withAlternateSignalStack([this, socket, stop, callbackHandler] {
         listen(socket, stop);
         nl_socket_free(socket);
         delete callbackHandler;
-    });
+    }));
     return true;
 }
 

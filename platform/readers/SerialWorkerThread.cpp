@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "platform/AlternateSignalStack.h"
 #include "platform/WorkerThreads.h"
 
 namespace pelorix::platform {
 
-SerialWorkerThread::SerialWorkerThread(const char* name) : thread_([this] { run(); }) {
+SerialWorkerThread::SerialWorkerThread(const char* name) : thread_(withAlternateSignalStack([this] { run(); })) {
     // Thread names are limited to 15 bytes; a longer one is refused, which only loses the name.
     (void)pthread_setname_np(thread_.native_handle(), std::string(name).substr(0, 15).c_str());
 }

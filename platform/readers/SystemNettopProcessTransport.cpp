@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/AlternateSignalStack.h"
 #include "platform/readers/GracefulChildStop.h"
 #include "platform/readers/KernelFiles.h"
 
@@ -148,7 +149,7 @@ const std::vector<std::string>& SystemNettopProcessTransport::defaultNettopArgum
 }
 
 SystemNettopProcessTransport::TerminationRunner SystemNettopProcessTransport::detachedThread() {
-    return [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    return [](std::function<void()> job) { std::thread(withAlternateSignalStack(std::move(job))).detach(); };
 }
 
 std::optional<NettopLaunchError> SystemNettopProcessTransport::start(DataHandler onData, ExitHandler onExit) {
@@ -214,7 +215,7 @@ std::optional<NettopLaunchError> SystemNettopProcessTransport::start(DataHandler
         stop();
         return NettopLaunchError{error, "pidfd_open"};
     }
-    watcher_ = std::thread([session] { session->watch(); });
+    watcher_ = std::thread(withAlternateSignalStack([session] { session->watch(); }));
     return std::nullopt;
 }
 

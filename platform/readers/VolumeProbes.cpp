@@ -12,6 +12,7 @@
 #include <blkid/blkid.h>
 #endif
 
+#include "platform/AlternateSignalStack.h"
 #include "Pelorix/readers/UTF8Text.h"
 #include "platform/readers/KernelFiles.h"
 
@@ -112,7 +113,7 @@ std::optional<VolumeSpace> BoundedVolumeSpaceProbe::space(const std::string& mou
         if (!shared_->pending.insert(mountPath).second) return std::nullopt;
     }
     auto answer = std::make_shared<Answer>();
-    std::thread([inner = inner_, shared = shared_, answer, mountPath] {
+    std::thread(withAlternateSignalStack([inner = inner_, shared = shared_, answer, mountPath] {
         auto space = inner->space(mountPath);
         {
             std::lock_guard guard(answer->lock);
@@ -122,7 +123,7 @@ std::optional<VolumeSpace> BoundedVolumeSpaceProbe::space(const std::string& mou
         answer->ready.notify_all();
         std::lock_guard guard(shared->lock);
         shared->pending.erase(mountPath);
-    }).detach();
+    })).detach();
 
     std::unique_lock guard(answer->lock);
     if (!answer->ready.wait_for(guard, wait_, [&] { return answer->done; })) return std::nullopt;
