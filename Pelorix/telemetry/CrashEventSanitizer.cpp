@@ -117,6 +117,11 @@ json makeCrashEvent(const platform::CapturedCrash& crash, std::string_view event
     }
     json signal{{"number", crash.signalNumber}};
     if (!crash.signalName.empty()) signal["name"] = crash.signalName;
+    // An uncaught C++ exception ends the process with an abort: its type says more than the signal.
+    const bool isUncaughtException = !crash.exceptionType.empty();
+    const std::string exceptionType = isUncaughtException        ? crash.exceptionType
+                                      : crash.signalName.empty() ? std::string("Signal")
+                                                                 : crash.signalName;
     return json{
         {"event_id", std::string(eventID)},
         {"timestamp", timestamp},
@@ -124,9 +129,11 @@ json makeCrashEvent(const platform::CapturedCrash& crash, std::string_view event
         {"platform", std::string(platformName)},
         {"threads", {{"values", json::array({{{"crashed", true}, {"stacktrace", {{"frames", frames}}}}})}}},
         {"exception",
-         {{"values",
-           json::array({{{"type", crash.signalName.empty() ? "Signal" : crash.signalName},
-                         {"mechanism", {{"type", "signal"}, {"handled", false}, {"meta", {{"signal", signal}}}}}}})}}},
+         {{"values", json::array({{{"type", exceptionType},
+                                   {"mechanism",
+                                    {{"type", isUncaughtException ? "cpp_exception" : "signal"},
+                                     {"handled", false},
+                                     {"meta", {{"signal", signal}}}}}}})}}},
         {"sdk", {{"name", std::string(crashCaptureIdentifier)}, {"version", std::string(crashCaptureVersion)}}},
         {"contexts",
          {{"os", {{"name", crash.operatingSystemName}, {"version", crash.operatingSystemVersion}}},

@@ -4,6 +4,7 @@
 
 #include "Pelorix/telemetry/CrashEventSanitizer.h"
 #include "TelemetryTestSupport.h"
+#include "platform/CrashCapture.h"
 
 namespace pelorix {
 namespace {
@@ -124,6 +125,33 @@ TEST(CrashEventSanitizerTest, ExceptionTypesAndSignals) {
         } else {
             EXPECT_EQ(mechanism["meta"]["signal"], c.kept) << c.signal.dump();
         }
+    }
+}
+
+TEST(CrashEventSanitizerTest, UncaughtExceptionIsSentAsItsTypeWithTheAbort) {
+    platform::CapturedCrash crash;
+    crash.signalNumber = 6;
+    crash.signalName = "SIGABRT";
+    crash.operatingSystemName = "Linux";
+    crash.frameAddresses = {0x4000};
+    const struct {
+        std::string capturedType;
+        std::string sentType;
+        std::string mechanism;
+    } cases[] = {
+        {"std::runtime_error", "std::runtime_error", "cpp_exception"},
+        {"std::vector<int, std::allocator<int> >", "C++Exception", "cpp_exception"},  // not a type the service takes
+        {"", "SIGABRT", "signal"},  // an abort without an exception
+    };
+    for (const auto& c : cases) {
+        crash.exceptionType = c.capturedType;
+        const auto sent = sanitizedCrashEvent(makeCrashEvent(crash, "0123456789abcdef0123456789abcdef", 1.8e9),
+                                              testing::testCrashMetadata());
+        ASSERT_TRUE(sent) << c.capturedType;
+        const auto& exception = (*sent)["exception"]["values"][0];
+        EXPECT_EQ(exception["type"], c.sentType);
+        EXPECT_EQ(exception["mechanism"]["type"], c.mechanism);
+        EXPECT_EQ(exception["mechanism"]["meta"]["signal"]["name"], "SIGABRT");
     }
 }
 
