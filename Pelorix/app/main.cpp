@@ -33,7 +33,6 @@
 #include "Pelorix/telemetry/LocalCrashReportingClient.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "Pelorix/telemetry/ProductTelemetryComposition.h"
-#include "Pelorix/telemetry/TelemetryBuildSettings.h"
 #include "Pelorix/world-clocks/WorldClockCatalog.h"
 #include "platform/BundleInfo.h"
 #include "platform/NotificationCenter.h"
@@ -86,7 +85,6 @@ std::shared_ptr<ProductTelemetry> makeSystemTelemetry(const ProductTelemetryBuil
         .spoolDirectory = platform::XdgPaths::fromProcessEnvironment().stateHome / "Pelorix" / "Crashes",
         .mainQueue = mainQueue,
         .transport = transport,
-        .authenticationHeader = telemetryBuild::crashAuthHeader,
         .makeEventID = {},
     });
     return makeProductTelemetry(configuration, services.userDefaults, std::move(crashClient),

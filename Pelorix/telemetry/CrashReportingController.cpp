@@ -15,8 +15,13 @@ DefaultCrashReportingController::DefaultCrashReportingController(std::optional<C
 void DefaultCrashReportingController::start() {
     if (hasStarted_) return;
     hasStarted_ = true;
-    if (!isEnabled_ || isClientStarted_ || !metadata_) return;
-    startClient();
+    if (!metadata_) return;
+    if (!isEnabled_) {
+        // Reports an earlier run captured before the user switched crash reporting off.
+        if (client_) client_->discardReports();
+        return;
+    }
+    if (!isClientStarted_) startClient();
 }
 
 void DefaultCrashReportingController::stop() {
@@ -33,6 +38,7 @@ void DefaultCrashReportingController::setEnabled(bool enabled) {
         if (hasStarted_ && !isClientStarted_) startClient();
     } else {
         closeClient();
+        if (client_) client_->discardReports();
     }
 }
 

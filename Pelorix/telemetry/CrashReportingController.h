@@ -17,6 +17,8 @@ public:
     virtual ~CrashReportingClient() = default;
     virtual void start(const CrashReportingBuildMetadata& metadata) = 0;
     virtual void close() = 0;
+    // Removes every captured report still waiting to be sent.
+    virtual void discardReports() = 0;
 };
 
 class CrashReportingControlling {
@@ -30,8 +32,9 @@ public:
 };
 
 // Runs the client only while the build carries crash-reporting metadata, the user has not
-// switched it off and the telemetry has started; consent changes take effect at once. Main
-// thread only.
+// switched it off and the telemetry has started; consent changes take effect at once. Without
+// consent no report waits: switching crash reporting off, or starting with it off, removes what
+// earlier runs captured, so a refusal is never undone by switching it back on. Main thread only.
 class DefaultCrashReportingController final : public CrashReportingControlling {
 public:
     DefaultCrashReportingController(std::optional<CrashReportingBuildMetadata> metadata,

@@ -6,8 +6,10 @@
 #include <sstream>
 
 #include "Pelorix/telemetry/CrashEventSanitizer.h"
+#include "platform/AtomicFile.h"
 #include "platform/CrashCapture.h"
 #include "platform/MainQueue.h"
+#include "platform/Sha256.h"
 #include "platform/Uuid.h"
 
 namespace pelorix {
@@ -36,14 +38,38 @@ double capturedAt(const std::filesystem::path& file) {
     return std::chrono::duration<double>(system.time_since_epoch()).count();
 }
 
-enum class ReportOutcome { done, later };
+// The crash service's ingestion protocol (version 7): one event in an envelope (a header line,
+// an item header line, the event) posted to the project's envelope endpoint, the public key in
+// the protocol's authentication header.
+constexpr std::string_view envelopeContentType = "application/x-sentry-envelope";
+constexpr std::string_view authenticationHeaderName = "X-Sentry-Auth";
+
+// Beside the records: which crash address refused our key, as a digest (the address itself is
+// never written down).
+constexpr std::string_view refusalFileName = "refused-address";
+
+enum class ReportOutcome { done, later, keyRefused };
 
 ReportOutcome classifyReportResponse(const UsageSignalHttpResponse& response) {
     if (!response.status) return ReportOutcome::done;
     const long status = *response.status;
-    // Busy or failing: the record waits for the next start. Anything else is an answer for good.
+    // Busy or failing: the record waits for the next start.
     if (status == 429 || status >= 500) return ReportOutcome::later;
+    // The service does not take reports from this key: sending again would only be refused again,
+    // and deleting would lose every report of a build whose key was revoked or mistyped.
+    if (status == 401 || status == 403) return ReportOutcome::keyRefused;
+    // Taken, or refused for what the report is: an answer for good.
     return ReportOutcome::done;
+}
+
+std::string addressDigest(const CrashReportingBuildMetadata& metadata) {
+    return platform::sha256Hex(metadata.dsn);
+}
+
+bool wasRefused(const std::filesystem::path& spoolDirectory, const CrashReportingBuildMetadata& metadata) {
+    const auto stored = platform::readRegularFileIfPresent(spoolDirectory / refusalFileName);
+    const auto* text = std::get_if<std::optional<std::string>>(&stored);
+    return text && *text && **text == addressDigest(metadata);
 }
 
 }  // namespace
@@ -58,9 +84,11 @@ LocalCrashReportingClient::~LocalCrashReportingClient() {
 void LocalCrashReportingClient::start(const CrashReportingBuildMetadata& metadata) {
     if (!platform::CrashCapture::install(dependencies_.spoolDirectory)) return;
     platform::CrashCapture::removeLeftovers(dependencies_.spoolDirectory);
-    sending_ = platform::spawn(dependencies_.mainQueue,
-                               sendSpooled(dependencies_.spoolDirectory, metadata, dependencies_.transport,
-                                           dependencies_.authenticationHeader, dependencies_.makeEventID));
+    // While the service cannot be reached, each crash adds a record: only the newest wait.
+    platform::CrashCapture::removeRecords(dependencies_.spoolDirectory, maximumWaitingReports);
+    sending_ = platform::spawn(
+        dependencies_.mainQueue,
+        sendSpooled(dependencies_.spoolDirectory, metadata, dependencies_.transport, dependencies_.makeEventID));
 }
 
 void LocalCrashReportingClient::close() {
@@ -69,17 +97,29 @@ void LocalCrashReportingClient::close() {
     sending_ = {};
 }
 
+void LocalCrashReportingClient::discardReports() {
+    platform::CrashCapture::removeLeftovers(dependencies_.spoolDirectory);
+    platform::CrashCapture::removeRecords(dependencies_.spoolDirectory, 0);
+    (void)platform::removeFileIfPresent(dependencies_.spoolDirectory / refusalFileName);
+}
+
 std::optional<UsageSignalHttpRequest> LocalCrashReportingClient::makeReportRequest(
-    const CrashReportingBuildMetadata& metadata, const std::string& authenticationHeader, std::string body) {
+    const CrashReportingBuildMetadata& metadata, const nlohmann::json& event) {
     const auto address = parseCrashReportingDSN(metadata.dsn);
-    if (!address || authenticationHeader.empty()) return std::nullopt;
+    if (!address) return std::nullopt;
+    const std::string payload = event.dump();
+    nlohmann::json envelopeHeader{{"dsn", metadata.dsn}};
+    if (const auto id = event.find("event_id"); id != event.end() && id->is_string()) envelopeHeader["event_id"] = *id;
+    const nlohmann::json itemHeader{
+        {"type", "event"}, {"length", payload.size()}, {"content_type", "application/json"}};
     return UsageSignalHttpRequest{
-        .url = "https://" + address->host + "/api/" + address->projectNumber + "/store/",
+        .url = "https://" + address->host + "/api/" + address->projectNumber + "/envelope/",
         .method = "POST",
-        .headers = {"Content-Type: application/json", authenticationHeader + ": key=" + address->publicKey +
-                                                          ", client=" + std::string(crashCaptureIdentifier) + "/" +
-                                                          std::string(crashCaptureVersion)},
-        .body = std::move(body),
+        .headers = {"Content-Type: " + std::string(envelopeContentType),
+                    std::string(authenticationHeaderName) +
+                        ": Sentry sentry_version=7, sentry_client=" + std::string(crashCaptureIdentifier) + "/" +
+                        std::string(crashCaptureVersion) + ", sentry_key=" + address->publicKey},
+        .body = envelopeHeader.dump() + "\n" + itemHeader.dump() + "\n" + payload + "\n",
         .timeout = std::chrono::seconds(15),
     };
 }
@@ -94,8 +134,10 @@ std::string LocalCrashReportingClient::randomEventID() {
 platform::Task<void> LocalCrashReportingClient::sendSpooled(std::filesystem::path spoolDirectory,
                                                             CrashReportingBuildMetadata metadata,
                                                             std::shared_ptr<UsageSignalTransporting> transport,
-                                                            std::string authenticationHeader,
                                                             std::function<std::string()> makeEventID) {
+    // Refused before: the records wait for a build with another address.
+    if (wasRefused(spoolDirectory, metadata)) co_return;
+    (void)platform::removeFileIfPresent(spoolDirectory / refusalFileName);
     for (const auto& file : platform::CrashCapture::spooledRecords(spoolDirectory)) {
         co_await platform::throwIfCancelled();
         std::error_code error;
@@ -106,7 +148,7 @@ platform::Task<void> LocalCrashReportingClient::sendSpooled(std::filesystem::pat
                 ? sanitizedCrashEvent(
                       makeCrashEvent(*crash, makeEventID ? makeEventID() : randomEventID(), capturedAt(file)), metadata)
                 : std::nullopt;
-        auto request = event ? makeReportRequest(metadata, authenticationHeader, event->dump()) : std::nullopt;
+        auto request = event ? makeReportRequest(metadata, *event) : std::nullopt;
         if (!request) {
             // Damaged, or not a crash the filter lets through: it will never be sent.
             std::filesystem::remove(file, error);
@@ -120,6 +162,10 @@ platform::Task<void> LocalCrashReportingClient::sendSpooled(std::filesystem::pat
         }
         co_await platform::throwIfCancelled();
         if (outcome == ReportOutcome::later) co_return;  // the service is unreachable or busy
+        if (outcome == ReportOutcome::keyRefused) {
+            (void)platform::writeFileAtomically(spoolDirectory / refusalFileName, addressDigest(metadata));
+            co_return;
+        }
         std::filesystem::remove(file, error);
     }
 }

@@ -97,6 +97,7 @@ public:
     std::vector<std::string> calls;
     void start(const CrashReportingBuildMetadata&) override { calls.push_back("start"); }
     void close() override { calls.push_back("close"); }
+    void discardReports() override { calls.push_back("discard"); }
 };
 
 }  // namespace pelorix::testing
