@@ -9,7 +9,7 @@ packages=(
   libnl-genl-3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb xauth fonts-dejavu-core dbus xdotool imagemagick openbox libxcb1-dev x11-utils
+  xvfb xauth fonts-dejavu-core dbus xdotool imagemagick openbox libxcb1-dev x11-utils python3
   libsystemd-dev systemd
   libecal2.0-dev evolution-data-server
   libgweather-4-common

@@ -30,15 +30,8 @@ fail() {
 "$app" >"$home/program.log" 2>&1 &
 pid=$!
 
-# The status items: the runs of columns in the top strip that differ from the strip's colour.
-items() {
-  import -window root "$home/screen.png"
-  convert "$home/screen.png" -crop 1280x16+0+4 +repage -scale 1280x1! -depth 8 txt:- 2>/dev/null |
-    awk -F'[ ,:]+' 'NR > 1 { x = $1; c = $0; sub(/.*#/, "", c); c = substr(c, 1, 6)
-        if (NR == 2) bg = c
-        if (c != bg) { if (start < 0 || x - last > 8) { if (start >= 0) print start, last; start = x }; last = x } }
-      BEGIN { start = -1 } END { if (start >= 0) print start, last }'
-}
+source "$(dirname "$0")/status-items.sh"
+items() { status_items "$home"; }
 # Waits for the date and at least one monitor; $1 tells the run apart in a failure.
 waitForMonitors() {
   for _ in $(seq 40); do

@@ -91,6 +91,8 @@ void AppController::start() {
 }
 
 void AppController::stop() {
+    if (hasStopped_) return;
+    hasStopped_ = true;
     const auto& all = modules();
     std::for_each(all.rbegin(), all.rend(), [](Module* module) { module->stop(); });
     productTelemetry_->stop();

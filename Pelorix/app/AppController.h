@@ -120,7 +120,7 @@ public:
 
     // Starts the telemetry, installs the main menu and starts every module in module order.
     void start();
-    // Stops the modules in reverse order, then the telemetry.
+    // Stops the modules in reverse order, then the telemetry; once (a later call does nothing).
     void stop();
 
     // Built on first read, then kept.
@@ -166,6 +166,7 @@ private:
     std::shared_ptr<EventRevealing> eventRevealer_;
     std::shared_ptr<SoftwareUpdating> softwareUpdater_;
     std::shared_ptr<ProductTelemetry> productTelemetry_;
+    bool hasStopped_ = false;
 
     // Declared before the modules: a module leaving The Ambrel needs it alive.
     std::unique_ptr<AmbrelController> ambrelController_;

@@ -9,10 +9,14 @@ namespace pelorix {
 
 namespace {
 
-// Lets the fans go, then allows the quit. The controller outlives this task: the delegate
-// keeps it until the process ends.
+// Lets the fans go, stops the controller and waits for the telemetry's last delivery attempt,
+// then allows the quit: stopped only at the termination itself, the telemetry would start that
+// attempt just as the process ends, and the events of the run's last minute would be lost. The
+// controller outlives this task: the delegate keeps it until the process ends.
 platform::Task<void> prepareForTermination(AppController* controller, platform::Application* sender) {
     co_await controller->sensorsTermination().prepareForTermination();
+    controller->stop();
+    co_await controller->productTelemetry().finishStopping();
     sender->replyToApplicationShouldTerminate(true);
 }
 
@@ -47,6 +51,7 @@ platform::TerminateReply AppDelegate::applicationShouldTerminate(platform::Appli
 }
 
 void AppDelegate::applicationWillTerminate() {
+    // Already stopped when the quit waited; this covers a termination that did not.
     if (appController_) appController_->stop();
 }
 

@@ -4,6 +4,7 @@
 
 #include "Pelorix/telemetry/TelemetryRecords.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Timeout.h"
 #include "platform/UserDefaults.h"
 
 namespace pelorix {
@@ -50,6 +51,26 @@ void DefaultProductTelemetry::stop() {
     // One last attempt for what waits; no retries and no next batch while stopping.
     deliveryPipeline_.flush();
     crashReporting_->stop();
+}
+
+namespace {
+
+platform::Task<void> ended(platform::TaskHandle task) {
+    co_await task.join();
+}
+
+}  // namespace
+
+platform::Task<void> DefaultProductTelemetry::finishStopping() {
+    const platform::TaskHandle delivery = deliveryPipeline_.delivery();
+    if (!delivery) co_return;
+    try {
+        co_await platform::withTimeout(finalDeliveryAllowance, ended(delivery));
+    } catch (const platform::TaskTimedOut&) {
+        // Given up, so that its transfer does not hold the process up: its batch is lost, as it
+        // would be after a failed attempt.
+        delivery.cancel();
+    }
 }
 
 void DefaultProductTelemetry::setUsageAnalyticsEnabled(bool enabled) {

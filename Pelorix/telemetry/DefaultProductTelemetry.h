@@ -48,8 +48,13 @@ public:
     bool isCrashReportingAvailable() const override { return crashReporting_->isAvailable(); }
     bool isCrashReportingEnabled() const override { return crashReporting_->isEnabled(); }
 
+    // The longest the quit path waits for the last delivery attempt: the time a crash-reporting
+    // framework is given to send what is pending at shutdown.
+    static constexpr auto finalDeliveryAllowance = std::chrono::seconds(2);
+
     void start() override;
     void stop() override;
+    platform::Task<void> finishStopping() override;
     void setUsageAnalyticsEnabled(bool enabled) override;
     void setCrashReportingEnabled(bool enabled) override;
     void recordEngagement(EngagementEntryPoint entryPoint) override;

@@ -4,6 +4,7 @@
 
 #include "Pelorix/telemetry/EngagementEntryPoint.h"
 #include "Pelorix/telemetry/ProductUsageSignal.h"
+#include "platform/Task.h"
 
 namespace pelorix::platform {
 class NotificationCenter;
@@ -18,7 +19,7 @@ inline constexpr std::string_view productTelemetryPreferenceDidChangeNotificatio
 
 // The one telemetry object of a run, held by every feature that reports usage or shows privacy
 // choices. Main thread only; no operation reports an error or blocks, so callers never wait on
-// it and never branch on its outcome.
+// it (but for the quit path, see finishStopping) and never branch on its outcome.
 class ProductTelemetry {
 public:
     virtual ~ProductTelemetry() = default;
@@ -32,6 +33,10 @@ public:
 
     virtual void start() = 0;
     virtual void stop() = 0;
+    // Awaited by the quit path after stop(), before the process ends: returns once the one last
+    // delivery attempt that stop() started has ended, or, at the latest, once the telemetry's
+    // allowance for it has passed, when that attempt is given up.
+    virtual platform::Task<void> finishStopping() { co_return; }
     virtual void setUsageAnalyticsEnabled(bool enabled) = 0;
     virtual void setCrashReportingEnabled(bool enabled) = 0;
     virtual void recordEngagement(EngagementEntryPoint entryPoint) = 0;

@@ -84,6 +84,8 @@ public:
     void setStopping(bool stopping) { isStopping_ = stopping; }
 
     bool isDelivering() const { return static_cast<bool>(deliveryTask_); }
+    // The running delivery, for awaiting its end; empty when none runs.
+    const platform::TaskHandle& delivery() const { return deliveryTask_; }
     std::size_t inFlightSignalCount() const { return inFlightSignalCount_; }
     const BoundedUsageSignalQueue<Element>& queuedSignals() const { return signals_; }
     std::size_t maximumBatchSize() const { return signals_.maximumBatchSize(); }

@@ -98,6 +98,25 @@ TEST_F(AppDelegateTest, QuitWaitsForTheFanReleaseThenStopsInReverseOrder) {
     EXPECT_TRUE(delegate.appController()->sensorsTermination().isTerminating());
 }
 
+TEST_F(AppDelegateTest, QuitWaitsForTheTelemetrysLastDeliveryAttempt) {
+    telemetry->finalDelivery = std::chrono::seconds(1);
+    application.finishLaunching();
+    log->clear();
+
+    application.terminate();
+    queue.runPending();
+    queue.advance(std::chrono::seconds(5));
+    // Stopped before the end, so that the attempt the stop started is made while the process runs.
+    EXPECT_EQ(*log, (EventLog{"fans.release.begin", "fans.released", "stop.battery", "stop.network", "telemetry.stop",
+                              "telemetry.final.begin"}));
+    EXPECT_FALSE(application.hasTerminated());
+
+    queue.advance(std::chrono::seconds(1));
+    EXPECT_EQ(*log, (EventLog{"fans.release.begin", "fans.released", "stop.battery", "stop.network", "telemetry.stop",
+                              "telemetry.final.begin", "telemetry.final.end", "exit"}));
+    EXPECT_TRUE(application.hasTerminated());
+}
+
 TEST_F(AppDelegateTest, SecondQuitRequestJoinsTheFirstWaitAndTerminatesOnce) {
     application.finishLaunching();
     log->clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Pelorix/modules/Module.h"
 #include "Pelorix/telemetry/ProductTelemetry.h"
 #include "platform/Application.h"
+#include "platform/Sleep.h"
 #include "tests/Pelorix/app/PreferencesTestDoubles.h"
 #include "tests/support/RecordingProductTelemetry.h"
 
@@ -21,9 +23,22 @@ using EventLog = std::vector<std::string>;
 class RecordingTelemetry final : public RecordingProductTelemetry {
 public:
     explicit RecordingTelemetry(std::shared_ptr<EventLog> log)
-        : RecordingProductTelemetry([log](std::string event) { log->push_back(std::move(event)); }) {
+        : RecordingProductTelemetry([log](std::string event) { log->push_back(std::move(event)); }), log_(log) {
         usageAnalyticsAvailable = false;
     }
+
+    // When set, the last delivery attempt after stop takes this long on the queue's clock.
+    std::optional<platform::ContinuousDuration> finalDelivery;
+
+    platform::Task<void> finishStopping() override {
+        if (!finalDelivery) co_return;
+        log_->push_back("telemetry.final.begin");
+        co_await platform::sleepFor(*finalDelivery);
+        log_->push_back("telemetry.final.end");
+    }
+
+private:
+    std::shared_ptr<EventLog> log_;
 };
 
 class RecordingModule final : public Module {

@@ -6,6 +6,7 @@
 #include "Pelorix/telemetry/TelemetryRecords.h"
 #include "TelemetryTestSupport.h"
 #include "platform/ManualMainQueue.h"
+#include "platform/TaskHandle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -201,6 +202,54 @@ TEST(DefaultProductTelemetryTest, StopSendsOnceAndStartAfterStopDoesNothing) {
     h.telemetry->start();
     EXPECT_EQ(h.crashClient->calls.size(), 2u);
     EXPECT_EQ(h.scheduler->starts, 1);
+}
+
+// The quit path spawns this right after stop() and ends the process once it is done.
+struct Quit {
+    platform::TaskHandle wait;
+    explicit Quit(Harness& h) {
+        h.telemetry->stop();
+        wait = platform::spawn(h.queue, h.telemetry->finishStopping());
+    }
+};
+
+TEST(DefaultProductTelemetryTest, QuitWaitsForTheLastAttemptAtMostTwoSeconds) {
+    {
+        Harness h;
+        h.transport->answerAfter = milliseconds(1500);
+        h.telemetry->start();
+        const Quit quit(h);
+        h.queue.advance(milliseconds(1400));
+        EXPECT_FALSE(quit.wait.isDone());
+        h.queue.advance(milliseconds(100));
+        EXPECT_TRUE(quit.wait.isDone());
+        ASSERT_EQ(h.transport->requests.size(), 1u);
+        EXPECT_EQ(nlohmann::json::parse(h.transport->requests[0].body)[0]["event"], "app_daily_active");
+        EXPECT_FALSE(h.telemetry->deliveryPipeline().isDelivering());
+    }
+    {
+        // A service that never answers in time holds the quit two seconds, then its transfer is
+        // given up.
+        Harness h;
+        h.transport->answerAfter = seconds(15);
+        h.telemetry->start();
+        const Quit quit(h);
+        h.queue.advance(milliseconds(1999));
+        EXPECT_FALSE(quit.wait.isDone());
+        h.queue.advance(milliseconds(1));
+        EXPECT_TRUE(quit.wait.isDone());
+        EXPECT_TRUE(h.telemetry->deliveryPipeline().delivery().isCancelled());
+    }
+    {
+        // Nothing queued: nothing to wait for.
+        Harness h;
+        h.telemetry->setUsageAnalyticsEnabled(false);
+        h.telemetry->start();
+        const Quit quit(h);
+        h.queue.runPending();
+        EXPECT_TRUE(quit.wait.isDone());
+        EXPECT_TRUE(h.transport->requests.empty());
+    }
 }
 
 TEST(DefaultProductTelemetryTest, ReconcileActionQueuesTheNewDayAndSends) {

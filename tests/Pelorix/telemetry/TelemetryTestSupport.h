@@ -46,8 +46,8 @@ inline CrashReportingBuildMetadata testCrashMetadata() {
     return {"https://publickey@o1.ingest.us.example/42", DistributionChannel::release, "1.2.3", "202612160001"};
 }
 
-// Answers each send from a script (a status and body, or a thrown failure) at once, keeping the
-// requests.
+// Answers each send from a script (a status and body, or a thrown failure), at once or after
+// `answerAfter` on the queue's clock, keeping the requests.
 class ScriptedTransport final : public UsageSignalTransporting {
 public:
     struct Reply {
@@ -57,9 +57,11 @@ public:
     };
     std::vector<UsageSignalHttpRequest> requests;
     std::function<Reply(std::size_t index)> script = [](std::size_t) { return Reply{}; };
+    platform::ContinuousDuration answerAfter{};
 
     platform::Task<UsageSignalHttpResponse> send(UsageSignalHttpRequest request) override {
         requests.push_back(request);
+        if (answerAfter > platform::ContinuousDuration::zero()) co_await platform::sleepFor(answerAfter);
         const Reply reply = script(requests.size() - 1);
         if (reply.fails) throw std::runtime_error("no connection");
         co_return UsageSignalHttpResponse{reply.status, reply.body};
