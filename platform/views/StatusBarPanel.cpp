@@ -75,7 +75,7 @@ void StatusBarPanel::showOnPrimaryScreen() {
         // The native window now, so that the window manager sees a dock when it is mapped.
         winId();
         markAsDock(*this);
-        desktopWatcher_ = std::make_unique<X11DesktopWatcher>([this] { schedulePlacement(); });
+        desktopWatcher_ = std::make_unique<X11DesktopWatcher>(*this, [this] { schedulePlacement(); });
         connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* primary) {
             followScreen(primary);
             schedulePlacement();

@@ -19,8 +19,9 @@ class X11DesktopWatcher;
 // The status bar: a panel window along the top edge of the primary screen that holds the
 // status items right-aligned. Under X11 it is a dock window on every workspace that sits under
 // the desktop's own top panels and reserves its strip through struts, as desktop panels do,
-// following changes of the work area, the screens and their scale; elsewhere it is a frameless
-// always-on-top window without them. It never takes the keyboard focus and has no taskbar entry.
+// following changes of the work area, of the other panels' struts and sizes, of the screens and
+// their scale; elsewhere it is a frameless always-on-top window without them. It never takes the
+// keyboard focus and has no taskbar entry.
 class StatusBarPanel final : public QWidget, public StatusBar {
     Q_OBJECT
 

@@ -66,7 +66,10 @@ xcb_window_t rootOf(xcb_connection_t* connection) {
 std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                      xcb_atom_t type, std::uint32_t maxValues) {
     auto cookie = xcb_get_property(connection, 0, window, property, type, 0, maxValues);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr));
+    // A window may be gone by now: its error is ours to drop, not a warning in Qt's log.
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, &error));
+    std::free(error);
     if (!reply || reply->format != 32) return {};
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     const int count = xcb_get_property_value_length(reply.get()) / 4;
@@ -179,17 +182,39 @@ bool reserveTopStrip(QWidget& panel, int strutBottom, int startX, int endX) {
     return true;
 }
 
-X11DesktopWatcher::X11DesktopWatcher(std::function<void()> changed) : changed_(std::move(changed)) {
+namespace {
+
+// Adds `events` to what this client hears from `window`, keeping what it already selected there.
+void listenTo(xcb_connection_t* connection, xcb_window_t window, std::uint32_t events) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), &error));
+    std::free(error);
+    if (!attributes) return;
+    const std::uint32_t mask = attributes->your_event_mask | events;
+    // Checked, so that a window destroyed meanwhile costs nothing but this reply.
+    std::free(xcb_request_check(connection,
+                                xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask)));
+}
+
+bool isDock(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t windowType, xcb_atom_t dock) {
+    const auto types = cardinals(connection, window, windowType, XCB_ATOM_ATOM, 16);
+    return std::find(types.begin(), types.end(), dock) != types.end();
+}
+
+}  // namespace
+
+X11DesktopWatcher::X11DesktopWatcher(const QWidget& panel, std::function<void()> changed)
+    : changed_(std::move(changed)) {
     xcb_connection_t* connection = connectionOf();
     if (connection == nullptr) return;
+    own_ = static_cast<std::uint32_t>(panel.internalWinId());
     workArea_ = internAtom(connection, "_NET_WORKAREA");
     clientList_ = internAtom(connection, "_NET_CLIENT_LIST");
-    // Add property changes to what this client already hears from the root, keeping Qt's own mask.
-    const xcb_window_t root = rootOf(connection);
-    Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root), nullptr));
-    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    strutPartial_ = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
+    strut_ = internAtom(connection, "_NET_WM_STRUT");
+    listenTo(connection, rootOf(connection), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    watchNewDocks();
     xcb_flush(connection);
     qApp->installNativeEventFilter(this);
 }
@@ -198,13 +223,52 @@ X11DesktopWatcher::~X11DesktopWatcher() {
     if (qApp != nullptr) qApp->removeNativeEventFilter(this);
 }
 
+void X11DesktopWatcher::watchNewDocks() {
+    xcb_connection_t* connection = connectionOf();
+    if (connection == nullptr) return;
+    auto clients = cardinals(connection, rootOf(connection), clientList_, XCB_ATOM_WINDOW, 4096);
+    const auto listed = [&clients](std::uint32_t window) {
+        return std::find(clients.begin(), clients.end(), window) != clients.end();
+    };
+    std::erase_if(docks_, [&](std::uint32_t dock) { return !listed(dock); });
+    const xcb_atom_t windowType = internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dockType = internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+    for (const std::uint32_t client : clients) {
+        if (client == own_ || std::find(clients_.begin(), clients_.end(), client) != clients_.end()) continue;
+        if (!isDock(connection, client, windowType, dockType)) continue;
+        listenTo(connection, client, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        docks_.push_back(client);
+    }
+    clients_ = std::move(clients);
+}
+
+bool X11DesktopWatcher::isWatchedDock(std::uint32_t window) const {
+    return std::find(docks_.begin(), docks_.end(), window) != docks_.end();
+}
+
 bool X11DesktopWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t" || message == nullptr) return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-    const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
-    if (property->atom != XCB_ATOM_NONE && (property->atom == workArea_ || property->atom == clientList_)) changed_();
-    return false;
+    switch (event->response_type & 0x7F) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+            if (property->atom == XCB_ATOM_NONE) return false;
+            if (property->atom == clientList_) {
+                watchNewDocks();
+                changed_();
+            } else if (property->atom == workArea_ || ((property->atom == strutPartial_ || property->atom == strut_) &&
+                                                       isWatchedDock(property->window))) {
+                changed_();
+            }
+            return false;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+            if (configure->event == configure->window && isWatchedDock(configure->window)) changed_();
+            return false;
+        }
+        default: return false;
+    }
 }
 
 bool xDisplayReachable() {
@@ -223,8 +287,10 @@ void markAsDock(QWidget&) {}
 void keepOnAllWorkspaces(QWidget&) {}
 std::optional<TopReservations> readTopReservations(const QWidget&, int, int, int) { return std::nullopt; }
 bool reserveTopStrip(QWidget&, int, int, int) { return false; }
-X11DesktopWatcher::X11DesktopWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
+X11DesktopWatcher::X11DesktopWatcher(const QWidget&, std::function<void()> changed) : changed_(std::move(changed)) {}
 X11DesktopWatcher::~X11DesktopWatcher() = default;
+void X11DesktopWatcher::watchNewDocks() {}
+bool X11DesktopWatcher::isWatchedDock(std::uint32_t) const { return false; }
 bool X11DesktopWatcher::nativeEventFilter(const QByteArray&, void*, qintptr*) { return false; }
 bool xDisplayReachable() { return false; }
 

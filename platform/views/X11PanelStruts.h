@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -51,11 +53,13 @@ std::optional<TopReservations> readTopReservations(const QWidget& panel, int scr
 // built without xcb.
 bool reserveTopStrip(QWidget& panel, int strutBottom, int startX, int endX);
 
-// Calls back when the root window's work area or client list changes: another panel came,
-// went or changed its strut.
+// Calls back when what the desktop reserves may have changed: the root window's work area or
+// client list (another panel came or went), or another dock's strut or geometry (a panel that
+// grows or shrinks in place leaves the work area as it was while the strip's own strut reaches
+// lower still). The panel's own window does not count.
 class X11DesktopWatcher final : public QAbstractNativeEventFilter {
 public:
-    explicit X11DesktopWatcher(std::function<void()> changed);
+    X11DesktopWatcher(const QWidget& panel, std::function<void()> changed);
     ~X11DesktopWatcher() override;
     X11DesktopWatcher(const X11DesktopWatcher&) = delete;
     X11DesktopWatcher& operator=(const X11DesktopWatcher&) = delete;
@@ -63,9 +67,19 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    // Starts hearing the strut and geometry changes of docks new to the client list.
+    void watchNewDocks();
+    bool isWatchedDock(std::uint32_t window) const;
+
     std::function<void()> changed_;
-    unsigned workArea_ = 0;
-    unsigned clientList_ = 0;
+    std::uint32_t own_ = 0;
+    std::uint32_t workArea_ = 0;
+    std::uint32_t clientList_ = 0;
+    std::uint32_t strutPartial_ = 0;
+    std::uint32_t strut_ = 0;
+    // The client list as last read, and the other docks in it.
+    std::vector<std::uint32_t> clients_;
+    std::vector<std::uint32_t> docks_;
 };
 
 // Whether a session should run the program on XWayland: a Wayland session (XDG_SESSION_TYPE or

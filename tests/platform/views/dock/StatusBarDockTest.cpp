@@ -12,8 +12,10 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include "platform/views/StatusBarPanel.h"
 
@@ -58,16 +60,23 @@ public:
                        "tcp"},
                       pipeEnds[1]);
         close(pipeEnds[1]);
+        // The number ends with a newline that may come in a write of its own: the pipe stays open
+        // until it has, since the server ends when it cannot write it.
         std::string display;
         pollfd ready{pipeEnds[0], POLLIN, 0};
-        char buffer[16] = {};
-        if (poll(&ready, 1, 10000) == 1 && read(pipeEnds[0], buffer, sizeof buffer - 1) > 0) display = buffer;
+        char buffer[16];
+        while (display.find('\n') == std::string::npos && display.size() < 16 && poll(&ready, 1, 30000) == 1) {
+            const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            display.append(buffer, static_cast<std::size_t>(got));
+        }
         close(pipeEnds[0]);
-        if (display.empty()) return;
+        if (display.find('\n') == std::string::npos) return;
         display = ":" + display.substr(0, display.find('\n'));
         setenv("DISPLAY", display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         openbox_ = spawn({"openbox", "--sm-disable"});
+        windowManager_ = openbox_;
         if (!waitForWindowManager()) return;
         static int argc = 1;
         static char name[] = "platform_views_dock_tests";
@@ -83,6 +92,8 @@ public:
     }
 
     static bool ready() { return QApplication::instance() != nullptr; }
+
+    static pid_t windowManager() { return windowManager_; }
 
 private:
     // Openbox publishes the work area once it manages windows; a window mapped before that is
@@ -114,6 +125,7 @@ private:
 
     pid_t xvfb_ = -1;
     pid_t openbox_ = -1;
+    static inline pid_t windowManager_ = -1;
     QApplication* application_ = nullptr;
 };
 
@@ -148,6 +160,37 @@ public:
     }
 
     xcb_window_t root() const { return root_; }
+
+    // Whether the server answers this client within `timeout`: not while another client holds a
+    // grab of the server.
+    bool answersWithin(std::chrono::milliseconds timeout) {
+        const unsigned request = xcb_get_input_focus(connection_).sequence;
+        xcb_flush(connection_);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(connection_, request, &reply, &error) != 0) {
+                std::free(reply);
+                std::free(error);
+                return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                xcb_discard_reply(connection_, request);
+                return false;
+            }
+            pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            poll(&readable, 1, static_cast<int>(left.count()));
+        }
+    }
+
+    // The bottom of the window's top strut, -1 without one.
+    int topStrut(xcb_window_t window) {
+        const auto values = property(window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL);
+        return values.size() == 12 ? static_cast<int>(values[2]) : -1;
+    }
 
     std::optional<int> workAreaTop() {
         const auto area = property(root_, "_NET_WORKAREA", XCB_ATOM_CARDINAL);
@@ -196,6 +239,19 @@ public:
         return window;
     }
 
+    // A panel that grows or shrinks while it stays mapped: its height first, then its strut, as
+    // a desktop panel does after laying itself out again.
+    void changeHeight(xcb_window_t window, int height) {
+        const std::uint32_t size = static_cast<std::uint32_t>(height);
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_HEIGHT, &size);
+        auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        std::uint32_t values[12] = {
+            0, 0, size, 0, 0, 0, 0, 0, 0, static_cast<std::uint32_t>(screen->width_in_pixels - 1), 0, 0};
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, 12, values);
+        xcb_flush(connection_);
+    }
+
     void destroy(xcb_window_t window) {
         xcb_destroy_window(connection_, window);
         xcb_flush(connection_);
@@ -204,6 +260,35 @@ public:
 private:
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;
+};
+
+// Stops the window manager until the hold ends, so that it says nothing meanwhile; only at a
+// moment it holds no grab of the server, which would stop every other client with it.
+class WindowManagerHold {
+public:
+    explicit WindowManagerHold(X11Client& client) {
+        const pid_t manager = DesktopEnvironment::windowManager();
+        for (int attempt = 0; manager > 0 && attempt < 50; ++attempt) {
+            if (kill(manager, SIGSTOP) != 0) return;
+            if (client.answersWithin(std::chrono::milliseconds(200))) {
+                held_ = true;
+                return;
+            }
+            kill(manager, SIGCONT);
+            QThread::msleep(20);
+        }
+    }
+    ~WindowManagerHold() { release(); }
+    WindowManagerHold(const WindowManagerHold&) = delete;
+    WindowManagerHold& operator=(const WindowManagerHold&) = delete;
+
+    bool held() const { return held_; }
+    void release() {
+        if (std::exchange(held_, false)) kill(DesktopEnvironment::windowManager(), SIGCONT);
+    }
+
+private:
+    bool held_ = false;
 };
 
 // Lets the window manager and the panel answer each other, up to a bound.
@@ -227,10 +312,7 @@ TEST(StatusBarDockTest, DocksUnderAnotherPanelOnEveryWorkspaceAndFollowsItsRemov
     StatusBarPanel strip;
     strip.showOnPrimaryScreen();
     const auto window = static_cast<xcb_window_t>(strip.winId());
-    const auto strut = [&] {
-        const auto values = client.property(window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL);
-        return values.size() == 12 ? static_cast<int>(values[2]) : -1;
-    };
+    const auto strut = [&] { return client.topStrut(window); };
     ASSERT_TRUE(eventually([&] { return client.frameTop(window) == panelHeight && client.workAreaTop() == panelHeight + stripHeight; }))
         << "strip top " << client.frameTop(window) << ", work area top " << client.workAreaTop().value_or(-1);
     EXPECT_EQ(strut(), panelHeight + stripHeight);
@@ -258,6 +340,38 @@ TEST(StatusBarDockTest, DocksUnderAnotherPanelOnEveryWorkspaceAndFollowsItsRemov
     EXPECT_TRUE(eventually([&] { return client.frameTop(window) == 0 && strut() == stripHeight; }))
         << "strip top " << client.frameTop(window) << ", strut " << strut();
     EXPECT_TRUE(eventually([&] { return client.workAreaTop() == stripHeight; }));
+}
+
+TEST(StatusBarDockTest, FollowsAPanelThatChangesHeightWhileMapped) {
+    if (!DesktopEnvironment::ready()) GTEST_SKIP() << "needs Xvfb and openbox";
+    constexpr int stripHeight = static_cast<int>(StatusBarPanel::defaultThickness);
+    X11Client client;
+    const xcb_window_t standIn = client.createWindow(30, "_NET_WM_WINDOW_TYPE_DOCK", {}, 30);
+    ASSERT_TRUE(eventually([&] { return client.workAreaTop() == 30; }));
+
+    StatusBarPanel strip;
+    strip.showOnPrimaryScreen();
+    const auto window = static_cast<xcb_window_t>(strip.winId());
+    const auto strut = [&] { return client.topStrut(window); };
+    // The window manager is held still while the panel changes, so the strip has only the panel's
+    // own change to go by: a window manager may publish the work area again only when it changes,
+    // and growing by less than the strip's height or shrinking leaves it as it was (the strip's
+    // strut still reaches lower). The window manager then moves the strip and the work area.
+    for (const int panelHeight : {30, 40, 60, 30}) {
+        WindowManagerHold quiet(client);
+        ASSERT_TRUE(quiet.held());
+        client.changeHeight(standIn, panelHeight);
+        EXPECT_TRUE(eventually([&] { return strut() == panelHeight + stripHeight; }))
+            << "panel " << panelHeight << ": strut " << strut();
+        quiet.release();
+        EXPECT_TRUE(eventually([&] {
+            return client.frameTop(window) == panelHeight && strut() == panelHeight + stripHeight &&
+                   client.workAreaTop() == panelHeight + stripHeight;
+        })) << "panel "
+            << panelHeight << ": strip top " << client.frameTop(window) << ", strut " << strut() << ", work area top "
+            << client.workAreaTop().value_or(-1);
+    }
+    client.destroy(standIn);
 }
 
 }  // namespace
