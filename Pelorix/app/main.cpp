@@ -45,10 +45,12 @@
 #include "platform/qt/LinuxSystemTimeNotifier.h"
 #include "platform/qt/QtApplicationLauncher.h"
 #include "platform/qt/LogindSleepNotifier.h"
+#include "platform/qt/PortalColorSchemeSetting.h"
 #include "platform/qt/PortalReduceMotionSetting.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/TerminationSignalNotifier.h"
 #include "platform/views/ApplicationAccessible.h"
+#include "platform/views/ApplicationColorScheme.h"
 #include "platform/views/StatusBarPanel.h"
 #include "platform/views/X11PanelStruts.h"
 #include "platform/views/QtApplicationHost.h"
@@ -125,6 +127,9 @@ int main(int argc, char* argv[]) {
     platform::LogindSleepNotifier sleepNotifier;
     // Without a session bus or a settings portal animations simply stay on.
     platform::PortalReduceMotionSetting reduceMotion;
+    // Without a session bus or a settings portal, Qt's own palette decides between light and dark.
+    platform::PortalColorSchemeSetting colorScheme;
+    const platform::views::ApplicationColorScheme appearance(colorScheme.preference());
     // Without inotify or the realtime timer the date simply follows its own timer.
     platform::LinuxSystemTimeNotifier systemTime(followSystemTimeZone);
     platform::views::StatusBarPanel statusBar;

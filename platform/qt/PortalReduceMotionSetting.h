@@ -8,16 +8,12 @@ class QDBusConnection;
 
 namespace pelorix::platform {
 
-namespace detail {
-class PortalSettingsReceiver;
-}
+class PortalSetting;
 
-// Whether the desktop asks for less motion, from the settings portal on the session bus
-// (org.freedesktop.portal.Settings): the "enable-animations" key of "org.gnome.desktop.interface"
-// switched off means reduce motion. It reads the key once without waiting and then follows the
-// portal's SettingChanged signal. Without a bus, a portal or the key, animations stay on.
-// Views subscribe to `reduceMotion()` and settle at once when it turns true. Main thread; its
-// event loop delivers the replies and signals.
+// Whether the desktop asks for less motion, from the settings portal: the "enable-animations"
+// key of "org.gnome.desktop.interface" switched off means reduce motion. Read once without
+// waiting, then followed as it changes; without a bus, a portal or the key, animations stay on.
+// Views subscribe to `reduceMotion()` and settle at once when it turns true. Main thread.
 class PortalReduceMotionSetting {
 public:
     PortalReduceMotionSetting();  // the session bus
@@ -31,9 +27,8 @@ public:
     bool isListening() const;
 
 private:
-    friend class detail::PortalSettingsReceiver;
     Published<bool> reduceMotion_{false};
-    std::unique_ptr<detail::PortalSettingsReceiver> receiver_;
+    std::unique_ptr<PortalSetting> setting_;
 };
 
 }  // namespace pelorix::platform

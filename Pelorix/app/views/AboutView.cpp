@@ -11,6 +11,7 @@
 
 #include "Pelorix/app/views/DesktopUrlOpener.h"
 #include "platform/OperatingSystemVersion.h"
+#include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
 
@@ -52,11 +53,11 @@ QLabel* linkLabel(const std::string& title, const std::string& url, const std::s
 
 QLabel* middleDot() {
     auto* dot = new QLabel(QStringLiteral("·"));
-    QPalette palette = dot->palette();
-    QColor tertiary = palette.color(QPalette::WindowText);
-    tertiary.setAlphaF(0.35F);
-    palette.setColor(QPalette::WindowText, tertiary);
-    dot->setPalette(palette);
+    platform::views::deriveColor(*dot, QPalette::WindowText, [](const QPalette& inherited) {
+        QColor tertiary = inherited.color(QPalette::WindowText);
+        tertiary.setAlphaF(0.35F);
+        return tertiary;
+    });
     dot->setAccessibleName(QString());
     return dot;
 }

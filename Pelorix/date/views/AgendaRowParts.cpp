@@ -1,4 +1,5 @@
 #include "Pelorix/date/views/AgendaRowParts.h"
+#include "platform/views/DerivedPaletteColor.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -38,9 +39,7 @@ QColor agendaSecondaryTextColor(const QPalette& palette) {
 }
 
 void useSecondaryText(QWidget& widget) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, agendaSecondaryTextColor(palette));
-    widget.setPalette(palette);
+    platform::views::deriveColor(widget, QPalette::WindowText, agendaSecondaryTextColor);
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
 
@@ -37,11 +38,11 @@ QString qText(std::string_view text) {
 }
 
 void setSecondaryStyle(QLabel& label) {
-    QPalette palette = label.palette();
-    QColor secondary = palette.color(QPalette::WindowText);
-    secondary.setAlphaF(0.55);
-    palette.setColor(QPalette::WindowText, secondary);
-    label.setPalette(palette);
+    platform::views::deriveColor(label, QPalette::WindowText, [](const QPalette& inherited) {
+        QColor secondary = inherited.color(QPalette::WindowText);
+        secondary.setAlphaF(0.55);
+        return secondary;
+    });
 }
 
 QLabel* secondaryLabel(const QFont& font, QWidget* parent) {

@@ -5,9 +5,11 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "platform/views/AppearancePalette.h"
+
 namespace pelorix::views {
 
-bool isDarkAppearance(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+bool isDarkAppearance(const QPalette& palette) { return platform::views::isDarkPalette(palette); }
 
 bool isDarkAppearance(const QWidget& widget) { return isDarkAppearance(widget.palette()); }
 

@@ -25,6 +25,7 @@
 #include "Pelorix/sensors/views/SensorHistoryChartView.h"
 #include "Pelorix/sensors/views/SensorsVisibilityTracker.h"
 #include "Pelorix/sensors/views/TemperatureTrendStageView.h"
+#include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
 
@@ -77,7 +78,9 @@ QPushButton* flatButton(QWidget* content) {
     return button;
 }
 
-QColor inkColor(const QWidget& widget) { return resolvedColor(ModulePalette::moduleInk(), isDarkAppearance(widget)); }
+QColor inkColor(const QPalette& palette) {
+    return resolvedColor(ModulePalette::moduleInk(), isDarkAppearance(palette));
+}
 
 }  // namespace
 
@@ -98,9 +101,7 @@ SensorsPopoverView::SensorsPopoverView(SensorsViewModeling& viewModel, std::func
     back_->setObjectName(QStringLiteral("sensors.back"));
     back_->setAccessibleName(QStringLiteral("Back"));
     back_->setCursor(Qt::PointingHandCursor);
-    QPalette backPalette = back_->palette();
-    backPalette.setColor(QPalette::ButtonText, inkColor(*this));
-    back_->setPalette(backPalette);
+    platform::views::deriveColor(*back_, QPalette::ButtonText, inkColor);
     connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
     headerTitle_ = new QLabel(header);
     headerTitle_->setAccessibleDescription(QStringLiteral("header"));
@@ -324,13 +325,11 @@ void SensorsPopoverView::buildOverview(QVBoxLayout& layout) {
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         auto* text = label(QStringLiteral("\u2630  All Sensors"), sized(font(), 12), false);
-        QPalette ink = text->palette();
-        ink.setColor(QPalette::WindowText, inkColor(*this));
-        text->setPalette(ink);
+        platform::views::deriveColor(*text, QPalette::WindowText, inkColor);
         row->addWidget(text);
         row->addStretch(1);
         auto* chevron = label(QStringLiteral("\u203A"), sized(font(), 12), false);
-        chevron->setPalette(ink);
+        platform::views::deriveColor(*chevron, QPalette::WindowText, inkColor);
         row->addWidget(chevron);
         auto* button = flatButton(content);
         button->setObjectName(QStringLiteral("sensors.allSensors"));
@@ -418,11 +417,7 @@ void SensorsPopoverView::buildDetail(QVBoxLayout& layout, const SensorMeasuremen
     } else {
         QFont big = withMonospacedDigits(sized(font(), 28, QFont::DemiBold));
         auto* value = label(qt(m.formattedValue()), big, !m.value.has_value());
-        if (m.value) {
-            QPalette ink = value->palette();
-            ink.setColor(QPalette::WindowText, inkColor(*this));
-            value->setPalette(ink);
-        }
+        if (m.value) platform::views::deriveColor(*value, QPalette::WindowText, inkColor);
         layout.addWidget(value);
         layout.addWidget(new SensorHistoryChartView(
             SensorHistoryChart{viewModel_.sensorHistories().points(m.id), std::string(sensorSectionUnit(m.section))}));

@@ -17,6 +17,7 @@
 #include "Pelorix/settings/views/SettingsAppearance.h"
 #include "Pelorix/settings/views/SettingsSectionHeader.h"
 #include "Pelorix/settings/SettingsBuildSettings.h"
+#include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
 
@@ -30,11 +31,7 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool secondary) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(settingsFont(label->font(), SettingsTextStyle::caption));
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondaryTextColor(palette));
-        label->setPalette(palette);
-    }
+    if (secondary) platform::views::deriveColor(*label, QPalette::WindowText, secondaryTextColor);
     return label;
 }
 
@@ -202,9 +199,8 @@ QWidget* GeneralSettingsPageView::makePrivacySection() {
         link->setFlat(true);
         link->setFont(settingsFont(font(), SettingsTextStyle::caption));
         link->setCursor(Qt::PointingHandCursor);
-        QPalette palette = link->palette();
-        palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
-        link->setPalette(palette);
+        platform::views::deriveColor(*link, QPalette::ButtonText,
+                                     [](const QPalette& inherited) { return inherited.color(QPalette::Link); });
         links->addWidget(link);
     }
     links->addStretch(1);

@@ -10,6 +10,7 @@
 #include "Pelorix/settings/ModuleSettingsSidebarRowState.h"
 #include "Pelorix/settings/views/SettingsAppearance.h"
 #include "Pelorix/settings/views/SettingsSymbols.h"
+#include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
 
@@ -46,9 +47,7 @@ ModuleUnavailableOverlay::ModuleUnavailableOverlay(ModuleIdentity identity, QWid
     explanation_->setFont(settingsFont(font(), SettingsTextStyle::callout));
     explanation_->setAlignment(Qt::AlignHCenter);
     explanation_->setWordWrap(true);
-    QPalette secondary = explanation_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryTextColor(secondary));
-    explanation_->setPalette(secondary);
+    platform::views::deriveColor(*explanation_, QPalette::WindowText, secondaryTextColor);
     column->addWidget(explanation_);
     // One element for assistive tools.
     setAccessibleName(headline_->text());

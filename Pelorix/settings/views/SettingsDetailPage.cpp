@@ -9,6 +9,7 @@
 
 #include "Pelorix/settings/views/SettingsAppearance.h"
 #include "Pelorix/settings/views/SettingsPageIcon.h"
+#include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
 
@@ -45,9 +46,7 @@ SettingsPageHeader::SettingsPageHeader(SettingsPage page, QWidget* parent) : QWi
     subtitle_ = new QLabel(qstring(page.subtitle()), this);
     subtitle_->setFont(settingsFont(font(), SettingsTextStyle::callout));
     subtitle_->setWordWrap(true);
-    QPalette secondary = subtitle_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryTextColor(secondary));
-    subtitle_->setPalette(secondary);
+    platform::views::deriveColor(*subtitle_, QPalette::WindowText, secondaryTextColor);
     column->addStretch(1);
     column->addWidget(title_);
     column->addWidget(subtitle_);

@@ -17,6 +17,7 @@
 #include "Pelorix/settings/views/SettingsDetailPage.h"
 #include "Pelorix/settings/views/SettingsSidebarRow.h"
 #include "Pelorix/settings/views/SettingsSurface.h"
+#include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
 
@@ -33,9 +34,7 @@ QLabel* makeEyebrow(const QString& title, QWidget* parent) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.55);
     label->setFont(font);
     label->setContentsMargins(8, 10, 8, 6);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, tertiaryTextColor(palette));
-    label->setPalette(palette);
+    platform::views::deriveColor(*label, QPalette::WindowText, tertiaryTextColor);
     label->setAccessibleName(title);
     return label;
 }

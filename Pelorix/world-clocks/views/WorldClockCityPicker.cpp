@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
 
@@ -135,9 +136,7 @@ WorldClockCityPickerEmptyView::WorldClockCityPickerEmptyView(QWidget* parent)
     title_->setAlignment(Qt::AlignHCenter);
     description_->setAlignment(Qt::AlignHCenter);
     description_->setWordWrap(true);
-    QPalette secondary = description_->palette();
-    secondary.setColor(QPalette::WindowText, secondaryColor(secondary));
-    description_->setPalette(secondary);
+    platform::views::deriveColor(*description_, QPalette::WindowText, secondaryColor);
     layout->addWidget(title_);
     layout->addWidget(description_);
     layout->addStretch();

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "Pelorix/app/AppPreferences.h"
@@ -20,6 +21,7 @@
 #include "Pelorix/settings/views/SettingsSidebarRow.h"
 #include "Pelorix/settings/views/SettingsWindow.h"
 #include "platform/ManualMainQueue.h"
+#include "platform/views/ApplicationColorScheme.h"
 #include "platform/views/QtMenuBuilder.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
@@ -170,6 +172,45 @@ TEST_F(SettingsWindowViews, TheWindowDrawsItsPanelsTintAndPageTile) {
     const QColor shown = tinted.pixelColor(tinted.width() / 2, 4);
     EXPECT_EQ(tint->tintColor().rgb(), QColor(0xF7, 0xFA, 0xFC).rgb());
     EXPECT_GT(shown.lightness(), 200);
+}
+
+// Every text of the open window stays readable when the desktop switches between light and dark:
+// the ones in a secondary or tertiary shade take it again from the new palette.
+TEST_F(SettingsWindowViews, TheOpenWindowFollowsTheDesktopsDarkStyle) {
+    auto* window = open(everyModule());
+    ASSERT_NE(window, nullptr);
+    platform::Published<platform::ColorSchemePreference> preference{platform::ColorSchemePreference::noPreference};
+    const platform::views::ApplicationColorScheme scheme(preference);
+    const auto unreadable = [window] {
+        const QColor background = window->palette().color(QPalette::Window);
+        QStringList texts;
+        for (const auto* label : window->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
+            const QColor ink = label->palette().color(QPalette::WindowText);
+            if (std::abs(ink.lightness() - background.lightness()) < 100) texts << label->text();
+        }
+        return texts;
+    };
+    const auto windowShade = [window] {
+        const QImage image = window->grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() - 20).lightness();
+    };
+    ASSERT_TRUE(unreadable().isEmpty()) << unreadable().join(", ").toStdString();
+    const int lightShade = windowShade();
+
+    for (const auto appearance :
+         {platform::ColorSchemePreference::dark, platform::ColorSchemePreference::noPreference}) {
+        preference.set(appearance);
+        testing::settle();
+        EXPECT_TRUE(unreadable().isEmpty()) << unreadable().join(", ").toStdString();
+        const bool dark = appearance == platform::ColorSchemePreference::dark;
+        EXPECT_EQ(window->glass()->tint()->tintColor().rgb(), dark ? 0xFF12161Du : 0xFFF7FAFCu);
+        if (dark) {
+            EXPECT_LT(windowShade(), lightShade - 100);
+        } else {
+            EXPECT_EQ(windowShade(), lightShade);
+        }
+    }
 }
 
 TEST_F(SettingsWindowViews, MainMenuKeysStillWorkWhileTheWindowIsActive) {
