@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test twice: a plain build, and one under
 # AddressSanitizer and UndefinedBehaviorSanitizer; in between, runs the built program under a
 # virtual screen, once as a user (scripts/smoke-test.sh) and once as a screen reader reads it
-# (scripts/accessibility-test.sh), and once more built for telemetry against a loopback server
+# (scripts/accessibility-test.sh), once on a headless Wayland compositor
+# (scripts/wayland-smoke-test.sh), and once more built for telemetry against a loopback server
 # (scripts/telemetry-quit-test.sh). Last, every parser of outside input is fuzzed briefly
 # (scripts/fuzz.sh), so an input that crashes one fails the run.
 set -euo pipefail
@@ -16,6 +17,7 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== the program, as a user runs it"
 scripts/smoke-test.sh build/bin/pelorix
+scripts/wayland-smoke-test.sh build/bin/pelorix
 
 echo "== the program, as a screen reader reads it"
 scripts/accessibility-test.sh build/bin/pelorix

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -18,6 +19,18 @@ namespace pelorix::platform::views {
 namespace {
 
 int pixelLength(double length) { return std::max(0, static_cast<int>(std::lround(length))); }
+
+// Where a popup asked for at `at` in `widget` may open: a native Wayland compositor places a popup
+// relative to a point on its parent window and refuses one that does not touch that window, so
+// the point is kept on the window's own pixels (a menu asked for below the strip starts on its
+// last row). In screen coordinates.
+QPoint touchingWindow(const QWidget& widget, QPoint at) {
+    const QWidget& window = *widget.window();
+    const QPoint inWindow = widget.mapTo(&window, at);
+    const QPoint onWindow(std::clamp(inWindow.x(), 0, std::max(window.width() - 1, 0)),
+                          std::clamp(inWindow.y(), 0, std::max(window.height() - 1, 0)));
+    return window.mapToGlobal(onWindow);
+}
 
 }  // namespace
 
@@ -116,7 +129,7 @@ void StatusItemWidget::popUpMenu(const Menu& menu, Point location) {
         if (openMenu_ == qmenu) setHighlighted(false);
     });
     const QPoint at(static_cast<int>(std::lround(location.x)), static_cast<int>(std::lround(location.y)));
-    qmenu->popup(mapToGlobal(at));
+    qmenu->popup(touchingWindow(*this, at));
 }
 
 Rect StatusItemWidget::screenFrame() const {

@@ -135,6 +135,20 @@ TEST_F(StatusBarPanelTest, MenuOpensUnderTheItemHighlightedUntilItCloses) {
     EXPECT_FALSE(item->isHighlighted());
 }
 
+// A native Wayland compositor refuses a popup that does not touch its parent window: the menu
+// asked for a little below the item starts on the strip's bottom row instead.
+TEST_F(StatusBarPanelTest, MenuTouchesTheStripItBelongsTo) {
+    panel.show();
+    auto item = panel.makeItem("Quarvel.MenuBarDate", 80);
+    item->popUpMenu(Menu("", {MenuItem::withAction("Quit Pelorix", [] {}, "q")}), {0, item->height() + 4});
+    QMenu* menu = static_cast<StatusItemWidget*>(item.get())->openMenu();
+    ASSERT_NE(menu, nullptr);
+    const QRect strip = panel.geometry();
+    EXPECT_EQ(menu->geometry().top(), strip.bottom());
+    EXPECT_EQ(menu->geometry().left(), static_cast<StatusItemWidget*>(item.get())->mapToGlobal(QPoint(0, 0)).x());
+    menu->close();
+}
+
 TEST_F(StatusBarPanelTest, AMenuActionMayRemoveTheItemThatShowsTheMenu) {
     panel.show();
     auto item = panel.makeItem("Quarvel.CPUUsageIndicator", 40);
