@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # What the running program costs: starts Pelorix under Xvfb with every default module and a fresh
-# home, and reports CPU per cent of one core, wake-ups a second (context switches of all its
-# threads) and resident memory for SECONDS (default 60) with every popover closed, then with each
-# status item's popover open in turn (KEEP_SHOTS=DIR keeps a screenshot of each), then the same
-# figures for a plain 320x470 window repainting at 60 Hz in the same run, and the load of the
-# machine. Not part of CI.
+# home, and reports CPU per cent of one core (scheduler time of all its threads), wake-ups a
+# second (context switches of all its threads), resident memory and threads:
+# - at rest before any popover was opened;
+# - then finds every popover: each status item is clicked every few pixels across its width (an
+#   item that hosts several monitors side by side opens the popover of the monitor under the
+#   pointer), and each window that opens is known by its title;
+# - then, in interleaved rounds, at rest after every popover was opened and closed once, with each
+#   popover open in turn, and a plain 320x470 window repainting at 60 Hz, so that load on a shared
+#   machine falls on all of them alike; the summary gives medians over the rounds and each open
+#   popover's ratio to the plain window (the median of the rounds' ratios).
+# The share of the process scan (the "process-usage" thread) is given for every state;
+# PROCESSES=N starts N sleeping processes first, to see it on a busy machine.
+# Environment: SECONDS_PER_STATE (default 20), ROUNDS (default 3), PROCESSES (default 0),
+# KEEP_SHOTS=DIR keeps a screenshot of each popover. Not part of CI.
 # Usage: bench/measure-program.sh [BUILD-DIR]      (default: build)
 set -u
 export LC_ALL=C
-build=${1:-build}; seconds=${SECONDS_PER_STATE:-60}
+build=${1:-build}; seconds=${SECONDS_PER_STATE:-20}; rounds=${ROUNDS:-3}; processes=${PROCESSES:-0}
 app=$(readlink -f "$build/bin/pelorix"); plain=$(readlink -f "$build/bench/PlainRepaintWindow" 2>/dev/null || true)
 [ -x "$app" ] || { echo "no program at $build/bin/pelorix (build first)"; exit 2; }
 [ -x "$plain" ] || plain=$(find "$build" -name PlainRepaintWindow -type f -perm -u+x | head -1)
@@ -22,34 +31,54 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
   XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run DISPLAY=$display
 mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 width=1440; height=900
-Xvfb "$display" -screen 0 ${width}x${height}x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-program=; window=
+program=; window=; sleepers=()
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null; [ -n "$window" ] && kill "$window" 2>/dev/null
+  ((${#sleepers[@]})) && kill "${sleepers[@]}" 2>/dev/null
   kill "$xvfb" 2>/dev/null; rm -rf "$home" "$shots"
 }
 trap cleanup EXIT
+Xvfb "$display" -screen 0 ${width}x${height}x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+for ((i = 0; i < processes; i++)); do sleep 1000000 & sleepers+=($!); done
 sleep 1
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print s }'; }
-rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
-# measure PID LABEL: one line of figures over the next $seconds seconds.
-measure() {
-  local t0 w0 s0 t1 w1 s1
-  t0=$(cpu_ticks "$1"); w0=$(switches "$1"); s0=$(date +%s.%N)
-  sleep "$seconds"
-  t1=$(cpu_ticks "$1"); w1=$(switches "$1"); s1=$(date +%s.%N)
-  awk -v label="$2" -v dt=$((t1 - t0)) -v dw=$((w1 - w0)) -v hz="$(getconf CLK_TCK)" -v s="$(echo "$s1 - $s0" | bc)" \
-    -v rss="$(rss_mb "$1")" \
-    'BEGIN { printf "%-28s %6.2f %% of one core  %7.1f wake-ups/s  RSS %6s MB\n", label, 100 * dt / hz / s, dw / s, rss }'
+# Figures of all threads of a process: scheduler nanoseconds, context switches, and the same two
+# of the process scan's thread alone.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
+scan_ns() {
+  for task in /proc/"$1"/task/*; do
+    [ "$(cat "$task/comm" 2>/dev/null)" = process-usage ] && cut -d' ' -f1 "$task/schedstat"
+  done | awk '{ s += $1 } END { printf "%.0f", s }'
 }
+rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+threads() { awk '/^Threads/ { print $2 }' "/proc/$1/status"; }
+# measure PID: "cpu% wake-ups/s rss-MB threads scan%" over the next $seconds seconds.
+measure() {
+  local c0 w0 p0 s0 c1 w1 p1 s1
+  c0=$(cpu_ns "$1"); w0=$(switches "$1"); p0=$(scan_ns "$1"); s0=$(date +%s.%N)
+  sleep "$seconds"
+  c1=$(cpu_ns "$1"); w1=$(switches "$1"); p1=$(scan_ns "$1"); s1=$(date +%s.%N)
+  awk -v c0="$c0" -v c1="$c1" -v w0="$w0" -v w1="$w1" -v p0="$p0" -v p1="$p1" -v s0="$s0" -v s1="$s1" \
+    -v rss="$(rss_mb "$1")" -v threads="$(threads "$1")" \
+    'BEGIN { s = s1 - s0; printf "%.4f %.2f %s %s %.4f\n", (c1 - c0) / s / 1e7, (w1 - w0) / s, rss, threads, (p1 - p0) / s / 1e7 }'
+}
+# The titles of the program's top-level windows that are mapped, one a line.
+open_titles() {
+  for id in $(xdotool search --onlyvisible --classname pelorix 2>/dev/null); do xdotool getwindowname "$id"; done | sort -u
+}
+popover_title() { comm -13 <(echo "$1") <(open_titles) | head -1; }
+close_popover() { xdotool key Escape; sleep 1; }
 
-echo "load averages at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+declare -A figures  # "state round" -> "cpu wakes rss threads scan"
+record() { figures["$1 $2"]=$3; printf '  %-34s %s\n' "$1" "$(echo "$3" | awk '{ printf "%7.3f %% of one core  %6.1f wake-ups/s  RSS %5s MB  %2s threads  scan %6.3f %%", $1, $2, $3, $4, $5 }')"; }
+
+echo "load averages at start: $(cut -d' ' -f1-3 /proc/loadavg); $(ls /proc | grep -c '^[0-9]') processes"
 "$app" >"$shots/program.log" 2>&1 & program=$!
 sleep 10
 kill -0 "$program" 2>/dev/null || { echo "pelorix ended at start; see its log"; cat "$shots/program.log"; exit 1; }
-measure "$program" "closed"
+echo "at rest before any popover opened:"
+for ((round = 1; round <= rounds; round++)); do record "closed, fresh" "$round" "$(measure "$program")"; done
 
 # Status items: columns of the top strip whose pixels differ from the strip's background.
 import -window root "$shots/strip.png"
@@ -58,24 +87,63 @@ items=$(convert "$shots/strip.png" -crop ${width}x16+0+4 +repage -scale ${width}
         if (NR == 2) bg = c
         if (c != bg) { if (start < 0 || x - last > 8) { if (start >= 0) print start, last; start = x }; last = x } }
       BEGIN { start = -1 } END { if (start >= 0) print start, last }')
-# An item that hosts several monitors side by side (processor, memory, disk) opens the popover of
-# the monitor under the pointer, so a wide item is clicked at its left, middle and right.
-i=0
+# Every popover, by title, with the first point of the strip that opens it.
+declare -A popover_at; popovers=()
+resting=$(open_titles)
 while read -r from to; do
   [ -n "$from" ] || continue
-  i=$((i + 1))
-  if [ $((to - from)) -gt 40 ]; then points="$((from + (to - from) / 6)) $(((from + to) / 2)) $((to - (to - from) / 6))"
-  else points=$(((from + to) / 2)); fi
-  for x in $points; do
-    xdotool mousemove "$x" 12 click 1; sleep 2
-    measure "$program" "item $i at x=$x open"
-    [ -n "${KEEP_SHOTS:-}" ] && mkdir -p "$KEEP_SHOTS" && import -window root "$KEEP_SHOTS/item-$i-x$x.png"
-    xdotool key Escape; sleep 1
+  for ((x = from; x <= to; x += 3)); do
+    xdotool mousemove "$x" 12 click 1; sleep 1
+    title=$(popover_title "$resting")
+    [ -n "$title" ] || continue
+    if [ -z "${popover_at[$title]:-}" ]; then popover_at[$title]=$x; popovers+=("$title"); fi
+    close_popover
   done
 done < <(echo "$items" | sort -rn)
+echo "popovers found: $(for title in "${popovers[@]}"; do printf '%s at x=%s, ' "$title" "${popover_at[$title]}"; done)"
+
+for ((round = 1; round <= rounds; round++)); do
+  echo "round $round (load $(cut -d' ' -f1 /proc/loadavg)):"
+  record "closed, every popover used" "$round" "$(measure "$program")"
+  for title in "${popovers[@]}"; do
+    xdotool mousemove "${popover_at[$title]}" 12 click 1; sleep 2
+    [ "$(popover_title "$resting")" = "$title" ] || echo "  (the click at x=${popover_at[$title]} did not open $title)"
+    record "$title open" "$round" "$(measure "$program")"
+    if [ -n "${KEEP_SHOTS:-}" ] && [ "$round" = 1 ]; then mkdir -p "$KEEP_SHOTS"; import -window root "$KEEP_SHOTS/$title.png"; fi
+    close_popover
+  done
+  "$plain" >/dev/null 2>&1 & window=$!
+  sleep 3
+  record "plain 60 Hz window" "$round" "$(measure "$window")"
+  kill "$window"; wait "$window" 2>/dev/null; window=
+done
 kill "$program"; wait "$program" 2>/dev/null; program=
 
-"$plain" >/dev/null 2>&1 & window=$!
-sleep 3
-measure "$window" "plain 60 Hz window"
+# median STATE COLUMN: the median over the rounds (the upper one of an even count).
+median() {
+  for ((round = 1; round <= rounds; round++)); do echo "${figures["$1 $round"]}" | cut -d' ' -f"$2"; done \
+    | sort -g | awk '{ v[NR] = $1 } END { print v[int(NR / 2) + 1] }'
+}
+# ratio STATE: the median over the rounds of the state's CPU over the plain window's in that round.
+ratio() {
+  for ((round = 1; round <= rounds; round++)); do
+    echo "${figures["$1 $round"]%% *} ${figures["plain 60 Hz window $round"]%% *}"
+  done | awk '{ print ($2 > 0 ? $1 / $2 : 0) }' | sort -g | awk '{ v[NR] = $1 } END { print v[int(NR / 2) + 1] }'
+}
+verdict() { awk -v value="$1" -v target="$2" 'BEGIN { print (value <= target ? "met" : "NOT met") }'; }
+summary() {
+  printf '%-34s %8.3f %% of one core  %6.1f wake-ups/s  RSS %5s MB  %2s threads  scan %6.3f %%' "$1" "$(median "$1" 1)" \
+    "$(median "$1" 2)" "$(median "$1" 3)" "$(median "$1" 4)" "$(median "$1" 5)"
+}
+echo "medians of $rounds rounds of ${seconds} s$( ((processes)) && echo ", $processes extra sleeping processes"):"
+cpu=$(median "closed, fresh" 1); wakes=$(median "closed, fresh" 2); rss=$(median "closed, fresh" 3)
+echo "$(summary "closed, fresh")"
+echo "  rest: CPU target at most 0.05 %: $(verdict "$cpu" 0.05); wake-ups at most 2.0/s: $(verdict "$(printf '%.1f' "$wakes")" 2.0); RSS at most 40 MB: $(verdict "$rss" 40)"
+echo "$(summary "closed, every popover used")"
+echo "  RSS after every popover was opened and closed, at most 45 MB: $(verdict "$(median "closed, every popover used" 3)" 45)"
+for title in "${popovers[@]}"; do
+  r=$(ratio "$title open")
+  echo "$(summary "$title open")  $(printf '%.2f' "$r")x the plain window (at most 1.5x: $(verdict "$r" 1.5))"
+done
+echo "$(summary "plain 60 Hz window")"
 echo "load averages at end: $(cut -d' ' -f1-3 /proc/loadavg)"
