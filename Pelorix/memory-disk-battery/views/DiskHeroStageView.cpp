@@ -89,14 +89,21 @@ void DiskHeroStageView::paintEvent(QPaintEvent*) {
         writeRibbon_.paint(painter, size(), stagePainter, *scene.write, named("diskWriteInk"), named("diskWriteCore"),
                            named("diskWriteField"), true);
     }
+    // The seam and the leading edge stand still while the ribbons land: each is rasterised once
+    // and copied (a line across a hundred rows is enough for Qt to hand it to its thread pool).
     const QPen guide(heroSeparatorShading(palette()), 1);
-    painter.setPen(guide);
-    painter.drawLine(QPointF(0, scene.seamY), QPointF(scene.leadingEdgeX, scene.seamY));
+    const QString guideKey = guide.color().name(QColor::HexArgb) + QString::number(scene.leadingEdgeX);
+    seam_.paint(painter, QRectF(-1, scene.seamY - 2, scene.leadingEdgeX + 2, 4), guideKey, [&](QPainter& target) {
+        target.setPen(guide);
+        target.drawLine(QPointF(0, scene.seamY), QPointF(scene.leadingEdgeX, scene.seamY));
+    });
     if (presentation_.state == DiskHeroPresentation::State::measured) {
-        // A line across a hundred rows is enough for Qt to hand it to its thread pool.
-        QPainterPath edge(QPointF(scene.leadingEdgeX, leadingEdgeMargin));
-        edge.lineTo(QPointF(scene.leadingEdgeX, height() - leadingEdgeMargin));
-        shapes_.stroke(painter, edge, guide);
+        edge_.paint(painter, QRectF(scene.leadingEdgeX - 2, 0, 4, height()), guideKey + QString::number(height()),
+                    [&](QPainter& target) {
+                        QPainterPath edge(QPointF(scene.leadingEdgeX, leadingEdgeMargin));
+                        edge.lineTo(QPointF(scene.leadingEdgeX, height() - leadingEdgeMargin));
+                        shapes_.stroke(target, edge, guide);
+                    });
     }
     paintLabel(painter, 0, presentation_.read, readFigure_, "arrow.down", readSymbol_,
                resolvedColor(named("diskReadInk"), dark));
@@ -114,12 +121,8 @@ void DiskHeroStageView::paintLabel(QPainter& painter, double top, const DiskHero
                                    const RollingFigure& figure, const char* symbol, KeptDrawing& keptSymbol,
                                    const QColor& ink) {
     const QColor shadow = palette().color(QPalette::Window);
-    QFont valueFont = font();
-    valueFont.setPixelSize(22);
-    valueFont.setWeight(QFont::DemiBold);
-    valueFont = withMonospacedDigits(valueFont);
-    const QFontMetricsF metrics(valueFont);
-    const double baseline = top + labelTopInset + metrics.ascent();
+    const auto& fonts = figureFonts_.of(font());
+    const double baseline = top + labelTopInset + fonts.valueAscent;
     double x = labelLeadingInset;
     const double symbolSize = 11;
     const QRectF box(x, baseline - symbolSize, symbolSize, symbolSize);
@@ -127,15 +130,13 @@ void DiskHeroStageView::paintLabel(QPainter& painter, double top, const DiskHero
     keptSymbol.paint(painter, box.adjusted(-2, -2, 2, 2), ink.name(QColor::HexArgb),
                      [&](QPainter& target) { paintModuleSymbol(target, symbol, box, ink, true); });
     x += symbolSize + 4;
-    painter.setFont(valueFont);
-    paintRollingFigure(painter, figure.linesAt(now_()), QPointF(x, baseline), width(),
-                       [&](const QPointF& at, const QString& text) { haloedTexts_.paint(painter, at, text, ink, shadow); });
-    x += metrics.horizontalAdvance(QString::fromStdString(direction.rateValueText)) + 4;
+    painter.setFont(fonts.value);
+    paintRollingFigure(
+        painter, figure.linesAt(now_()), QPointF(x, baseline), width(), fonts.valueAscent, fonts.valueHeight,
+        [&](const QPointF& at, const QString& text) { haloedTexts_.paint(painter, at, text, ink, shadow); });
+    x += figureFonts_.valueAdvance(QString::fromStdString(direction.rateValueText)) + 4;
     if (!direction.rateUnitText.empty()) {
-        QFont unitFont = font();
-        unitFont.setPixelSize(11);
-        unitFont.setWeight(QFont::Medium);
-        painter.setFont(unitFont);
+        painter.setFont(fonts.unit);
         haloedTexts_.paint(painter, QPointF(x, baseline), QString::fromStdString(direction.rateUnitText),
                            withOpacity(ink, 0.6), shadow);
     }

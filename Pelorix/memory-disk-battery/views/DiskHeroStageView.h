@@ -8,6 +8,7 @@
 #include "Pelorix/cpu-gpu/views/FrameTicker.h"
 #include "Pelorix/memory-disk-battery/DiskHero.h"
 #include "Pelorix/modules/views/HaloedTextCache.h"
+#include "Pelorix/modules/views/HeroFigureFonts.h"
 #include "Pelorix/modules/views/HeroRibbonImage.h"
 #include "Pelorix/modules/views/KeptDrawing.h"
 #include "Pelorix/modules/views/ShapeRasteriser.h"
@@ -63,6 +64,9 @@ private:
     HaloedTextCache haloedTexts_;
     KeptDrawing readSymbol_;
     KeptDrawing writeSymbol_;
+    KeptDrawing seam_;
+    KeptDrawing edge_;
+    HeroFigureFonts figureFonts_{22, 11};  // the rates' figures and units
     ShapeRasteriser shapes_;
     FrameTicker ticker_{*this, [this] { return isMoving(); }};
 };

@@ -5,7 +5,9 @@
 
 namespace pelorix::views {
 
-CoverageRaster::CoverageRaster(int width, int height) { reset(width, height); }
+CoverageRaster::CoverageRaster(int width, int height) {
+    reset(width, height);
+}
 
 void CoverageRaster::reset(int width, int height) {
     width = std::max(width, 0);
@@ -28,49 +30,66 @@ void CoverageRaster::reset(int width, int height) {
 void CoverageRaster::addPolygon(const QPolygonF& polygon, QPointF offset) {
     if (polygon.size() < 2) return;
     clear_ = false;
-    for (qsizetype i = 0; i < polygon.size(); ++i) addEdge(polygon[i] + offset, polygon[(i + 1) % polygon.size()] + offset);
+    for (qsizetype i = 0; i < polygon.size(); ++i)
+        addEdge(polygon[i] + offset, polygon[(i + 1) % polygon.size()] + offset);
 }
 
 // Area left of x = 0 piles up at the first column and area right of the grid in the spare
-// cells, which is what a fill that runs past either edge covers inside the grid.
+// cells, which is what a fill that runs past either edge covers inside the grid. Every frame of
+// a landing adds a thousand or so short edges per ribbon, so the edge is walked row by row with
+// the cells' shares worked out in closed form.
 void CoverageRaster::addEdge(QPointF from, QPointF to) {
     if (from.y() == to.y() || !std::isfinite(from.x() + from.y() + to.x() + to.y())) return;
-    const float direction = from.y() < to.y() ? 1.0f : -1.0f;
-    if (from.y() > to.y()) std::swap(from, to);
-    const double rightmost = width_;
+    float direction = 1;
+    if (from.y() > to.y()) {
+        std::swap(from, to);
+        direction = -1;
+    }
     const double slope = (to.x() - from.x()) / (to.y() - from.y());
-    const int firstRow = std::max(0, static_cast<int>(std::floor(from.y())));
-    const int endRow = std::min(height_, static_cast<int>(std::ceil(to.y())));
-    for (int row = firstRow; row < endRow; ++row) {
-        const double top = std::max<double>(row, from.y());
-        const double bottom = std::min<double>(row + 1, to.y());
-        if (bottom <= top) continue;
-        const float height = static_cast<float>(bottom - top) * direction;
-        double x0 = std::clamp(from.x() + (top - from.y()) * slope, 0.0, rightmost);
-        double x1 = std::clamp(from.x() + (bottom - from.y()) * slope, 0.0, rightmost);
+    const double top = std::max(from.y(), 0.0);
+    const double bottom = std::min(to.y(), static_cast<double>(height_));
+    if (top >= bottom) return;
+    const double rightmost = width_;
+    double x = from.x() + (top - from.y()) * slope;
+    for (int row = static_cast<int>(top); row < bottom; ++row) {
+        const double height = std::min<double>(row + 1, bottom) - std::max<double>(row, top);
+        const double next = x + height * slope;
+        double x0 = std::clamp(x, 0.0, rightmost);
+        double x1 = std::clamp(next, 0.0, rightmost);
+        x = next;
         if (x0 > x1) std::swap(x0, x1);
-        float* cells = area_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride_);
-        const int first = static_cast<int>(std::floor(x0));
-        const int last = static_cast<int>(std::floor(x1));
-        if (first == last || x1 - x0 < 1e-9) {
+        const double d = height * direction;
+        float* cells = rowCells(row);
+        const double firstFloor = std::floor(x0);
+        const int first = static_cast<int>(firstFloor);
+        const int end = static_cast<int>(std::ceil(x1));  // past the last column the edge crosses
+        if (end <= first + 1) {
             // Within one column: the part of the row right of the edge's mean x is covered.
-            const float inside = static_cast<float>((x0 + x1) / 2 - first);
-            cells[first] += height * (1 - inside);
-            cells[first + 1] += height * inside;
+            const double inside = (x0 + x1) / 2 - firstFloor;
+            cells[first] += static_cast<float>(d * (1 - inside));
+            cells[first + 1] += static_cast<float>(d * inside);
             continue;
         }
         // Across columns: pixel c gets, per unit of height, the mean of clamp(c + 1 - x, 0, 1)
         // over the edge's x from x0 to x1; the cells hold the differences, so the running sum
-        // along the row gives each pixel its part.
-        const double span = x1 - x0;
-        auto rampIntegral = [](double s) { return s <= 0 ? 0.0 : s < 1 ? s * s / 2 : s - 0.5; };
-        auto meanCover = [&](double t) { return (rampIntegral(t - x0) - rampIntegral(t - x1)) / span; };
-        double previous = 0;
-        for (int column = first; column <= last + 1; ++column) {
-            const double cover = column == last + 1 ? 1.0 : meanCover(column + 1);
-            cells[column] += static_cast<float>(cover - previous) * height;
-            previous = cover;
+        // along the row gives each pixel its part. Columns the edge crosses whole get equal shares.
+        const double perColumn = 1 / (x1 - x0);
+        const double firstFraction = x0 - firstFloor;
+        const double firstShare = 0.5 * perColumn * (1 - firstFraction) * (1 - firstFraction);
+        const double lastFraction = x1 - end + 1;
+        const double lastShare = 0.5 * perColumn * lastFraction * lastFraction;
+        cells[first] += static_cast<float>(d * firstShare);
+        if (end == first + 2) {
+            cells[first + 1] += static_cast<float>(d * (1 - firstShare - lastShare));
+        } else {
+            const double secondCover = perColumn * (1.5 - firstFraction);
+            cells[first + 1] += static_cast<float>(d * (secondCover - firstShare));
+            const auto whole = static_cast<float>(d * perColumn);
+            for (int column = first + 2; column < end - 1; ++column) cells[column] += whole;
+            const double beforeLast = secondCover + (end - first - 3) * perColumn;
+            cells[end - 1] += static_cast<float>(d * (1 - beforeLast - lastShare));
         }
+        cells[end] += static_cast<float>(d * lastShare);
     }
 }
 
@@ -81,7 +100,7 @@ const std::vector<float>& CoverageRaster::resolve() {
         float sum = 0;
         for (int column = 0; column < width_; ++column) {
             sum += cells[column];
-            out[column] = std::min(std::fabs(sum), 1.0f);
+            out[column] = coverageOf(sum);
         }
         std::fill(cells, cells + stride_, 0.0f);
     }

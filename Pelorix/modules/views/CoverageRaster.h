@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPolygonF>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace pelorix::views {
@@ -22,6 +24,16 @@ public:
     void addPolygon(const QPolygonF& polygon, QPointF offset = {});
     // The coverage of every pixel, row by row, in 0...1; the raster is empty again afterwards.
     const std::vector<float>& resolve();
+
+    // For a caller that combines rasters pixel by pixel without resolve()'s buffer: the cells of
+    // `row`, width() + 2 of them, whose running sum along the row is each pixel's signed coverage
+    // (coverageOf), so a cell of 0 leaves the coverage as it was. The caller sets every cell it
+    // walked back to 0, the two past the row included, and then calls rowsCleared().
+    float* rowCells(int row) {
+        return area_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride_);
+    }
+    void rowsCleared() { clear_ = true; }
+    static float coverageOf(float runningSum) { return std::min(std::fabs(runningSum), 1.0f); }
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -8,6 +8,7 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Pelorix/modules/views/CoverageRaster.h"
 #include "Pelorix/modules/views/PaletteColors.h"
@@ -16,7 +17,9 @@ namespace pelorix::views {
 
 namespace {
 
-QPointF qtPoint(const platform::Point& point) { return {point.x, point.y}; }
+QPointF qtPoint(const platform::Point& point) {
+    return {point.x, point.y};
+}
 
 // The contour's outline: 1.5 points wide with flat caps and round joins.
 QPainterPath strokedContour(const QPainterPath& contour) {
@@ -80,12 +83,13 @@ void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroSta
 
     const auto [top, bottom] = style.fillOpacities();
     const qreal scale = device.m11();
-    Key key{ribbon,
-            withOpacity(coreColor, 0.9).rgba64(),
-            withOpacity(fieldColor, top).rgba64(),
-            withOpacity(fieldColor, bottom).rgba64(),
-            QSize(static_cast<int>(std::ceil(stage.width() * scale)), static_cast<int>(std::ceil(stage.height() * scale))),
-            scale};
+    Key key{
+        ribbon,
+        withOpacity(coreColor, 0.9).rgba64(),
+        withOpacity(fieldColor, top).rgba64(),
+        withOpacity(fieldColor, bottom).rgba64(),
+        QSize(static_cast<int>(std::ceil(stage.width() * scale)), static_cast<int>(std::ceil(stage.height() * scale))),
+        scale};
     if (!key_ || !(*key_ == key)) {
         render(key);
         key_ = std::move(key);
@@ -125,7 +129,9 @@ HeroRibbonImage::Tail HeroRibbonImage::tailOf(const std::vector<HeroGeometry::Co
     // A lone reading has no contour, so nothing follows it.
     if (contour.empty()) return tail;
     const platform::Point origin = contour.front().end;
-    auto relative = [&](const platform::Point& point) { return platform::Point{point.x - origin.x, point.y - origin.y}; };
+    auto relative = [&](const platform::Point& point) {
+        return platform::Point{point.x - origin.x, point.y - origin.y};
+    };
     QPainterPath path(QPointF(0, 0));
     for (std::size_t i = 1; i < contour.size(); ++i) {
         tail.segments.push_back({relative(contour[i].control), relative(contour[i].end)});
@@ -167,7 +173,8 @@ void HeroRibbonImage::render(const Key& key) {
 
     // The newest segment, drawn afresh each frame.
     QPainterPath head(qtPoint(ribbon.leadingEdge));
-    if (!ribbon.contour.empty()) head.quadTo(qtPoint(ribbon.contour.front().control), qtPoint(ribbon.contour.front().end));
+    if (!ribbon.contour.empty())
+        head.quadTo(qtPoint(ribbon.contour.front().control), qtPoint(ribbon.contour.front().end));
     const auto headStroke = strokedContour(head).toSubpathPolygons(toPixels);
     // Down to the baseline under the leading edge, along the contour, back down to the baseline.
     QPolygonF fill;
@@ -194,11 +201,9 @@ void HeroRibbonImage::render(const Key& key) {
     const QPointF toArea(-area_.left(), -area_.top());
     fillRaster_.reset(width, height);
     fillRaster_.addPolygon(fill, toArea);
-    const auto& fillCoverage = fillRaster_.resolve();
     contourRaster_.reset(width, height);
     for (const auto& polygon : headStroke) contourRaster_.addPolygon(polygon, toArea);
     for (const auto& polygon : tail_->stroke) contourRaster_.addPolygon(polygon, toArea + tailAt);
-    const auto& contour = contourRaster_.resolve();
 
     const Premultiplied topColor = premultiplied(key.fieldTop);
     const Premultiplied bottomColor = premultiplied(key.fieldBottom);
@@ -207,31 +212,43 @@ void HeroRibbonImage::render(const Key& key) {
     const double gradientSpan = key.ribbon.baseY - key.ribbon.extremeY;
     for (int y = 0; y < height; ++y) {
         const double logicalY = (area_.top() + y + 0.5) / key.scale;
-        const float t = gradientSpan > 0
-                            ? static_cast<float>(std::clamp((logicalY - gradientTop) / gradientSpan, 0.0, 1.0))
-                            : 0.0f;
-        const Premultiplied rowColor{topColor.a + (bottomColor.a - topColor.a) * t,
-                                     topColor.r + (bottomColor.r - topColor.r) * t,
-                                     topColor.g + (bottomColor.g - topColor.g) * t,
-                                     topColor.b + (bottomColor.b - topColor.b) * t};
+        const float t =
+            gradientSpan > 0 ? static_cast<float>(std::clamp((logicalY - gradientTop) / gradientSpan, 0.0, 1.0)) : 0.0f;
+        const Premultiplied rowColor{
+            topColor.a + (bottomColor.a - topColor.a) * t, topColor.r + (bottomColor.r - topColor.r) * t,
+            topColor.g + (bottomColor.g - topColor.g) * t, topColor.b + (bottomColor.b - topColor.b) * t};
         // Most of a ribbon is fully inside its fill and away from its contour.
         const QRgb interior = toPixel(rowColor);
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        const float* fillRow = fillCoverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const float* contourRow = contour.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        // The two rasters' cells are summed here rather than resolved first: only the pixels
+        // where an edge passes change the coverage, and every other pixel repeats the one
+        // before it, which saves two passes over the whole area every frame of a landing.
+        float* fillCells = fillRaster_.rowCells(y);
+        float* contourCells = contourRaster_.rowCells(y);
+        float fillSum = 0;
+        float contourSum = 0;
+        QRgb pixel = 0;
         for (int x = 0; x < width; ++x) {
-            const float f = fillRow[x];
-            const float c = contourRow[x];
-            if (c == 0 && (f == 0 || f == 1)) {
-                line[x] = f == 0 ? 0 : interior;
-                continue;
+            if (fillCells[x] != 0 || contourCells[x] != 0) {
+                fillSum += std::exchange(fillCells[x], 0.0f);
+                contourSum += std::exchange(contourCells[x], 0.0f);
+                const float f = CoverageRaster::coverageOf(fillSum);
+                const float c = CoverageRaster::coverageOf(contourSum);
+                if (c == 0 && (f == 0 || f == 1)) {
+                    pixel = f == 0 ? 0 : interior;
+                } else {
+                    // Source over: the contour on the fill.
+                    const float keep = 1 - coreColor.a * c;
+                    pixel = toPixel({coreColor.a * c + rowColor.a * f * keep, coreColor.r * c + rowColor.r * f * keep,
+                                     coreColor.g * c + rowColor.g * f * keep, coreColor.b * c + rowColor.b * f * keep});
+                }
             }
-            // Source over: the contour on the fill.
-            const float keep = 1 - coreColor.a * c;
-            line[x] = toPixel({coreColor.a * c + rowColor.a * f * keep, coreColor.r * c + rowColor.r * f * keep,
-                               coreColor.g * c + rowColor.g * f * keep, coreColor.b * c + rowColor.b * f * keep});
+            line[x] = pixel;
         }
+        for (float* cells : {fillCells, contourCells}) cells[width] = cells[width + 1] = 0;
     }
+    fillRaster_.rowsCleared();
+    contourRaster_.rowsCleared();
 }
 
 // The glow: a disc of radius 16 whose colour fades linearly from the centre to nothing at its
@@ -243,8 +260,9 @@ void HeroRibbonImage::paintGlow(QPainter& painter, const QPointF& centre, const 
     const qreal scale = device.m11();
     const QPointF at = device.map(centre);
     const double deviceRadius = radius * scale;
-    const QRect area(static_cast<int>(std::floor(at.x() - deviceRadius)), static_cast<int>(std::floor(at.y() - deviceRadius)),
-                     static_cast<int>(std::ceil(2 * deviceRadius)) + 2, static_cast<int>(std::ceil(2 * deviceRadius)) + 2);
+    const QRect area(
+        static_cast<int>(std::floor(at.x() - deviceRadius)), static_cast<int>(std::floor(at.y() - deviceRadius)),
+        static_cast<int>(std::ceil(2 * deviceRadius)) + 2, static_cast<int>(std::ceil(2 * deviceRadius)) + 2);
     if (glow_.size() != area.size()) glow_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     const QColor inner = withOpacity(core, opacity);
     const float a = static_cast<float>(inner.alphaF());
