@@ -34,29 +34,34 @@ struct Comparison {
     double ratio() const { return floorSeconds > 0 ? candidateSeconds / floorSeconds : 0; }
 };
 
-// Runs `iterations` of each, alternating, for `rounds` rounds after one warm-up round.
-inline Comparison compareInRounds(const std::function<void()>& candidate, const std::function<void()>& floor,
-                                  int rounds, int iterations) {
+// Runs `iterations` of each subject in turn, for `rounds` rounds after one warm-up round, and
+// returns each one's median seconds per iteration. The order turns by one every round, so that
+// no subject always runs first or always on a cache another one warmed.
+inline std::vector<double> medianSecondsInRounds(const std::vector<std::function<void()>>& subjects, int rounds,
+                                                 int iterations) {
     auto timed = [iterations](const std::function<void()>& work) {
         const double start = threadCPUSeconds();
         for (int i = 0; i < iterations; ++i) work();
         return (threadCPUSeconds() - start) / iterations;
     };
-    timed(candidate);
-    timed(floor);
-    std::vector<double> candidateTimes;
-    std::vector<double> floorTimes;
+    for (const auto& subject : subjects) timed(subject);
+    std::vector<std::vector<double>> times(subjects.size());
     for (int round = 0; round < rounds; ++round) {
-        // Alternate which goes first, so neither always runs on a cache the other warmed.
-        if (round % 2 == 0) {
-            candidateTimes.push_back(timed(candidate));
-            floorTimes.push_back(timed(floor));
-        } else {
-            floorTimes.push_back(timed(floor));
-            candidateTimes.push_back(timed(candidate));
+        for (std::size_t turn = 0; turn < subjects.size(); ++turn) {
+            const std::size_t subject = (turn + static_cast<std::size_t>(round)) % subjects.size();
+            times[subject].push_back(timed(subjects[subject]));
         }
     }
-    return {median(candidateTimes), median(floorTimes)};
+    std::vector<double> medians;
+    for (auto& subjectTimes : times) medians.push_back(median(std::move(subjectTimes)));
+    return medians;
+}
+
+// A candidate beside its floor, alternating round after round.
+inline Comparison compareInRounds(const std::function<void()>& candidate, const std::function<void()>& floor,
+                                  int rounds, int iterations) {
+    const auto medians = medianSecondsInRounds({candidate, floor}, rounds, iterations);
+    return {medians[0], medians[1]};
 }
 
 // A number with a fixed count of decimals, the same in every locale.

@@ -1,17 +1,20 @@
 // The running program's per-tick sampling cycle (processor ticks and load, processor cluster
 // clocks, memory and pressure, volumes' space, disk counters, interface counters, hardware
-// sensors and fans, power supplies, graphics residency and energy counters) beside the honest
-// floor: a plain program that opens, reads and closes exactly the files that cycle reads each
-// tick, asks statvfs of the same volumes and dumps the links over a fresh netlink socket,
-// without parsing anything and without the topology reads (processor capacities, interface
-// facts, the block-device walk, the mount table, the lists of chips, supplies, cards and zones)
-// that the readers keep between ticks. Kept descriptors should bring the cycle to at most the
-// floor's cost.
+// sensors and fans, power supplies, graphics residency and energy counters), called as the
+// samplers call the readers, beside two honest floors that read exactly the files that cycle
+// reads each tick, ask statvfs of the same volumes and dump the links once, without parsing
+// anything and without the topology reads (processor capacities, interface facts, the
+// block-device walk, the mount table, the lists of chips, supplies, cards and zones) that the
+// readers keep between ticks:
+// - the plain-read floor opens, reads and closes each file and dumps over a fresh netlink socket;
+// - the kept-descriptor floor keeps every file and one netlink socket open, as the readers do,
+//   and reads each file from its start to its end with pread: the kernel's own work per tick.
+// The cycle should cost at most 1.5 times the kept-descriptor floor.
 //
 // PELORIX_BENCH_SYS_ROOT points the sensors, power-supply, graphics and energy readers (and
-// their floor) at another tree, such as a test fixture, for machines without those devices.
+// their floors) at another tree, such as a test fixture, for machines without those devices.
 //
-// Prints the medians of interleaved rounds and their ratio; not a test, never timed in CI.
+// Prints the medians of interleaved rounds and the ratios; not a test, never timed in CI.
 
 #include <fcntl.h>
 #include <linux/netlink.h>
@@ -55,16 +58,8 @@ void readPlainly(const std::string& path) {
     ::close(fd);
 }
 
-// A link dump over a fresh socket, only looking for its end.
-void dumpLinksPlainly() {
-    int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) return;
-    try {
-        sendRtnetlinkLinkDumpRequest(fd, 1);
-    } catch (const LinuxRouteSnapshotError&) {
-        ::close(fd);
-        return;
-    }
+// Receives a dump over `fd` until its end, looking at nothing else.
+void receiveDump(int fd) {
     static char buffer[65536];
     for (bool done = false; !done;) {
         ssize_t length = ::recv(fd, buffer, sizeof(buffer), 0);
@@ -74,8 +69,62 @@ void dumpLinksPlainly() {
             done = done || header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR;
         }
     }
+}
+
+// A link dump over a fresh socket, only looking for its end.
+void dumpLinksPlainly() {
+    int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return;
+    try {
+        sendRtnetlinkLinkDumpRequest(fd, 1);
+        receiveDump(fd);
+    } catch (const LinuxRouteSnapshotError&) {
+    }
     ::close(fd);
 }
+
+// The kept-descriptor floor: every per-tick file and one netlink socket opened once, each file
+// read from its start to the end with pread, each dump over the same socket.
+class KeptReads {
+public:
+    explicit KeptReads(const std::vector<std::string>& files) {
+        for (const auto& file : files) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) fds_.push_back(fd);
+        }
+        socket_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    }
+    ~KeptReads() {
+        for (int fd : fds_) ::close(fd);
+        if (socket_ >= 0) ::close(socket_);
+    }
+    KeptReads(const KeptReads&) = delete;
+    KeptReads& operator=(const KeptReads&) = delete;
+
+    std::size_t readFiles() {
+        std::size_t bytes = 0;
+        for (int fd : fds_) {
+            off_t offset = 0;
+            for (ssize_t count = 0; (count = ::pread(fd, buffer_, sizeof(buffer_), offset)) > 0;) offset += count;
+            bytes += static_cast<std::size_t>(offset);
+        }
+        return bytes;
+    }
+    void dumpLinks() {
+        if (socket_ < 0) return;
+        try {
+            sendRtnetlinkLinkDumpRequest(socket_, ++sequence_);
+            receiveDump(socket_);
+        } catch (const LinuxRouteSnapshotError&) {
+        }
+    }
+
+private:
+    std::vector<int> fds_;
+    int socket_ = -1;
+    std::uint32_t sequence_ = 0;
+    char buffer_[65536];
+};
 
 // The files the cycle reads each tick on this machine, found once as the readers find them.
 std::vector<std::string> perTickFiles() {
@@ -134,8 +183,8 @@ void addPowerSupplyFiles(const std::string& sysRoot, std::vector<std::string>& f
         std::vector<const char*> read;
         if (type == "Mains" || type == "USB" || type == "Wireless") read = {"online"};
         if (type == "Battery") {
-            read = {"present", "energy_now", "energy_full", "power_now", "charge_now", "charge_full", "current_now",
-                    "capacity", "status", "time_to_full_now", "time_to_empty_now", "health"};
+            read = {"present",     "energy_now", "energy_full", "power_now",        "charge_now",        "charge_full",
+                    "current_now", "capacity",   "status",      "time_to_full_now", "time_to_empty_now", "health"};
         }
         for (const char* name : read) {
             if (pathExists(folder + "/" + name)) files.push_back(folder + "/" + name);
@@ -191,13 +240,10 @@ int main() {
     addGraphicsAndEnergyFiles(sysRoot, files);
 
     std::size_t sink = 0;
+    // What the samplers call each tick: sources a machine lacks answer that as a value.
     auto cycle = [&] {
         sink += cpu.read().coreTicks.size();
-        try {
-            sink += clusterClocks.snapshot().channels.size();
-        } catch (const IOReportReaderError&) {
-            // no cpufreq statistics here: the floor has none of those files either
-        }
+        if (auto clocks = clusterClocks.trySnapshot(); clocks.snapshot) sink += clocks.snapshot->channels.size();
         sink += memory.read().installedMemoryBytes & 1;
         auto diskSnapshot = disk.read();
         sink += diskSnapshot.volumes.size() + diskSnapshot.devices.size();
@@ -206,28 +252,36 @@ int main() {
         sink += scan.temperatures.size() + scan.fans.size() + scan.thermalZones.size();
         sink += powerSupplies.powerSources().value_or(PowerSourceList{}).descriptions.size();
         for (auto* reader : {&graphics, &energy}) {
-            try {
-                sink += reader->snapshot().channels.size();
-            } catch (const IOReportReaderError&) {
-                // no such device here: the floor has none of its files either
-            }
+            if (auto read = reader->trySnapshot(); read.snapshot) sink += read.snapshot->channels.size();
         }
     };
-    auto floor = [&] {
-        for (const auto& file : files) readPlainly(file);
+    auto askVolumes = [&] {
         for (const auto& volume : volumes) {
             struct statvfs info {};
             sink += ::statvfs(volume.c_str(), &info) == 0 ? 1 : 0;
         }
+    };
+    auto plainFloor = [&] {
+        for (const auto& file : files) readPlainly(file);
+        askVolumes();
         dumpLinksPlainly();
+    };
+    KeptReads kept(files);
+    auto keptFloor = [&] {
+        sink += kept.readFiles();
+        askVolumes();
+        kept.dumpLinks();
     };
 
     std::cout << "load averages before: " << bench::loadAverages() << "\n"
               << "per-tick files: " << files.size() << " (" << files.size() - deviceFilesFrom
-              << " of sensors, power supplies, graphics and energy under " << sysRoot << "), volumes: " << volumes.size()
-              << "\n";
-    auto comparison = bench::compareInRounds(cycle, floor, 15, 200);
-    bench::report("per-tick sampling cycle vs plain reads", comparison, 1.0);
+              << " of sensors, power supplies, graphics and energy under " << sysRoot
+              << "), volumes: " << volumes.size() << "\n";
+    const auto medians = bench::medianSecondsInRounds({cycle, keptFloor, plainFloor}, 15, 200);
+    bench::report("per-tick sampling cycle vs the kept-descriptor floor", {medians[0], medians[1]}, 1.5);
+    std::cout << "  the kept-descriptor floor vs the plain-read floor: " << bench::fixed(medians[1] * 1e6, 1)
+              << " us, plain " << bench::fixed(medians[2] * 1e6, 1) << " us; the cycle is "
+              << bench::fixed(medians[0] / medians[2], 2) << "x the plain-read floor\n";
     std::cout << "load averages after: " << bench::loadAverages() << "\n";
     return sink == 0 ? 1 : 0;
 }
