@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <tuple>
 
 #include "platform/readers/KernelFiles.h"
@@ -42,20 +41,28 @@ struct SectorCounts {
     std::uint64_t written = 0;
 };
 
-// major minor name reads merged sectors_read ms writes merged sectors_written ...
-std::map<DeviceNumber, SectorCounts> parseDiskstats(std::string_view text) {
-    std::map<DeviceNumber, SectorCounts> counts;
-    for (auto line : splitLines(text)) {
-        auto fields = splitFields(line);
-        if (fields.size() < 10) continue;
+// major minor name reads merged sectors_read ms writes merged sectors_written ...: `visit` gets
+// the device and its sectors of each well-formed line. Read every second, so the lines are
+// walked in place.
+template <typename Visit>
+void forEachDiskstatsLine(std::string_view text, Visit&& visit) {
+    while (auto line = takeLine(text)) {
+        std::string_view fields[10];
+        std::size_t count = 0;
+        for (; count < std::size(fields); ++count) {
+            const auto field = takeField(*line);
+            if (!field) break;
+            fields[count] = *field;
+        }
+        if (count < std::size(fields)) continue;
         auto major = parseUnsigned(fields[0]);
         auto minor = parseUnsigned(fields[1]);
         auto read = parseUnsigned(fields[5]);
         auto written = parseUnsigned(fields[9]);
         if (!major || !minor || !read || !written || *major > UINT32_MAX || *minor > UINT32_MAX) continue;
-        counts[{static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor)}] = {*read, *written};
+        visit(DeviceNumber{static_cast<std::uint32_t>(*major), static_cast<std::uint32_t>(*minor)},
+              SectorCounts{*read, *written});
     }
-    return counts;
 }
 
 std::optional<std::uint64_t> bytesOf(std::uint64_t sectors) {
@@ -67,7 +74,8 @@ std::optional<std::uint64_t> bytesOf(std::uint64_t sectors) {
 }  // namespace
 
 std::optional<bool> isInternalBlockDevice(const std::string& sysRoot, std::uint32_t major, std::uint32_t minor) {
-    auto folder = canonicalPath(fs::path(sysRoot) / "dev/block" / (std::to_string(major) + ":" + std::to_string(minor)));
+    auto folder =
+        canonicalPath(fs::path(sysRoot) / "dev/block" / (std::to_string(major) + ":" + std::to_string(minor)));
     if (!folder) return std::nullopt;
     auto disk = physicalDiskFolder(*folder);
     if (!disk || !pathExists((*disk / "device").string())) return std::nullopt;
@@ -95,21 +103,27 @@ std::vector<DeviceNumber> listPhysicalDisks(const std::string& sysRoot) {
 
 std::vector<DeviceNumber> diskstatsDevices(std::string_view diskstats) {
     std::vector<DeviceNumber> devices;
-    for (const auto& [device, counts] : parseDiskstats(diskstats)) devices.push_back(device);
+    forEachDiskstatsLine(diskstats, [&](DeviceNumber device, SectorCounts) { devices.push_back(device); });
     return devices;
 }
 
-std::vector<DiskDeviceCounters> physicalDiskCounters(const std::vector<DeviceNumber>& disks, std::string_view diskstats) {
-    const auto sectors = parseDiskstats(diskstats);
+std::vector<DiskDeviceCounters> physicalDiskCounters(const std::vector<DeviceNumber>& disks,
+                                                     std::string_view diskstats) {
+    // A device listed twice counts as its last line says.
+    std::vector<std::optional<SectorCounts>> sectors(disks.size());
+    forEachDiskstatsLine(diskstats, [&](DeviceNumber device, SectorCounts counts) {
+        for (std::size_t i = 0; i < disks.size(); ++i) {
+            if (disks[i] == device) sectors[i] = counts;
+        }
+    });
     std::vector<DiskDeviceCounters> devices;
     devices.reserve(disks.size());
-    for (const auto& device : disks) {
-        auto counts = sectors.find(device);
-        if (counts == sectors.end()) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::malformedPhysicalDriver);
-        auto read = bytesOf(counts->second.read);
-        auto written = bytesOf(counts->second.written);
+    for (std::size_t i = 0; i < disks.size(); ++i) {
+        if (!sectors[i]) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::malformedPhysicalDriver);
+        auto read = bytesOf(sectors[i]->read);
+        auto written = bytesOf(sectors[i]->written);
         if (!read || !written) throw LinuxDiskSnapshotError(DiskSnapshotErrorKind::malformedPhysicalDriver);
-        devices.push_back({(std::uint64_t{device.first} << 32) | device.second, *read, *written});
+        devices.push_back({(std::uint64_t{disks[i].first} << 32) | disks[i].second, *read, *written});
     }
     std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return devices;

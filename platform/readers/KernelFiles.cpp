@@ -97,17 +97,29 @@ std::optional<std::uint64_t> numberedName(std::string_view name, std::string_vie
     return parseUnsigned(name.substr(prefix.size()));
 }
 
+// Every field of every line of every kernel file read each tick passes here, so the blanks are
+// looked for by hand rather than through find_first_of's search of a set per character.
 std::optional<std::string_view> takeField(std::string_view& line) {
-    const auto start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) {
+    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t start = 0;
+    while (start < line.size() && isBlank(line[start])) ++start;
+    if (start == line.size()) {
         line = {};
         return std::nullopt;
     }
-    line.remove_prefix(start);
-    const auto end = std::min(line.find_first_of(" \t"), line.size());
-    const auto field = line.substr(0, end);
+    std::size_t end = start + 1;
+    while (end < line.size() && !isBlank(line[end])) ++end;
+    const auto field = line.substr(start, end - start);
     line.remove_prefix(end);
     return field;
+}
+
+std::optional<std::string_view> takeLine(std::string_view& text) {
+    if (text.empty()) return std::nullopt;
+    const auto end = text.find('\n');
+    const auto line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return line;
 }
 
 std::vector<std::string_view> splitFields(std::string_view line) {

@@ -48,6 +48,9 @@ using DeviceNumber = std::pair<std::uint32_t, std::uint32_t>;
 std::optional<DeviceNumber> parseDeviceNumber(std::string_view text);
 // The lines of a text, the last one also when it has no final newline.
 std::vector<std::string_view> splitLines(std::string_view text);
+// The next line of `text` as splitLines() gives it, taken off its front; none when nothing is
+// left. For a reader that walks the lines of a file read every tick without a list of them.
+std::optional<std::string_view> takeLine(std::string_view& text);
 // A CPU list such as "0-3,8,10-11" as processor numbers; none when malformed.
 std::optional<std::vector<std::uint32_t>> parseCPUList(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 
 #include "platform/readers/KernelFiles.h"
 
@@ -25,28 +26,42 @@ std::uint64_t optionalValue(const MeminfoValues& values, const char* name) {
 }
 
 std::optional<double> averageOfTenSeconds(std::string_view line) {
-    for (auto field : splitFields(line)) {
-        if (field.substr(0, 6) == "avg10=") return parseDouble(field.substr(6));
+    while (const auto field = takeField(line)) {
+        if (field->substr(0, 6) == "avg10=") return parseDouble(field->substr(6));
     }
     return std::nullopt;
 }
 
+// "Name:   value kB" or "Name: value"; none for anything else.
+std::optional<MeminfoValues::Field> meminfoField(std::string_view line) {
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    std::string_view rest = line.substr(colon + 1);
+    const auto number = takeField(rest);
+    const auto unit = takeField(rest);
+    if (!number || takeField(rest)) return std::nullopt;
+    auto value = parseUnsigned(*number);
+    if (!value) return std::nullopt;
+    if (unit) {
+        if (*unit != "kB" || *value > UINT64_MAX / 1024) return std::nullopt;
+        *value *= 1024;
+    }
+    return MeminfoValues::Field{line.substr(0, colon), *value};
+}
+
 }  // namespace
+
+std::uint64_t MeminfoValues::at(std::string_view name) const {
+    const auto found = find(name);
+    if (found == end()) throw std::out_of_range("no meminfo field " + std::string(name));
+    return found->second;
+}
 
 MeminfoValues parseMeminfo(std::string_view text) {
     MeminfoValues values;
-    for (auto line : splitLines(text)) {
-        auto colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0) continue;
-        auto fields = splitFields(line.substr(colon + 1));
-        if (fields.empty() || fields.size() > 2) continue;
-        auto value = parseUnsigned(fields[0]);
-        if (!value) continue;
-        if (fields.size() == 2) {
-            if (fields[1] != "kB" || *value > UINT64_MAX / 1024) continue;
-            *value *= 1024;
-        }
-        values.emplace(std::string(line.substr(0, colon)), *value);
+    values.fields_.reserve(64);  // a kernel lists about sixty
+    while (const auto line = takeLine(text)) {
+        if (auto field = meminfoField(*line)) values.fields_.push_back(*field);
     }
     return values;
 }
@@ -85,11 +100,11 @@ std::optional<MemorySwapUsage> swapUsage(const MeminfoValues& values) {
 std::optional<MemoryPressureLevel> parseMemoryPressure(std::string_view text) {
     std::optional<double> some;
     double full = 0;
-    for (auto line : splitLines(text)) {
-        if (line.substr(0, 5) == "some ") {
-            some = averageOfTenSeconds(line);
-        } else if (line.substr(0, 5) == "full ") {
-            auto value = averageOfTenSeconds(line);
+    while (const auto line = takeLine(text)) {
+        if (line->substr(0, 5) == "some ") {
+            some = averageOfTenSeconds(*line);
+        } else if (line->substr(0, 5) == "full ") {
+            auto value = averageOfTenSeconds(*line);
             if (!value) return std::nullopt;
             full = *value;
         }
@@ -101,9 +116,12 @@ std::optional<MemoryPressureLevel> parseMemoryPressure(std::string_view text) {
 }
 
 std::optional<std::uint64_t> parseZramMemoryUsed(std::string_view mmStat) {
-    auto fields = splitFields(trimmed(mmStat));
-    if (fields.size() < 3) return std::nullopt;
-    return parseUnsigned(fields[2]);
+    std::optional<std::string_view> field;
+    for (int column = 0; column < 3; ++column) {
+        field = takeField(mmStat);
+        if (!field) return std::nullopt;
+    }
+    return parseUnsigned(trimmed(*field));
 }
 
 }  // namespace pelorix::platform

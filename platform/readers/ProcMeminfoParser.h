@@ -1,18 +1,40 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Pelorix/readers/MemorySnapshot.h"
 
 namespace pelorix::platform {
 
 // /proc/meminfo as byte counts by field name ("kB" values times 1024; values without a unit,
-// such as HugePages_Total, as written). Lines that do not parse are left out.
-using MeminfoValues = std::unordered_map<std::string, std::uint64_t>;
+// such as HugePages_Total, as written). Lines that do not parse are left out; of a name listed
+// twice the first counts. The file is read every two seconds, so the fields are kept in one
+// block in the file's order, with names that are views into the text parsed: that text must
+// outlive the values.
+class MeminfoValues {
+public:
+    using Field = std::pair<std::string_view, std::uint64_t>;
+    using const_iterator = std::vector<Field>::const_iterator;
+
+    const_iterator find(std::string_view name) const {
+        return std::find_if(fields_.begin(), fields_.end(), [name](const Field& field) { return field.first == name; });
+    }
+    // Throws std::out_of_range for a name not listed.
+    std::uint64_t at(std::string_view name) const;
+    const_iterator begin() const { return fields_.begin(); }
+    const_iterator end() const { return fields_.end(); }
+    std::size_t size() const { return fields_.size(); }
+
+private:
+    friend MeminfoValues parseMeminfo(std::string_view text);
+    std::vector<Field> fields_;
+};
 MeminfoValues parseMeminfo(std::string_view text);
 
 // The memory breakdown, from meminfo fields and the memory held by compressed stores (zswap's

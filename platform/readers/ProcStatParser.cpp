@@ -10,7 +10,9 @@ namespace {
 // to fill a huge gap.
 constexpr std::uint64_t processorNumberLimit = 65536;
 
-[[noreturn]] void malformed() { throw LinuxCPUSnapshotError(CPUSnapshotErrorKind::malformedProcessorInfo); }
+[[noreturn]] void malformed() {
+    throw LinuxCPUSnapshotError(CPUSnapshotErrorKind::malformedProcessorInfo);
+}
 
 std::optional<std::uint64_t> processorNumber(std::string_view label) {
     if (label.size() <= 3 || label.substr(0, 3) != "cpu") return std::nullopt;
@@ -19,15 +21,19 @@ std::optional<std::uint64_t> processorNumber(std::string_view label) {
     return number;
 }
 
-CPUCoreTicks ticksOf(const std::vector<std::string_view>& fields) {
-    // fields[0] is the label; then user nice system idle [iowait irq softirq steal guest guest_nice]
-    if (fields.size() < 5) malformed();
+// The counters after a processor line's label: user nice system idle [iowait irq softirq steal
+// guest guest_nice], of which the first seven count.
+CPUCoreTicks ticksOf(std::string_view counters) {
     std::uint64_t counter[7] = {};
-    for (std::size_t column = 0; column < 7 && column + 1 < fields.size(); ++column) {
-        auto value = parseUnsigned(fields[column + 1]);
+    std::size_t count = 0;
+    for (; count < 7; ++count) {
+        const auto field = takeField(counters);
+        if (!field) break;
+        const auto value = parseUnsigned(*field);
         if (!value) malformed();
-        counter[column] = *value;
+        counter[count] = *value;
     }
+    if (count < 4) malformed();
     CPUCoreTicks ticks;
     ticks.user = counter[0];
     ticks.nice = counter[1];
@@ -38,17 +44,19 @@ CPUCoreTicks ticksOf(const std::vector<std::string_view>& fields) {
 
 }  // namespace
 
+// Read every second: the lines are walked in place, and only a processor line is split into
+// fields (the interrupt line that follows them holds thousands).
 std::vector<CPUCoreTicks> parseProcStatCoreTicks(std::string_view text) {
     std::vector<CPUCoreTicks> cores;
     bool anyProcessor = false;
-    for (auto line : splitLines(text)) {
-        auto fields = splitFields(line);
-        if (fields.empty()) continue;
-        auto number = processorNumber(fields[0]);
+    while (auto line = takeLine(text)) {
+        const auto label = takeField(*line);
+        if (!label) continue;
+        auto number = processorNumber(*label);
         if (!number) continue;
         if (*number < cores.size()) malformed();  // listed twice or out of order
         cores.resize(*number);
-        cores.push_back(ticksOf(fields));
+        cores.push_back(ticksOf(*line));
         anyProcessor = true;
     }
     if (!anyProcessor) malformed();
@@ -56,13 +64,15 @@ std::vector<CPUCoreTicks> parseProcStatCoreTicks(std::string_view text) {
 }
 
 std::optional<CPULoadAverages> parseLoadAverages(std::string_view text) {
-    auto fields = splitFields(trimmed(text));
-    if (fields.size() < 3) return std::nullopt;
-    auto one = parseDouble(fields[0]);
-    auto five = parseDouble(fields[1]);
-    auto fifteen = parseDouble(fields[2]);
-    if (!one || !five || !fifteen) return std::nullopt;
-    return CPULoadAverages{*one, *five, *fifteen};
+    double averages[3] = {};
+    text = trimmed(text);
+    for (auto& average : averages) {
+        const auto field = takeField(text);
+        const auto value = field ? parseDouble(*field) : std::nullopt;
+        if (!value) return std::nullopt;
+        average = *value;
+    }
+    return CPULoadAverages{averages[0], averages[1], averages[2]};
 }
 
 }  // namespace pelorix::platform
