@@ -2,7 +2,8 @@
 // clocks, memory and pressure, volumes' space, disk counters, interface counters, hardware
 // sensors and fans, power supplies, graphics residency and energy counters), called as the
 // samplers call the readers, beside two honest floors that read exactly the files that cycle
-// reads each tick, ask statvfs of the same volumes and dump the links once, without parsing
+// reads each tick, ask statvfs of the same volumes and dump the interfaces' counters once (the
+// 64-bit statistics dump the interface reader asks for between link changes), without parsing
 // anything and without the topology reads (processor capacities, interface facts, the
 // block-device walk, the mount table, the lists of chips, supplies, cards and zones) that the
 // readers keep between ticks:
@@ -71,12 +72,12 @@ void receiveDump(int fd) {
     }
 }
 
-// A link dump over a fresh socket, only looking for its end.
-void dumpLinksPlainly() {
+// A dump of the interfaces' counters over a fresh socket, only looking for its end.
+void dumpCountersPlainly() {
     int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0) return;
     try {
-        sendRtnetlinkLinkDumpRequest(fd, 1);
+        sendRtnetlinkStatsDumpRequest(fd, 1);
         receiveDump(fd);
     } catch (const LinuxRouteSnapshotError&) {
     }
@@ -110,10 +111,10 @@ public:
         }
         return bytes;
     }
-    void dumpLinks() {
+    void dumpCounters() {
         if (socket_ < 0) return;
         try {
-            sendRtnetlinkLinkDumpRequest(socket_, ++sequence_);
+            sendRtnetlinkStatsDumpRequest(socket_, ++sequence_);
             receiveDump(socket_);
         } catch (const LinuxRouteSnapshotError&) {
         }
@@ -264,13 +265,13 @@ int main() {
     auto plainFloor = [&] {
         for (const auto& file : files) readPlainly(file);
         askVolumes();
-        dumpLinksPlainly();
+        dumpCountersPlainly();
     };
     KeptReads kept(files);
     auto keptFloor = [&] {
         sink += kept.readFiles();
         askVolumes();
-        kept.dumpLinks();
+        kept.dumpCounters();
     };
 
     std::cout << "load averages before: " << bench::loadAverages() << "\n"

@@ -19,12 +19,13 @@ constexpr int maximumReceivesPerQuestion = 64;
 
 }  // namespace
 
-LinuxLocalAddressChangeWatch::LinuxLocalAddressChangeWatch() {
+LinuxLocalAddressChangeWatch::LinuxLocalAddressChangeWatch(Watched watched) {
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (fd < 0) return;
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
-    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    local.nl_groups = RTMGRP_LINK;
+    if (watched == Watched::linksAndAddresses) local.nl_groups |= RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         ::close(fd);
         return;

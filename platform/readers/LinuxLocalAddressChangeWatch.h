@@ -12,12 +12,13 @@ public:
 };
 
 // A NETLINK_ROUTE socket kept open and subscribed to the kernel's link and IPv4/IPv6 address
-// notifications, drained without blocking on every question. Notifications the kernel had to drop
-// (a full receive buffer) count as a change. A socket that cannot be made, or that fails later,
+// notifications (or to the link notifications alone), drained without blocking on every question. Notifications the
+// kernel had to drop (a full receive buffer) count as a change. A socket that cannot be made, or that fails later,
 // answers "changed" every time, so its callers fall back to reading every time. One thread at a time.
 class LinuxLocalAddressChangeWatch final : public LocalAddressChangeWatching {
 public:
-    LinuxLocalAddressChangeWatch();
+    enum class Watched { linksAndAddresses, links };
+    explicit LinuxLocalAddressChangeWatch(Watched watched = Watched::linksAndAddresses);
     ~LinuxLocalAddressChangeWatch() override;
     LinuxLocalAddressChangeWatch(const LinuxLocalAddressChangeWatch&) = delete;
     LinuxLocalAddressChangeWatch& operator=(const LinuxLocalAddressChangeWatch&) = delete;

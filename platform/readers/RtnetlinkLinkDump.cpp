@@ -1,5 +1,6 @@
 #include "platform/readers/RtnetlinkLinkDump.h"
 
+#include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
@@ -7,13 +8,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace pelorix::platform {
 
 namespace {
 
-[[noreturn]] void failedCall() { throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::systemCall, errno); }
+[[noreturn]] void failedCall() {
+    throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::systemCall, errno);
+}
 
 int openRouteSocket(std::chrono::milliseconds receiveTimeout) {
     int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
@@ -54,18 +58,17 @@ std::size_t receiveFromKernel(int fd, std::vector<std::uint8_t>& buffer) {
     }
 }
 
-}  // namespace
-
-void sendRtnetlinkLinkDumpRequest(int fd, std::uint32_t sequence) {
+template <typename Body>
+void sendDumpRequest(int fd, std::uint16_t type, std::uint32_t sequence, const Body& body) {
     struct {
         nlmsghdr header;
-        ifinfomsg info;
+        Body body;
     } request{};
     request.header.nlmsg_len = sizeof(request);
-    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_type = type;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.header.nlmsg_seq = sequence;
-    request.info.ifi_family = AF_UNSPEC;
+    request.body = body;
 
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
@@ -74,14 +77,30 @@ void sendRtnetlinkLinkDumpRequest(int fd, std::uint32_t sequence) {
     }
 }
 
+}  // namespace
+
+void sendRtnetlinkLinkDumpRequest(int fd, std::uint32_t sequence) {
+    ifinfomsg info{};
+    info.ifi_family = AF_UNSPEC;
+    sendDumpRequest(fd, RTM_GETLINK, sequence, info);
+}
+
+void sendRtnetlinkStatsDumpRequest(int fd, std::uint32_t sequence) {
+    if_stats_msg stats{};
+    stats.family = AF_UNSPEC;
+    stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+    sendDumpRequest(fd, RTM_GETSTATS, sequence, stats);
+}
+
 std::vector<RtnetlinkLink> fetchRtnetlinkLinks(std::chrono::milliseconds receiveTimeout) {
     return RtnetlinkLinkDumper(receiveTimeout).fetch();
 }
 
-RtnetlinkLinkDumper::RtnetlinkLinkDumper(std::chrono::milliseconds receiveTimeout)
-    : receiveTimeout_(receiveTimeout) {}
+RtnetlinkLinkDumper::RtnetlinkLinkDumper(std::chrono::milliseconds receiveTimeout) : receiveTimeout_(receiveTimeout) {}
 
-RtnetlinkLinkDumper::~RtnetlinkLinkDumper() { close(); }
+RtnetlinkLinkDumper::~RtnetlinkLinkDumper() {
+    close();
+}
 
 void RtnetlinkLinkDumper::close() {
     if (fd_ >= 0) ::close(fd_);
@@ -89,19 +108,37 @@ void RtnetlinkLinkDumper::close() {
 }
 
 std::vector<RtnetlinkLink> RtnetlinkLinkDumper::fetch() {
+    std::vector<RtnetlinkLink> links;
+    dump(sendRtnetlinkLinkDumpRequest, [&](std::span<const std::uint8_t> datagram, std::uint32_t sequence) {
+        auto part = parseRtnetlinkLinkDump(datagram, sequence);
+        for (auto& link : part.links) links.push_back(std::move(link));
+        return part.done;
+    });
+    return links;
+}
+
+std::vector<RtnetlinkLinkCounters> RtnetlinkLinkDumper::fetchCounters() {
+    std::vector<RtnetlinkLinkCounters> counters;
+    dump(sendRtnetlinkStatsDumpRequest, [&](std::span<const std::uint8_t> datagram, std::uint32_t sequence) {
+        auto part = parseRtnetlinkStatsDump(datagram, sequence);
+        counters.insert(counters.end(), part.links.begin(), part.links.end());
+        return part.done;
+    });
+    return counters;
+}
+
+void RtnetlinkLinkDumper::dump(void (*request)(int fd, std::uint32_t sequence),
+                               const std::function<bool(std::span<const std::uint8_t>, std::uint32_t)>& part) {
     std::lock_guard guard(lock_);
     try {
         if (fd_ < 0) fd_ = openRouteSocket(receiveTimeout_);
         if (buffer_.empty()) buffer_.resize(datagramCapacity);
         const std::uint32_t sequence = ++sequence_;
-        sendRtnetlinkLinkDumpRequest(fd_, sequence);
-        std::vector<RtnetlinkLink> links;
+        request(fd_, sequence);
         for (;;) {
             auto length = receiveFromKernel(fd_, buffer_);
             if (length == 0) throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::malformedMessage);
-            auto part = parseRtnetlinkLinkDump(std::span(buffer_.data(), length), sequence);
-            for (auto& link : part.links) links.push_back(std::move(link));
-            if (part.done) return links;
+            if (part(std::span(buffer_.data(), length), sequence)) return;
         }
     } catch (...) {
         close();  // whatever is left of a broken dump must not meet the next one

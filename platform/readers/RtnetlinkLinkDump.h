@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "platform/readers/RtnetlinkLinkParser.h"
@@ -18,10 +20,14 @@ std::vector<RtnetlinkLink> fetchRtnetlinkLinks(std::chrono::milliseconds receive
 // Sends the kernel an RTM_GETLINK dump request with `sequence` on a NETLINK_ROUTE socket;
 // throws LinuxRouteSnapshotError(systemCall) when it cannot be sent.
 void sendRtnetlinkLinkDumpRequest(int fd, std::uint32_t sequence);
+// Sends the kernel an RTM_GETSTATS dump request for every interface's 64-bit link statistics
+// alone; throws as sendRtnetlinkLinkDumpRequest does.
+void sendRtnetlinkStatsDumpRequest(int fd, std::uint32_t sequence);
 
-// The same dump over one NETLINK_ROUTE socket kept open between dumps, each dump with its own
-// sequence number so that a late reply to an earlier one is stepped over. A failed dump
-// closes the socket; the next one opens a fresh socket. Dumps are serialised.
+// The same dump, or that statistics dump, over one NETLINK_ROUTE socket kept open between
+// dumps, each dump with its own sequence number so that a late reply to an earlier one is
+// stepped over. A failed dump closes the socket; the next one opens a fresh socket. Dumps are
+// serialised.
 class RtnetlinkLinkDumper {
 public:
     explicit RtnetlinkLinkDumper(std::chrono::milliseconds receiveTimeout = std::chrono::seconds(1));
@@ -30,8 +36,15 @@ public:
     RtnetlinkLinkDumper& operator=(const RtnetlinkLinkDumper&) = delete;
 
     std::vector<RtnetlinkLink> fetch();
+    // The interfaces' counters alone, in the kernel's interface order; a kernel that cannot
+    // dump statistics answers systemCall with its errno (EOPNOTSUPP).
+    std::vector<RtnetlinkLinkCounters> fetchCounters();
 
 private:
+    // Sends `request`, then hands each datagram of the reply to `part`, until it says the dump
+    // ended.
+    void dump(void (*request)(int fd, std::uint32_t sequence),
+              const std::function<bool(std::span<const std::uint8_t>, std::uint32_t)>& part);
     void close();
 
     std::chrono::milliseconds receiveTimeout_;

@@ -16,9 +16,13 @@ namespace pelorix::platform {
 
 namespace {
 
-constexpr std::size_t alignedTo4(std::size_t length) { return (length + 3) & ~std::size_t{3}; }
+constexpr std::size_t alignedTo4(std::size_t length) {
+    return (length + 3) & ~std::size_t{3};
+}
 
-[[noreturn]] void malformed() { throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::malformedMessage); }
+[[noreturn]] void malformed() {
+    throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::malformedMessage);
+}
 
 struct LinkAttributes {
     std::optional<std::string> name;
@@ -48,7 +52,8 @@ void readAttribute(std::uint16_t type, std::span<const std::uint8_t> payload, Li
             }
             break;
         case IFLA_STATS:
-            if (!out.has64BitCounters && payload.size() >= offsetof(rtnl_link_stats, tx_bytes) + sizeof(std::uint32_t)) {
+            if (!out.has64BitCounters &&
+                payload.size() >= offsetof(rtnl_link_stats, tx_bytes) + sizeof(std::uint32_t)) {
                 out.received = loadUnaligned<std::uint32_t>(payload, offsetof(rtnl_link_stats, rx_bytes));
                 out.sent = loadUnaligned<std::uint32_t>(payload, offsetof(rtnl_link_stats, tx_bytes));
             }
@@ -59,8 +64,8 @@ void readAttribute(std::uint16_t type, std::span<const std::uint8_t> payload, Li
 
 LinkAttributes readAttributes(std::span<const std::uint8_t> area) {
     LinkAttributes attributes;
-    const bool whole = forEachNetlinkAttribute(
-        area, [&attributes](std::uint16_t type, std::span<const std::uint8_t> payload) {
+    const bool whole =
+        forEachNetlinkAttribute(area, [&attributes](std::uint16_t type, std::span<const std::uint8_t> payload) {
             readAttribute(type, payload, attributes);
         });
     if (!whole) malformed();
@@ -71,19 +76,45 @@ std::optional<RtnetlinkLink> readLink(std::span<const std::uint8_t> message) {
     constexpr std::size_t attributesStart = NLMSG_ALIGN(sizeof(nlmsghdr)) + NLMSG_ALIGN(sizeof(ifinfomsg));
     if (message.size() < sizeof(nlmsghdr) + sizeof(ifinfomsg)) return std::nullopt;
     auto info = loadUnaligned<ifinfomsg>(message, NLMSG_ALIGN(sizeof(nlmsghdr)));
-    auto attributes = message.size() > attributesStart ? readAttributes(message.subspan(attributesStart))
-                                                       : LinkAttributes{};
+    auto attributes =
+        message.size() > attributesStart ? readAttributes(message.subspan(attributesStart)) : LinkAttributes{};
     if (!attributes.name || attributes.name->empty() || !attributes.received || info.ifi_index <= 0) {
         return std::nullopt;
     }
-    return RtnetlinkLink{static_cast<std::uint32_t>(info.ifi_index), info.ifi_flags, std::move(*attributes.name),
-                         *attributes.received, *attributes.sent, std::move(attributes.address)};
+    return RtnetlinkLink{static_cast<std::uint32_t>(info.ifi_index),
+                         info.ifi_flags,
+                         std::move(*attributes.name),
+                         *attributes.received,
+                         *attributes.sent,
+                         std::move(attributes.address)};
 }
 
-}  // namespace
+std::optional<RtnetlinkLinkCounters> readCounters(std::span<const std::uint8_t> message) {
+    constexpr std::size_t attributesStart = NLMSG_ALIGN(sizeof(nlmsghdr)) + NLMSG_ALIGN(sizeof(if_stats_msg));
+    if (message.size() < sizeof(nlmsghdr) + sizeof(if_stats_msg)) return std::nullopt;
+    const auto info = loadUnaligned<if_stats_msg>(message, NLMSG_ALIGN(sizeof(nlmsghdr)));
+    std::optional<RtnetlinkLinkCounters> counters;
+    if (message.size() > attributesStart) {
+        const bool whole = forEachNetlinkAttribute(
+            message.subspan(attributesStart), [&](std::uint16_t type, std::span<const std::uint8_t> payload) {
+                if (type != IFLA_STATS_LINK_64 ||
+                    payload.size() < offsetof(rtnl_link_stats64, tx_bytes) + sizeof(std::uint64_t)) {
+                    return;  // the padding before the 64-bit figures, or figures too short
+                }
+                counters = RtnetlinkLinkCounters{
+                    info.ifindex, loadUnaligned<std::uint64_t>(payload, offsetof(rtnl_link_stats64, rx_bytes)),
+                    loadUnaligned<std::uint64_t>(payload, offsetof(rtnl_link_stats64, tx_bytes))};
+            });
+        if (!whole) malformed();
+    }
+    if (info.ifindex == 0) return std::nullopt;
+    return counters;
+}
 
-RtnetlinkDumpPart parseRtnetlinkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t sequence) {
-    RtnetlinkDumpPart part;
+// Hands each message of one dump datagram with `sequence` to `each(type, message)` after the
+// checks every dump shares; true when the dump's closing message was in it.
+template <typename Each>
+bool forEachDumpMessage(std::span<const std::uint8_t> datagram, std::uint32_t sequence, Each&& each) {
     std::size_t offset = 0;
     while (datagram.size() - offset >= sizeof(std::uint32_t)) {
         const auto length = loadUnaligned<std::uint32_t>(datagram, offset);
@@ -93,22 +124,40 @@ RtnetlinkDumpPart parseRtnetlinkLinkDump(std::span<const std::uint8_t> datagram,
         offset += std::min(alignedTo4(length), datagram.size() - offset);
         if (header.nlmsg_seq != sequence) continue;
 
-        if (header.nlmsg_type == NLMSG_DONE) {
-            part.done = true;
-            break;
-        }
+        if (header.nlmsg_type == NLMSG_DONE) return true;
         if (header.nlmsg_type == NLMSG_ERROR) {
             if (length < NLMSG_ALIGN(sizeof(nlmsghdr)) + sizeof(std::int32_t)) malformed();
             auto error = loadUnaligned<std::int32_t>(message, NLMSG_ALIGN(sizeof(nlmsghdr)));
             // The kernel sends a negated errno; the one value whose negation no int can hold is
             // no errno at all but a damaged message.
             if (error == std::numeric_limits<std::int32_t>::min()) malformed();
-            if (error != 0) throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::systemCall, error < 0 ? -error : error);
+            if (error != 0)
+                throw LinuxRouteSnapshotError(RouteSnapshotErrorKind::systemCall, error < 0 ? -error : error);
             continue;  // an acknowledgement
         }
-        if (header.nlmsg_type != RTM_NEWLINK) continue;
-        if (auto link = readLink(message)) part.links.push_back(std::move(*link));
+        each(header.nlmsg_type, message);
     }
+    return false;
+}
+
+}  // namespace
+
+RtnetlinkDumpPart parseRtnetlinkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t sequence) {
+    RtnetlinkDumpPart part;
+    part.done = forEachDumpMessage(datagram, sequence, [&](std::uint16_t type, std::span<const std::uint8_t> message) {
+        if (type != RTM_NEWLINK) return;
+        if (auto link = readLink(message)) part.links.push_back(std::move(*link));
+    });
+    return part;
+}
+
+RtnetlinkStatsDumpPart parseRtnetlinkStatsDump(std::span<const std::uint8_t> datagram, std::uint32_t sequence) {
+    RtnetlinkStatsDumpPart part;
+    part.links.reserve(datagram.size() / 256);  // each interface's message is somewhat over 200 bytes
+    part.done = forEachDumpMessage(datagram, sequence, [&](std::uint16_t type, std::span<const std::uint8_t> message) {
+        if (type != RTM_NEWSTATS) return;
+        if (auto counters = readCounters(message)) part.links.push_back(*counters);
+    });
     return part;
 }
 

@@ -41,4 +41,24 @@ struct RtnetlinkDumpPart {
 // - fewer than 4 trailing bytes are ignored.
 RtnetlinkDumpPart parseRtnetlinkLinkDump(std::span<const std::uint8_t> datagram, std::uint32_t sequence);
 
+// One interface of an RTM_GETSTATS dump asked for the 64-bit link statistics alone: its byte
+// counters, without the name, flags and addresses a link dump repeats every time.
+struct RtnetlinkLinkCounters {
+    std::uint32_t index = 0;
+    std::uint64_t receivedBytes = 0;
+    std::uint64_t sentBytes = 0;
+
+    friend bool operator==(const RtnetlinkLinkCounters&, const RtnetlinkLinkCounters&) = default;
+};
+
+struct RtnetlinkStatsDumpPart {
+    std::vector<RtnetlinkLinkCounters> links;
+    bool done = false;
+};
+
+// Parses one datagram of that statistics dump with the checks of parseRtnetlinkLinkDump; a
+// statistics message too short for its header, of no interface, or without the 64-bit link
+// statistics (IFLA_STATS_LINK_64) is stepped over.
+RtnetlinkStatsDumpPart parseRtnetlinkStatsDump(std::span<const std::uint8_t> datagram, std::uint32_t sequence);
+
 }  // namespace pelorix::platform

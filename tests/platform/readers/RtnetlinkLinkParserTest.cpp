@@ -24,13 +24,15 @@ void put(Bytes& bytes, const T& value) {
     std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
-void padTo4(Bytes& bytes) { bytes.resize((bytes.size() + 3) & ~std::size_t{3}); }
+void padTo4(Bytes& bytes) {
+    bytes.resize((bytes.size() + 3) & ~std::size_t{3});
+}
 
 void putAttribute(Bytes& bytes, std::uint16_t type, const void* data, std::size_t size) {
     put(bytes, rtattr{static_cast<unsigned short>(sizeof(rtattr) + size), type});
     auto at = bytes.size();
     bytes.resize(at + size);
-    std::memcpy(bytes.data() + at, data, size);
+    if (size > 0) std::memcpy(bytes.data() + at, data, size);
     padTo4(bytes);
 }
 
@@ -125,9 +127,9 @@ TEST(RtnetlinkLinkParserTest, ReadsLinksUntilTheDumpEnds) {
 
 TEST(RtnetlinkLinkParserTest, StepsOverLinksItCannotUse) {
     Bytes bytes;
-    putLink(bytes, {.name = ""});                            // no name
-    putLink(bytes, {.stats64 = false});                      // no counters at all
-    putLink(bytes, {.index = 4, .sequence = 7});             // a reply to someone else's request
+    putLink(bytes, {.name = ""});                 // no name
+    putLink(bytes, {.stats64 = false});           // no counters at all
+    putLink(bytes, {.index = 4, .sequence = 7});  // a reply to someone else's request
     putLink(bytes, {.index = 5, .received = 10, .sent = 20, .stats64 = false, .stats32 = true});
     auto start = bytes.size();  // a link message too short for its interface header
     put(bytes, nlmsghdr{0, RTM_NEWLINK, 0, 1, 0});
@@ -194,6 +196,98 @@ TEST(RtnetlinkLinkParserTest, EmptyBufferGivesNothing) {
     auto part = parseRtnetlinkLinkDump({}, 1);
     EXPECT_TRUE(part.links.empty());
     EXPECT_FALSE(part.done);
+}
+
+struct LinkStatistics {
+    std::uint32_t index = 2;
+    std::uint64_t received = 1000, sent = 2000;
+    bool padded = false;  // the kernel pads before 64-bit figures that would be misaligned
+    bool figures = true;
+    std::size_t figureBytes = sizeof(rtnl_link_stats64);
+    std::uint32_t sequence = 1;
+};
+
+void putStatistics(Bytes& bytes, const LinkStatistics& link) {
+    auto start = bytes.size();
+    put(bytes, nlmsghdr{0, RTM_NEWSTATS, NLM_F_MULTI, link.sequence, 0});
+    if_stats_msg header{};
+    header.ifindex = link.index;
+    header.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+    put(bytes, header);
+    if (link.padded) putAttribute(bytes, IFLA_STATS_UNSPEC, nullptr, 0);
+    if (link.figures) {
+        rtnl_link_stats64 stats{};
+        stats.rx_packets = 77;
+        stats.rx_bytes = link.received;
+        stats.tx_bytes = link.sent;
+        putAttribute(bytes, IFLA_STATS_LINK_64, &stats, link.figureBytes);
+    }
+    close(bytes, start);
+}
+
+TEST(RtnetlinkStatsParserTest, ParsesADumpCapturedFromThisMachine) {
+    auto part = parseRtnetlinkStatsDump(readFixture("getstats-0.bin"), 1);
+    EXPECT_TRUE(part.done);
+    ASSERT_EQ(part.links.size(), 4u);
+    EXPECT_EQ(part.links[0].index, 1u);
+    EXPECT_EQ(part.links[0].receivedBytes, part.links[0].sentBytes) << "loopback receives what it sends";
+    EXPECT_GT(part.links[0].receivedBytes, 0u);
+    EXPECT_EQ(part.links[3].index, 4u) << "eth0, as in the link dump";
+    EXPECT_GT(part.links[3].receivedBytes, 0u);
+}
+
+TEST(RtnetlinkStatsParserTest, ReadsEachInterfacesFiguresAndStepsOverWhatItCannotUse) {
+    Bytes bytes;
+    putStatistics(bytes, {});
+    putStatistics(bytes, {.index = 3, .received = 5'000'000'000ULL, .sent = 7, .padded = true});
+    putStatistics(bytes, {.index = 4, .figures = false});   // asked for other figures
+    putStatistics(bytes, {.index = 5, .figureBytes = 24});  // too short for the byte counts
+    putStatistics(bytes, {.index = 0});                     // of no interface
+    putStatistics(bytes, {.index = 6, .sequence = 7});      // a reply to someone else
+    putLink(bytes, {.index = 8});                           // another kind of message
+    auto start = bytes.size();                              // a statistics message too short for its header
+    put(bytes, nlmsghdr{0, RTM_NEWSTATS, 0, 1, 0});
+    put(bytes, std::uint32_t{9});
+    close(bytes, start);
+    putDone(bytes);
+    putStatistics(bytes, {.index = 10});
+    auto part = parseRtnetlinkStatsDump(bytes, 1);
+    EXPECT_TRUE(part.done);
+    EXPECT_EQ(part.links, (std::vector<RtnetlinkLinkCounters>{{2, 1000, 2000}, {3, 5'000'000'000ULL, 7}}));
+}
+
+TEST(RtnetlinkStatsParserTest, RejectsMalformedBuffersAndCarriesKernelErrors) {
+    Bytes badAttribute;
+    putStatistics(badAttribute, {});
+    const std::size_t firstAttribute = NLMSG_ALIGN(sizeof(nlmsghdr)) + NLMSG_ALIGN(sizeof(if_stats_msg));
+    badAttribute[firstAttribute] = 2;  // shorter than its own header
+    badAttribute[firstAttribute + 1] = 0;
+    Bytes pastTheEnd;
+    putStatistics(pastTheEnd, {});
+    pastTheEnd.resize(pastTheEnd.size() - 8);
+    for (const auto* bytes : {&badAttribute, &pastTheEnd}) {
+        try {
+            parseRtnetlinkStatsDump(*bytes, 1);
+            ADD_FAILURE() << "expected malformedMessage";
+        } catch (const LinuxRouteSnapshotError& error) {
+            EXPECT_EQ(error.kind(), RouteSnapshotErrorKind::malformedMessage);
+        }
+    }
+
+    // A kernel older than statistics dumps answers the request it does not know so.
+    Bytes refused;
+    auto start = refused.size();
+    put(refused, nlmsghdr{0, NLMSG_ERROR, 0, 1, 0});
+    put(refused, std::int32_t{-EOPNOTSUPP});
+    put(refused, nlmsghdr{});
+    close(refused, start);
+    try {
+        parseRtnetlinkStatsDump(refused, 1);
+        FAIL() << "expected an error";
+    } catch (const LinuxRouteSnapshotError& error) {
+        EXPECT_EQ(error.kind(), RouteSnapshotErrorKind::systemCall);
+        EXPECT_EQ(error.code(), EOPNOTSUPP);
+    }
 }
 
 }  // namespace
