@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -337,7 +338,9 @@ void takeOverFromOverrunningWorkers(const std::shared_ptr<DueJobs>& jobs) {
 
 // The program's queue counts the real continuous clock; the tests' queues a virtual one, whose
 // deadlines only the queue itself can tell.
-bool countsTheRealClock(const MainQueue& queue) { return dynamic_cast<const SystemClock*>(&queue.clock()) != nullptr; }
+bool countsTheRealClock(const MainQueue& queue) {
+    return dynamic_cast<const SystemClock*>(&queue.clock()) != nullptr;
+}
 
 }  // namespace
 
@@ -345,7 +348,10 @@ void lowerCurrentThreadPriority() {
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 }
 
-WorkerThreads::WorkerThreads() : due_(std::make_shared<DueJobs>()) { due_->pool = this; }
+WorkerThreads::WorkerThreads(std::chrono::milliseconds idleLimit)
+    : idleLimit_(idleLimit), due_(std::make_shared<DueJobs>()) {
+    due_->pool = this;
+}
 
 WorkerThreads::~WorkerThreads() {
     {
@@ -378,6 +384,8 @@ WorkerThreads::~WorkerThreads() {
         {
             std::lock_guard lock(mutex_);
             workers.swap(workers_);
+            std::move(retired_.begin(), retired_.end(), std::back_inserter(workers));
+            retired_.clear();
         }
         if (workers.empty()) break;
         for (auto& worker : workers) worker->thread.join();
@@ -385,6 +393,7 @@ WorkerThreads::~WorkerThreads() {
 }
 
 void WorkerThreads::start(Job job) {
+    joinRetired();
     std::unique_lock lock(mutex_);
     if (idle_.empty()) {
         // Every job needs a thread of its own now: none is idle, so add one.
@@ -492,11 +501,20 @@ void WorkerThreads::serve(Worker& worker) {
     lowerCurrentThreadPriority();
     std::unique_lock lock(mutex_);
     for (;;) {
-        worker.wake.wait(lock, [&] { return stopping_ || worker.job; });
+        const bool woken = worker.wake.wait_for(lock, idleLimit_, [&] { return stopping_ || worker.job; });
         if (!worker.job) {
-            // Stopping, and nothing handed over: leave the idle list so that no job is handed
-            // to a thread that has ended.
+            // Stopping, or idle for long: leave the idle list so that no job is handed to a
+            // thread that has ended; one that ended idle waits to be joined.
             std::erase(idle_, &worker);
+            if (!woken) {
+                const auto self =
+                    std::find_if(workers_.begin(), workers_.end(),
+                                 [&](const std::unique_ptr<Worker>& kept) { return kept.get() == &worker; });
+                if (self != workers_.end()) {
+                    retired_.push_back(std::move(*self));
+                    workers_.erase(self);
+                }
+            }
             return;
         }
         Job job = std::exchange(worker.job, nullptr);
@@ -509,6 +527,15 @@ void WorkerThreads::serve(Worker& worker) {
         if (stopping_) return;
         idle_.push_back(&worker);
     }
+}
+
+void WorkerThreads::joinRetired() {
+    std::vector<std::unique_ptr<Worker>> retired;
+    {
+        std::lock_guard lock(mutex_);
+        retired.swap(retired_);
+    }
+    for (auto& worker : retired) worker->thread.join();
 }
 
 void WorkerThreads::waitUntilIdle() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <condition_variable>
 #include <cstdint>
@@ -25,10 +26,11 @@ void lowerCurrentThreadPriority();
 
 // Low-priority worker threads for background work (measurements, file reads, requests). Each
 // job starts at once on a thread of its own at nice 10, so that sampling never competes with
-// the UI and a job that blocks (a request, a stuck share) never holds up another. Threads are
-// long-lived: a finished one waits for the next job instead of ending, so a module sampling
-// every second reuses the same thread rather than creating one per sample, and the pool only
-// grows to the most jobs ever running at once. A job goes to the thread that went idle last,
+// the UI and a job that blocks (a request, a stuck share) never holds up another. A finished
+// thread waits for the next job instead of ending, so a module sampling every second reuses the
+// same thread rather than creating one per sample; one left idle for `idleLimit` ends, so the
+// threads that start-up or a burst of work needed at once are not kept for the rest of the
+// program's life. A job goes to the thread that went idle last,
 // woken alone: its stack and caches are still warm, and the other idle threads stay asleep
 // instead of taking turns. Destroying the pool requests stop on every job, lets the jobs
 // already handed to it run, and joins every thread; create the pool after the main queue its
@@ -43,7 +45,7 @@ public:
         std::uint64_t id = 0;
     };
 
-    WorkerThreads();
+    explicit WorkerThreads(std::chrono::milliseconds idleLimit = std::chrono::seconds(5));
     ~WorkerThreads();
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
@@ -76,7 +78,7 @@ public:
     void waitUntilIdle();
     // Jobs started and not yet returned, workers waiting for a real-clock deadline included.
     std::size_t runningCount() const;
-    // Threads the pool holds, running or waiting for work.
+    // Threads the pool holds, running or waiting for work; not those that ended idle.
     std::size_t threadCount() const;
 
 private:
@@ -87,6 +89,8 @@ private:
         std::thread thread;
     };
     void serve(Worker& worker);
+    // Joins the threads that ended idle; not under the lock, which they took last.
+    void joinRetired();
     // Makes the watchdog for batches that overrun their tick, once: only pools with work on the
     // real clock need its thread.
     void watchOverruns();
@@ -98,6 +102,8 @@ private:
     bool stopping_ = false;
     std::stop_source stop_;
     std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<std::unique_ptr<Worker>> retired_;  // ended idle, not yet joined
+    std::chrono::milliseconds idleLimit_;
     std::shared_ptr<DueJobs> due_;
     std::once_flag watchdogMade_;
     std::unique_ptr<DeadlineWatchdog> watchdog_;

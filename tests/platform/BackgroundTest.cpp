@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <semaphore>
@@ -174,6 +176,33 @@ TEST(WorkerThreadsTest, TheMostRecentlyIdleThreadTakesEveryNextJob) {
     EXPECT_EQ(workers.threadCount(), 2u);
 }
 
+// Start-up and bursts need several threads at once; a thread left idle must end rather than be
+// kept for the rest of the program's life, and the next job must still find a thread.
+TEST(WorkerThreadsTest, AThreadLeftIdleEndsAndTheNextJobStartsAnother) {
+    WorkerThreads workers(std::chrono::milliseconds(50));
+    std::binary_semaphore released{0};
+    std::atomic<pid_t> first = 0;
+    workers.start([&](std::stop_token) {
+        first = gettid();
+        released.acquire();
+    });
+    workers.start([&](std::stop_token) { released.release(); });
+    workers.waitUntilIdle();
+    ASSERT_EQ(workers.threadCount(), 2u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (workers.threadCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(workers.threadCount(), 0u);
+
+    std::atomic<pid_t> next = 0;
+    workers.start([&](std::stop_token) { next = gettid(); });
+    workers.waitUntilIdle();
+    EXPECT_NE(next.load(), 0);
+    EXPECT_FALSE(std::filesystem::exists("/proc/self/task/" + std::to_string(first.load())))
+        << "the idle thread has ended and been joined";
+}
+
 }  // namespace
 
 namespace {
@@ -262,9 +291,9 @@ TEST(DueBackgroundTest, AJobStillRunningAtTheNextDeadlineHoldsUpOnlyItself) {
     DueRun quick, stuck, behindStuck, nextTick;
     spawn(queue, runDueAt(&workers, start + 1s, &quick, [&] { quickRan.release(); }));
     spawn(queue, runDueAt(&workers, start + 1s, &stuck, [&] {
-        stuckStarted.release();
-        unstuck.acquire();
-    }));
+              stuckStarted.release();
+              unstuck.acquire();
+          }));
     spawn(queue, runDueAt(&workers, start + 1s, &behindStuck));
     spawn(queue, runDueAt(&workers, start + 2s, &nextTick));
     queue.runPending();
@@ -474,7 +503,8 @@ TEST(RealClockDueBackgroundTest, DeadlinesOfOneQueueWaitOnOneWorkerInTurn) {
     }
     queue.runPending();
     EXPECT_EQ(workers.runningCount(), 1u) << "one worker waits for all three deadlines";
-    queue.runUntil([&] { return std::all_of(runs.begin(), runs.end(), [](const DueRun& run) { return run.resumed; }); });
+    queue.runUntil(
+        [&] { return std::all_of(runs.begin(), runs.end(), [](const DueRun& run) { return run.resumed; }); });
     for (const auto& run : runs) EXPECT_EQ(run.thread, runs.front().thread);
     EXPECT_EQ(workers.threadCount(), 1u);
     EXPECT_EQ(queue.timerCount(), 0u);
@@ -514,9 +544,9 @@ TEST(RealClockDueBackgroundTest, AJobStillRunningAtTheNextDeadlineHoldsUpOnlyIts
     DueRun quick, stuck, behindStuck, nextTick;
     spawn(queue, runDueAt(&workers, start + 10ms, &quick));
     spawn(queue, runDueAt(&workers, start + 10ms, &stuck, [&] {
-        stuckStarted.release();
-        unstuck.acquire();
-    }));
+              stuckStarted.release();
+              unstuck.acquire();
+          }));
     spawn(queue, runDueAt(&workers, start + 10ms, &behindStuck));
     spawn(queue, runDueAt(&workers, start + 30ms, &nextTick));
     queue.runPending();
