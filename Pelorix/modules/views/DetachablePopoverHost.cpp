@@ -14,12 +14,15 @@
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
 #include "Pelorix/modules/views/PopoverWindow.h"
 #include "Pelorix/modules/views/StripGeometry.h"
+#include "platform/FreedMemory.h"
 
 namespace pelorix::views {
 
 namespace {
 
-platform::Rect rectOf(const QRect& rect) { return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())}; }
+platform::Rect rectOf(const QRect& rect) {
+    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+}
 
 // Overlapping with some area, as screen lookups need; touching edges do not count.
 bool intersects(platform::Rect a, platform::Rect b) {
@@ -34,7 +37,9 @@ std::optional<PopoverScreen> screenShowing(const std::vector<PopoverScreen>& scr
     return std::nullopt;
 }
 
-void postToLoop(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+void postToLoop(std::function<void()> action) {
+    QTimer::singleShot(0, qApp, std::move(action));
+}
 
 // Both forms of a popover are windows of their own to assistive tools, named by their title.
 QAccessibleInterface* popoverAccessibility(const QString&, QObject* object) {
@@ -46,10 +51,13 @@ QAccessibleInterface* popoverAccessibility(const QString&, QObject* object) {
 
 }  // namespace
 
-DetachablePopoverHost::DetachablePopoverHost(Callbacks callbacks, ScreenSource screens, Deferral defer)
+DetachablePopoverHost::DetachablePopoverHost(Callbacks callbacks, ScreenSource screens, Deferral defer,
+                                             MemoryRelease releaseMemory)
     : callbacks_(std::move(callbacks)),
       screens_(screens ? std::move(screens) : ScreenSource(&DetachablePopoverHost::applicationScreens)),
-      defer_(defer ? std::move(defer) : Deferral(&postToLoop)) {
+      defer_(defer ? std::move(defer) : Deferral(&postToLoop)),
+      releaseMemory_(releaseMemory ? std::move(releaseMemory)
+                                   : MemoryRelease(&platform::returnFreedMemoryToTheSystem)) {
     static std::once_flag factoryInstalled;
     std::call_once(factoryInstalled, [] { QAccessible::installFactory(popoverAccessibility); });
 }
@@ -91,15 +99,14 @@ bool DetachablePopoverHost::present(std::unique_ptr<ModuleViewContent> content, 
     QWidget* widget = ModuleWidgetContent::widgetOf(content.get());
     if (!widget) widget = new QWidget;  // content of no views layer: an empty popover
     std::weak_ptr<bool> alive = alive_;
-    auto* popover = new PopoverWindow(
-        widget, {.dragAway =
-                     [this, alive](PopoverWindow& window) {
-                         if (!alive.expired()) detach(window);
-                     },
-                 .hidden =
-                     [this, alive](PopoverWindow& window) {
-                         if (!alive.expired()) popoverHidden(window);
-                     }});
+    auto* popover = new PopoverWindow(widget, {.dragAway =
+                                                   [this, alive](PopoverWindow& window) {
+                                                       if (!alive.expired()) detach(window);
+                                                   },
+                                               .hidden =
+                                                   [this, alive](PopoverWindow& window) {
+                                                       if (!alive.expired()) popoverHidden(window);
+                                                   }});
     const QString qtitle = QString::fromStdString(title);
     popover->setWindowTitle(qtitle);
     popover->setAccessibleName(qtitle);
@@ -213,6 +220,9 @@ void DetachablePopoverHost::retire(QWidget* window) {
     }
     std::erase_if(retired_, [](const QPointer<QWidget>& retired) { return retired.isNull(); });
     retired_.emplace_back(window);
+    // A popover's views, images and histories go with its window; the heap keeps their pages
+    // until told otherwise, which left the program several megabytes larger for good.
+    QObject::connect(window, &QObject::destroyed, [defer = defer_, release = releaseMemory_] { defer(release); });
     window->deleteLater();
 }
 
@@ -281,12 +291,16 @@ double DetachablePopoverHost::detachedWindowChromeHeight() const {
     return double(detachedWindow_->frameGeometry().height() - detachedWindow_->geometry().height());
 }
 
-void DetachablePopoverHost::hideToolTipWindows() { QToolTip::hideText(); }
+void DetachablePopoverHost::hideToolTipWindows() {
+    QToolTip::hideText();
+}
 
 QWidget* DetachablePopoverHost::popoverWindow() const {
     return presentation_ ? presentation_->popover.data() : nullptr;
 }
 
-QWidget* DetachablePopoverHost::detachedWindow() const { return detachedWindow_.data(); }
+QWidget* DetachablePopoverHost::detachedWindow() const {
+    return detachedWindow_.data();
+}
 
 }  // namespace pelorix::views

@@ -32,8 +32,11 @@ public:
     using ScreenSource = std::function<std::vector<PopoverScreen>()>;
     // Runs an action later, outside the event being handled; the default posts it to the loop.
     using Deferral = std::function<void(std::function<void()>)>;
+    // Hands what a closed window freed back to the system; deferred until the window is gone.
+    using MemoryRelease = std::function<void()>;
 
-    explicit DetachablePopoverHost(Callbacks callbacks, ScreenSource screens = {}, Deferral defer = {});
+    explicit DetachablePopoverHost(Callbacks callbacks, ScreenSource screens = {}, Deferral defer = {},
+                                   MemoryRelease releaseMemory = {});
     ~DetachablePopoverHost() override;
     DetachablePopoverHost(const DetachablePopoverHost&) = delete;
     DetachablePopoverHost& operator=(const DetachablePopoverHost&) = delete;
@@ -81,6 +84,7 @@ private:
     Callbacks callbacks_;
     ScreenSource screens_;
     Deferral defer_;
+    MemoryRelease releaseMemory_;
     std::optional<Presentation> presentation_;
     bool didPresentPopover_ = false;
     QPointer<DetachedPopoverWindow> detachedWindow_;

@@ -17,18 +17,22 @@ namespace pelorix::views {
 namespace {
 
 // A 1280×800 screen under a 24-point panel.
-std::vector<PopoverScreen> panelScreen() { return {{{0, 0, 1280, 800}, {0, 24, 1280, 776}}}; }
+std::vector<PopoverScreen> panelScreen() {
+    return {{{0, 0, 1280, 800}, {0, 24, 1280, 776}}};
+}
 
 struct HostFixture {
     int detached = 0;
     int styled = 0;
     int ended = 0;
+    int memoryReleases = 0;
     std::vector<std::function<void()>> deferred;
     DetachablePopoverHost host{{.didDetach = [this] { ++detached; },
                                 .didStyleDetachedWindow = [this] { ++styled; },
                                 .presentationDidEnd = [this] { ++ended; }},
                                &panelScreen,
-                               [this](std::function<void()> action) { deferred.push_back(std::move(action)); }};
+                               [this](std::function<void()> action) { deferred.push_back(std::move(action)); },
+                               [this] { ++memoryReleases; }};
     platform::InMemoryStatusBar bar;
     std::unique_ptr<platform::StatusItem> item = bar.makeItem("Quarvel.CPUUsageIndicator", 40);
     QLabel* content = new QLabel("content");
@@ -138,6 +142,46 @@ TEST(DetachablePopoverHost, EveryWayOfClosingTheAttachedPopoverReportsTheEndOnce
         f.host.dismiss();  // nothing presented any more
         EXPECT_EQ(f.ended, 1);
         EXPECT_EQ(f.detached, 0);
+    }
+}
+
+// What a closed popover's views held is handed back to the system once its window is really
+// gone, and once per window: neither while it is still being torn down nor for every frame.
+TEST(DetachablePopoverHost, AClosedPopoversMemoryIsHandedBackOnceItsWindowIsGone) {
+    struct Case {
+        const char* name;
+        std::function<void(HostFixture&)> close;
+        int windows;  // that go
+    };
+    const std::vector<Case> cases{
+        {"escape",
+         [](HostFixture& f) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(f.host.popoverWindow(), &escape);
+         },
+         1},
+        {"dismissed by the owner", [](HostFixture& f) { f.host.dismiss(); }, 1},
+        {"detached, then closed",
+         [](HostFixture& f) {
+             f.dragAway();
+             f.runDeferred();
+             f.host.dismiss();
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostFixture f;
+        ASSERT_TRUE(f.present());
+        QPointer<QWidget> popover = f.host.popoverWindow();
+        c.close(f);
+        f.runDeferred();
+        EXPECT_EQ(f.memoryReleases, 0) << "the window is not deleted yet";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(popover.isNull());
+        EXPECT_EQ(f.memoryReleases, 0) << "deferred past the window's own teardown";
+        f.runDeferred();
+        EXPECT_EQ(f.memoryReleases, c.windows);
     }
 }
 
