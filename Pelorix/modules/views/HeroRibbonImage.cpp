@@ -8,9 +8,12 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "Pelorix/modules/views/CoverageRaster.h"
+#include "Pelorix/modules/views/DevicePixelSnap.h"
 #include "Pelorix/modules/views/PaletteColors.h"
 
 namespace pelorix::views {
@@ -57,6 +60,18 @@ Premultiplied premultiplied(QRgba64 color) {
 inline QRgb toPixel(const Premultiplied& c) {
     auto byte = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return qRgba(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+constexpr int runLength = 8;
+
+// Whether none of `runLength` cells holds anything, by their bits: a cell an edge touched is
+// non-zero, and one that only summed back to zero goes the slow way, which handles it too.
+inline bool untouched(const float* cells) {
+    std::uint64_t words[runLength / 2];
+    std::memcpy(words, cells, sizeof words);
+    std::uint64_t any = 0;
+    for (auto word : words) any |= word;
+    return any == 0;
 }
 
 }  // namespace
@@ -228,22 +243,31 @@ void HeroRibbonImage::render(const Key& key) {
         float fillSum = 0;
         float contourSum = 0;
         QRgb pixel = 0;
-        for (int x = 0; x < width; ++x) {
-            if (fillCells[x] != 0 || contourCells[x] != 0) {
-                fillSum += std::exchange(fillCells[x], 0.0f);
-                contourSum += std::exchange(contourCells[x], 0.0f);
-                const float f = CoverageRaster::coverageOf(fillSum);
-                const float c = CoverageRaster::coverageOf(contourSum);
-                if (c == 0 && (f == 0 || f == 1)) {
-                    pixel = f == 0 ? 0 : interior;
-                } else {
-                    // Source over: the contour on the fill.
-                    const float keep = 1 - coreColor.a * c;
-                    pixel = toPixel({coreColor.a * c + rowColor.a * f * keep, coreColor.r * c + rowColor.r * f * keep,
-                                     coreColor.g * c + rowColor.g * f * keep, coreColor.b * c + rowColor.b * f * keep});
-                }
+        for (int x = 0; x < width;) {
+            // Runs that no edge crosses, most of each row, are taken eight cells at a time.
+            if (x + runLength <= width && untouched(fillCells + x) && untouched(contourCells + x)) {
+                std::fill_n(line + x, runLength, pixel);
+                x += runLength;
+                continue;
             }
-            line[x] = pixel;
+            for (const int end = std::min(width, x + runLength); x < end; ++x) {
+                if (fillCells[x] != 0 || contourCells[x] != 0) {
+                    fillSum += std::exchange(fillCells[x], 0.0f);
+                    contourSum += std::exchange(contourCells[x], 0.0f);
+                    const float f = CoverageRaster::coverageOf(fillSum);
+                    const float c = CoverageRaster::coverageOf(contourSum);
+                    if (c == 0 && (f == 0 || f == 1)) {
+                        pixel = f == 0 ? 0 : interior;
+                    } else {
+                        // Source over: the contour on the fill.
+                        const float keep = 1 - coreColor.a * c;
+                        pixel =
+                            toPixel({coreColor.a * c + rowColor.a * f * keep, coreColor.r * c + rowColor.r * f * keep,
+                                     coreColor.g * c + rowColor.g * f * keep, coreColor.b * c + rowColor.b * f * keep});
+                    }
+                }
+                line[x] = pixel;
+            }
         }
         for (float* cells : {fillCells, contourCells}) cells[width] = cells[width + 1] = 0;
     }
@@ -253,23 +277,38 @@ void HeroRibbonImage::render(const Key& key) {
 
 // The glow: a disc of radius 16 whose colour fades linearly from the centre to nothing at its
 // rim, as the radial gradient would paint it, sampled at each device pixel's centre. Its rim is
-// fully transparent, so the disc needs no edge antialiasing.
+// fully transparent, so the disc needs no edge antialiasing. It moves only with the leading
+// value, so each colour, scale and place within the device pixel (to an eighth, a soft disc's
+// sixteenth of a pixel being invisible) is computed once and copied after.
 void HeroRibbonImage::paintGlow(QPainter& painter, const QPointF& centre, const QColor& core, double opacity) {
     constexpr double radius = 16;
+    constexpr int steps = 8;
     const QTransform device = painter.deviceTransform();
     const qreal scale = device.m11();
-    const QPointF at = device.map(centre);
-    const double deviceRadius = radius * scale;
+    const auto snap = DevicePixelSnap::of(device.map(centre), steps);
+    const QColor inner = withOpacity(core, opacity);
+    const GlowKey key{inner.rgba64(), scale, snap.stepX, snap.stepY};
+    auto glow = std::find_if(glows_.begin(), glows_.end(), [&](const Glow& kept) { return kept.key == key; });
+    if (glow == glows_.end()) {
+        if (glows_.size() >= keptGlows) glows_.clear();
+        glows_.push_back(renderGlow(key, radius * scale, steps));
+        glow = glows_.end() - 1;
+    }
+    painter.drawImage(device.inverted().map(QPointF(snap.pixel + glow->offset)), glow->image);
+}
+
+HeroRibbonImage::Glow HeroRibbonImage::renderGlow(const GlowKey& key, double deviceRadius, int steps) {
+    const QPointF at(key.stepX / double(steps), key.stepY / double(steps));  // from the pixel's corner
     const QRect area(
         static_cast<int>(std::floor(at.x() - deviceRadius)), static_cast<int>(std::floor(at.y() - deviceRadius)),
         static_cast<int>(std::ceil(2 * deviceRadius)) + 2, static_cast<int>(std::ceil(2 * deviceRadius)) + 2);
-    if (glow_.size() != area.size()) glow_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    const QColor inner = withOpacity(core, opacity);
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    const QColor inner = QColor::fromRgba64(key.color);
     const float a = static_cast<float>(inner.alphaF());
     const float r = static_cast<float>(inner.redF()) * a, g = static_cast<float>(inner.greenF()) * a,
                 b = static_cast<float>(inner.blueF()) * a;
     for (int y = 0; y < area.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(glow_.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         const double dy = area.top() + y + 0.5 - at.y();
         for (int x = 0; x < area.width(); ++x) {
             const double dx = area.left() + x + 0.5 - at.x();
@@ -281,8 +320,8 @@ void HeroRibbonImage::paintGlow(QPainter& painter, const QPointF& centre, const 
             line[x] = toPixel({a * fade, r * fade, g * fade, b * fade});
         }
     }
-    glow_.setDevicePixelRatio(scale);
-    painter.drawImage(device.inverted().map(QPointF(area.topLeft())), glow_);
+    image.setDevicePixelRatio(key.scale);
+    return {key, std::move(image), area.topLeft()};
 }
 
 }  // namespace pelorix::views

@@ -54,9 +54,23 @@ private:
         // Whether `contour` after its first segment is this tail, moved.
         bool follows(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale) const;
     };
+    struct GlowKey {
+        QRgba64 color;
+        qreal scale = 1;
+        int stepX = 0;  // the centre's place within its device pixel
+        int stepY = 0;
+        friend bool operator==(const GlowKey&, const GlowKey&) = default;
+    };
+    struct Glow {
+        GlowKey key;
+        QImage image;
+        QPoint offset;  // of the image's top left from the centre's device pixel
+    };
+    static constexpr std::size_t keptGlows = 16;
     static Tail tailOf(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale);
     void render(const Key& key);
     void paintGlow(QPainter& painter, const QPointF& centre, const QColor& core, double opacity);
+    static Glow renderGlow(const GlowKey& key, double deviceRadius, int steps);
 
     std::optional<Key> key_;
     std::optional<Tail> tail_;
@@ -66,7 +80,7 @@ private:
     // Kept between frames: allocating them anew every frame costs more than filling them.
     CoverageRaster fillRaster_;
     CoverageRaster contourRaster_;
-    QImage glow_;
+    std::vector<Glow> glows_;
     ShapeRasteriser shapes_;  // the dot
     KeptDrawing peakLine_;
 };
