@@ -668,11 +668,11 @@ void DateModuleSettingsPageView::presentCityPicker() {
         page_->availableWorldClockCities(),
         [this](const WorldClockCity& city) {
             page_->addWorldClock(city);
-            if (cityPicker_) cityPicker_->close();
+            if (cityPicker_) cityPicker_->dismiss();
         },
         [this] {
             page_->isPresentingWorldClockPicker = false;
-            if (cityPicker_) cityPicker_->close();
+            if (cityPicker_) cityPicker_->dismiss();
         },
         this);
     picker->setAttribute(Qt::WA_DeleteOnClose);

@@ -217,14 +217,23 @@ bool WorldClockCityPicker::showsEmptyState() const {
     return pages_->currentWidget() == empty_;
 }
 
+void WorldClockCityPicker::dismiss() {
+    // The dialog's own closing, which neither asks `cancel` again nor sends a close event.
+    QDialog::done(QDialog::Rejected);
+}
+
 void WorldClockCityPicker::reject() {
     // The caller decides whether the sheet closes.
     if (cancel_) cancel_();
 }
 
 void WorldClockCityPicker::closeEvent(QCloseEvent* event) {
-    event->ignore();
+    // A close from the window system is a cancel; the sheet goes only if the caller dismissed it.
     reject();
+    if (isVisible())
+        event->ignore();
+    else
+        event->accept();
 }
 
 void WorldClockCityPicker::setSearchText(const QString& text) {

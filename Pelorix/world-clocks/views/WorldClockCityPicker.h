@@ -51,7 +51,8 @@ private:
 
 // The sheet in which the user picks a place for a new world clock: a search field, the matching
 // places and a Cancel button. It reports the choice through `add` and the Cancel button (or
-// Escape, or closing the window) through `cancel`; it neither adds clocks nor closes itself.
+// Escape, or closing the window) through `cancel`; it neither adds clocks nor closes itself:
+// the caller's actions close it with dismiss().
 class WorldClockCityPicker final : public QDialog {
     Q_OBJECT
 
@@ -69,6 +70,9 @@ public:
     // Shown when no row is.
     const WorldClockCityPickerEmptyView* emptyView() const { return empty_; }
     bool showsEmptyState() const;
+
+    // Closes the sheet for good (it is deleted when it was shown to be deleted on close).
+    void dismiss();
 
     void reject() override;
 

@@ -9,10 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "Pelorix/app/AppCommands.h"
 #include "Pelorix/app/CommandMenu.h"
@@ -24,6 +27,7 @@
 #include "Pelorix/settings/views/SettingsDetailPage.h"
 #include "Pelorix/settings/views/SettingsSidebarRow.h"
 #include "Pelorix/settings/views/SettingsWindow.h"
+#include "Pelorix/world-clocks/views/WorldClockCityPicker.h"
 #include "platform/InMemoryStatusBar.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/SleepNotifier.h"
@@ -244,6 +248,49 @@ TEST_F(DateSettingsPageUserPath, WorldClocksAreEditedRemovedWithUndoAndReordered
     EXPECT_EQ(clockNames(*preferences), (std::vector<std::string>{"Paris", "Lima", "Tokyo"}));
     page->undo();
     EXPECT_EQ(clockNames(*preferences), (std::vector<std::string>{"Tokyo", "Paris", "Lima"}));
+}
+
+// The sheet closes however the user leaves it, and the page under it takes input again.
+TEST_F(DateSettingsPageUserPath, TheCitySheetClosesOnAPickOnCancelAndOnEscape) {
+    auto* page = openDatePage();
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char* how;
+        std::function<void(WorldClockCityPicker&)> leave;
+        std::vector<std::string> clocksAfter;
+    };
+    const Case cases[] = {
+        {"picking a city",
+         [](WorldClockCityPicker& sheet) { testing::clickCentreOf(*sheet.rows().front()); },
+         {"Tokyo"}},
+        {"Cancel",
+         [](WorldClockCityPicker& sheet) {
+             testing::clickCentreOf(*sheet.findChild<QPushButton*>(QStringLiteral("cancelButton")));
+         },
+         {"Tokyo"}},
+        {"Escape in the search field",
+         [](WorldClockCityPicker& sheet) { QTest::keyClick(sheet.searchField(), Qt::Key_Escape); },
+         {"Tokyo"}},
+        {"the window's close button", [](WorldClockCityPicker& sheet) { sheet.close(); }, {"Tokyo"}},
+        {"picking another city",
+         [](WorldClockCityPicker& sheet) { testing::clickCentreOf(*sheet.rows().front()); },
+         {"Tokyo", "Paris"}},
+    };
+    for (const auto& c : cases) {
+        click(*page->addWorldClockButton());
+        settle();
+        QPointer<WorldClockCityPicker> sheet = page->cityPicker();
+        ASSERT_TRUE(sheet) << c.how;
+        ASSERT_TRUE(sheet->isVisible()) << c.how;
+        EXPECT_EQ(QApplication::activeModalWidget(), sheet.data()) << c.how;
+        c.leave(*sheet);
+        settle();
+        EXPECT_TRUE(sheet.isNull()) << c.how << ": the sheet is gone";
+        EXPECT_EQ(page->cityPicker(), nullptr) << c.how;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.how << ": nothing blocks the settings window";
+        EXPECT_FALSE(page->page().isPresentingWorldClockPicker) << c.how;
+        EXPECT_EQ(clockNames(*preferences), c.clocksAfter) << c.how;
+    }
 }
 
 }  // namespace
