@@ -20,10 +20,13 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The keys of the [Desktop Entry] group that decide whether the entry is ours and active.
+// The keys of the [Desktop Entry] group that decide whether the entry is ours and active. A
+// desktop switches an entry off without deleting it: the standard way marks it Hidden, GNOME's
+// startup settings set its own key to false.
 struct EntryKeys {
     std::optional<std::string> exec;
     bool hidden = false;
+    bool switchedOff = false;
 };
 
 EntryKeys readEntryKeys(std::string_view contents) {
@@ -45,6 +48,7 @@ EntryKeys readEntryKeys(std::string_view contents) {
         auto value = trimmed(line.substr(equals + 1));
         if (key == "Exec") keys.exec = std::string(value);
         if (key == "Hidden") keys.hidden = value == "true";
+        if (key == "X-GNOME-Autostart-enabled") keys.switchedOff = value == "false";
     }
     return keys;
 }
@@ -145,7 +149,9 @@ LoginItemStatus XdgAutostartLaunchAtLoginManager::status() const {
     const auto* contents = std::get_if<std::optional<std::string>>(&read);
     if (contents && *contents) {
         auto keys = readEntryKeys(**contents);
-        if (!keys.hidden && keys.exec && programOfExecValue(*keys.exec)) return LoginItemStatus::enabled;
+        if (!keys.hidden && !keys.switchedOff && keys.exec && programOfExecValue(*keys.exec)) {
+            return LoginItemStatus::enabled;
+        }
     }
     if (!executablePath_()) return LoginItemStatus::notFound;
     return LoginItemStatus::notRegistered;

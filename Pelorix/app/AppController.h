@@ -146,7 +146,8 @@ public:
     ProductTelemetry& productTelemetry() { return *productTelemetry_; }
     EventProvider& eventProvider() { return *eventProvider_; }
     EventRevealing& eventRevealer() { return *eventRevealer_; }
-    SoftwareUpdating& softwareUpdater() { return *softwareUpdater_; }
+    // None in a build without an update feed.
+    SoftwareUpdating* softwareUpdater() { return softwareUpdater_.get(); }
 
 private:
     // A closure's handle on this controller: once the controller is gone it does nothing and

@@ -89,7 +89,7 @@ void FeedUpdaterController::checkForUpdates() {
 std::unique_ptr<SoftwareUpdating> makeSoftwareUpdater(const std::optional<std::string>& feedURL,
                                                       SoftwareVersion current, UpdateChannel channel,
                                                       FeedUpdaterController::Dependencies dependencies) {
-    if (!feedURL || feedURL->empty()) return makeUnavailableSoftwareUpdater();
+    if (!feedURL || feedURL->empty()) return nullptr;
     auto delegate = std::make_shared<ChannelDelegate>(channel);
     auto controller =
         std::make_unique<FeedUpdaterController>(*feedURL, std::move(current), delegate, std::move(dependencies));

@@ -67,7 +67,8 @@ private:
 };
 
 // The updater the application runs: the feed updater behind the adapter when the build names
-// a feed, otherwise the unavailable one.
+// a feed. A build without one has no updater at all (none is returned), so nothing offers a
+// check that could never run.
 std::unique_ptr<SoftwareUpdating> makeSoftwareUpdater(const std::optional<std::string>& feedURL,
                                                       SoftwareVersion current, UpdateChannel channel,
                                                       FeedUpdaterController::Dependencies dependencies);

@@ -6,7 +6,7 @@
 #include "Pelorix/cpu-gpu/GPUUtilizationIndicator.h"
 #include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
 #include "Pelorix/cpu-gpu/views/GPUPopoverView.h"
-#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
+#include "Pelorix/cpu-gpu/views/MenuBarSettingsPageView.h"
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
 
 namespace pelorix {

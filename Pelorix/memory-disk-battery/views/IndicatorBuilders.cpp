@@ -8,7 +8,7 @@
 #include "Pelorix/memory-disk-battery/views/DiskPopoverView.h"
 #include "Pelorix/memory-disk-battery/views/MemoryPopoverView.h"
 #include "Pelorix/memory-disk-battery/MonitorSettingsPage.h"
-#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
+#include "Pelorix/cpu-gpu/views/MenuBarSettingsPageView.h"
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
 
 namespace pelorix {

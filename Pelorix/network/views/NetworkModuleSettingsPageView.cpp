@@ -3,33 +3,28 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
-#include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/network/NetworkMenuBarPresentation.h"
 #include "Pelorix/network/NetworkModuleSettingsPage.h"
+#include "Pelorix/settings/views/SettingsSection.h"
 
 namespace pelorix::views {
 
 namespace {
 
-QFormLayout* section(const char* title, QVBoxLayout* page, QWidget* parent) {
-    auto* box = new QGroupBox(title, parent);
-    page->addWidget(box);
-    return new QFormLayout(box);
-}
-
-void addFooter(QFormLayout* form, const std::string& text) {
-    auto* footer = new QLabel(QString::fromStdString(text));
-    footer->setWordWrap(true);
-    footer->setFont(captionFont(footer->font()));
-    footer->setForegroundRole(QPalette::PlaceholderText);
-    form->addRow(footer);
+// A section of the page whose rows sit in a form, with its footer under the section's box.
+QFormLayout* section(const char* title, const std::string& footer, QVBoxLayout* page, QWidget* parent) {
+    const auto built = makeSettingsSection(QString::fromUtf8(title), parent);
+    page->addWidget(built.widget);
+    built.footer->addWidget(makeSettingsFooter(QString::fromStdString(footer), built.widget));
+    auto* form = new QFormLayout;
+    built.rows->addLayout(form);
+    return form;
 }
 
 }  // namespace
@@ -40,8 +35,9 @@ NetworkModuleSettingsPageView::NetworkModuleSettingsPageView(AppPreferences& pre
       // No software updater: this page changes no update setting.
       featureActions_(std::make_unique<FeatureSettingActions>(preferences, nullptr, telemetry)) {
     auto* page = new QVBoxLayout(this);
+    page->setSpacing(18);
 
-    auto* menuBar = section("Menu Bar", page, this);
+    auto* menuBar = section("Menu Bar", NetworkModuleSettingsPage::menuBarFooter(), page, this);
     placementRow_ = new ModulePlacementRow(ModuleIdentity::network, layoutActions_);
     placementRow_->setAccessibleName("Show Network Speed");
     menuBar->addRow(placementRow_);
@@ -51,23 +47,20 @@ NetworkModuleSettingsPageView::NetworkModuleSettingsPageView(AppPreferences& pre
         presentation_->addItem(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
     }
     menuBar->addRow("Presentation", presentation_);
-    addFooter(menuBar, NetworkModuleSettingsPage::menuBarFooter());
 
-    auto* history = section("Recent Throughput History", page, this);
+    auto* history = section("Recent Throughput History", NetworkModuleSettingsPage::historyFooter(), page, this);
     window_ = new QComboBox;
     for (const char* label : {"1 minute", "5 minutes", "15 minutes"}) window_->addItem(label);
     history->addRow("Window", window_);
-    addFooter(history, NetworkModuleSettingsPage::historyFooter());
 
-    auto* wifi = section("Wi-Fi Details", page, this);
+    auto* wifi = section("Wi-Fi Details", NetworkModuleSettingsPage::wifiFooter(), page, this);
     wifi_ = new QCheckBox("Network name, signal strength, and band");
     wifi->addRow(wifi_);
-    addFooter(wifi, NetworkModuleSettingsPage::wifiFooter());
 
-    auto* publicStatus = section("Public Network Status", page, this);
+    auto* publicStatus =
+        section("Public Network Status", NetworkModuleSettingsPage::publicStatusFooter(echoServiceAddress), page, this);
     publicStatus_ = new QCheckBox("Public IP and connectivity");
     publicStatus->addRow(publicStatus_);
-    addFooter(publicStatus, NetworkModuleSettingsPage::publicStatusFooter(echoServiceAddress));
     page->addStretch(1);
 
     connect(presentation_, qOverload<int>(&QComboBox::activated), this, [this](int index) {

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QLocale>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -14,8 +13,8 @@
 #include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/fan-control/views/CustomCoolingSheetView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
-#include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/sensors/SensorsSettingsPicker.h"
+#include "Pelorix/settings/views/SettingsSection.h"
 
 namespace pelorix::views {
 
@@ -25,6 +24,26 @@ namespace {
 constexpr int tagRole = Qt::UserRole;
 constexpr int hasTagRole = Qt::UserRole + 1;
 
+// The window of the Custom cooling sheet. Escape and the window's close button dismiss it only
+// while the sheet allows that: never while Custom is being applied.
+class CustomCoolingDialog final : public QDialog {
+public:
+    CustomCoolingDialog(FanControlViewModel& fanControl, QWidget* parent) : QDialog(parent) {
+        setWindowTitle(QStringLiteral("Custom Cooling"));
+        setAccessibleName(QStringLiteral("Custom Cooling"));
+        auto* layout = new QVBoxLayout(this);
+        sheet_ = new CustomCoolingSheetView(fanControl, QLocale().name().toStdString(), this);
+        layout->addWidget(sheet_);
+    }
+
+    void reject() override {
+        if (sheet_->allowsInteractiveDismissal()) QDialog::reject();
+    }
+
+private:
+    CustomCoolingSheetView* sheet_;
+};
+
 }  // namespace
 
 SensorsSettingsPageView::SensorsSettingsPageView(AppPreferences& preferences, SensorsViewModeling& viewModel,
@@ -32,21 +51,19 @@ SensorsSettingsPageView::SensorsSettingsPageView(AppPreferences& preferences, Se
                                                  std::shared_ptr<FeatureSettingActions> actions, QWidget* parent)
     : QWidget(parent), preferences_(preferences), viewModel_(viewModel), actions_(std::move(actions)) {
     auto* column = new QVBoxLayout(this);
-    auto* section = new QGroupBox(QStringLiteral("Menu Bar"), this);
-    auto* form = new QFormLayout(section);
-    placementRow_ = new ModulePlacementRow(ModuleIdentity::sensors, layout, section);
+    const auto section = makeSettingsSection(QStringLiteral("Menu Bar"), this);
+    auto* form = new QFormLayout;
+    section.rows->addLayout(form);
+    placementRow_ = new ModulePlacementRow(ModuleIdentity::sensors, layout, section.widget);
     placementRow_->setAccessibleName(QStringLiteral("Show Sensors"));
     form->addRow(placementRow_);
-    picker_ = new QComboBox(section);
+    picker_ = new QComboBox(section.widget);
     picker_->setAccessibleName(QStringLiteral("Menu Bar Sensor"));
     form->addRow(QStringLiteral("Menu Bar Sensor"), picker_);
-    auto* footer = new QLabel(QStringLiteral("Choosing a sensor does not change cooling. Hiding Sensors stops Fan Control."),
-                              section);
-    footer->setWordWrap(true);
-    footer->setFont(captionFont(footer->font()));
-    footer->setForegroundRole(QPalette::PlaceholderText);
-    form->addRow(footer);
-    column->addWidget(section);
+    section.footer->addWidget(makeSettingsFooter(
+        QStringLiteral("Choosing a sensor does not change cooling. Hiding Sensors stops Fan Control."),
+        section.widget));
+    column->addWidget(section.widget);
     column->addStretch(1);
 
     connect(picker_, qOverload<int>(&QComboBox::activated), this, &SensorsSettingsPageView::choose);
@@ -74,12 +91,20 @@ void SensorsSettingsPageView::refresh() {
     std::optional<std::string> group;
     for (const auto& item : items) {
         if (item.group && item.group != group) {
-            // A disabled heading stands for the category's section of the menu.
+            // A category's section of the menu: a line, then its title as a heading that cannot
+            // be chosen. The sensors under it keep their plain names, which the closed box shows.
+            picker_->insertSeparator(picker_->count());
             picker_->addItem(QString::fromStdString(*item.group));
-            if (model) model->item(picker_->count() - 1)->setEnabled(false);
+            if (model) {
+                QStandardItem* heading = model->item(picker_->count() - 1);
+                heading->setEnabled(false);
+                QFont bold = picker_->font();
+                bold.setBold(true);
+                heading->setFont(bold);
+            }
         }
         group = item.group;
-        picker_->addItem(QString::fromStdString(item.group ? "    " + item.text : item.text));
+        picker_->addItem(QString::fromStdString(item.text));
         const int index = picker_->count() - 1;
         picker_->setItemData(index, QString::fromStdString(item.tag.value_or("")), tagRole);
         picker_->setItemData(index, item.tag.has_value(), hasTagRole);
@@ -97,16 +122,13 @@ void SensorsSettingsPageView::choose(int index) {
     scheduleRefresh();
 }
 
-// The sheet follows the view model's editing flag; a sheet the user closes cancels the edit.
+// The sheet follows the view model's editing flag; a sheet the user closes (when it lets them)
+// cancels the edit.
 void SensorsSettingsPageView::presentCustomCoolingSheet() {
     FanControlViewModel* fanControl = viewModel_.fanControl();
     const bool editing = fanControl && fanControl->isEditingCustomCooling();
     if (editing && !customSheet_) {
-        customSheet_ = new QDialog(this);
-        customSheet_->setWindowTitle(QStringLiteral("Custom Cooling"));
-        customSheet_->setAccessibleName(QStringLiteral("Custom Cooling"));
-        auto* layout = new QVBoxLayout(customSheet_);
-        layout->addWidget(new CustomCoolingSheetView(*fanControl, QLocale().name().toStdString(), customSheet_));
+        customSheet_ = new CustomCoolingDialog(*fanControl, this);
         connect(customSheet_, &QDialog::finished, this, [this, fanControl] {
             customSheet_->deleteLater();
             customSheet_ = nullptr;
@@ -116,7 +138,8 @@ void SensorsSettingsPageView::presentCustomCoolingSheet() {
     } else if (!editing && customSheet_) {
         QDialog* sheet = std::exchange(customSheet_, nullptr);
         sheet->disconnect(this);
-        sheet->close();
+        // The view model ended the edit: closed as done, past the refusal meant for the user.
+        sheet->done(QDialog::Accepted);
         sheet->deleteLater();
     }
 }

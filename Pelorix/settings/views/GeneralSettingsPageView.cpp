@@ -15,7 +15,7 @@
 #include "Pelorix/modules/AmbrelPlacementSummary.h"
 #include "Pelorix/settings/GeneralSettingsTexts.h"
 #include "Pelorix/settings/views/SettingsAppearance.h"
-#include "Pelorix/settings/views/SettingsSectionHeader.h"
+#include "Pelorix/settings/views/SettingsSection.h"
 #include "Pelorix/settings/SettingsBuildSettings.h"
 #include "platform/views/DerivedPaletteColor.h"
 
@@ -40,32 +40,6 @@ QCheckBox* unlabelledSwitch(const QString& accessibleName, QWidget* parent) {
     auto* toggle = new QCheckBox(parent);
     toggle->setAccessibleName(accessibleName);
     return toggle;
-}
-
-// A titled section: the header, the grouped rows in a rounded box, an optional footer.
-struct Section {
-    QWidget* widget;
-    QVBoxLayout* rows;
-    QVBoxLayout* footer;
-};
-
-Section makeSection(const QString& title, QWidget* parent) {
-    auto* widget = new QWidget(parent);
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(new SettingsSectionHeader(title, widget));
-    auto* group = new QFrame(widget);
-    group->setObjectName(QStringLiteral("SettingsGroup"));
-    group->setFrameShape(QFrame::StyledPanel);
-    auto* rows = new QVBoxLayout(group);
-    rows->setContentsMargins(12, 8, 12, 8);
-    rows->setSpacing(8);
-    column->addWidget(group);
-    auto* footer = new QVBoxLayout;
-    footer->setContentsMargins(4, 0, 4, 0);
-    column->addLayout(footer);
-    return {widget, rows, footer};
 }
 
 }  // namespace
@@ -109,7 +83,7 @@ GeneralSettingsPageView::GeneralSettingsPageView(AppPreferences& appPreferences,
 }
 
 QWidget* GeneralSettingsPageView::makeStartupSection() {
-    auto section = makeSection(qstring(Texts::startupSection), this);
+    auto section = makeSettingsSection(qstring(Texts::startupSection), this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(qstring(Texts::launchAtLogin), section.widget));
     row->addStretch(1);
@@ -126,7 +100,7 @@ QWidget* GeneralSettingsPageView::makeStartupSection() {
 }
 
 QWidget* GeneralSettingsPageView::makeAmbrelSection() {
-    auto section = makeSection(qstring(Texts::ambrelSection), this);
+    auto section = makeSettingsSection(qstring(Texts::ambrelSection), this);
     section.rows->setSpacing(12);
     section.rows->setContentsMargins(12, 10, 12, 10);
     ambrelSummary_ = new QLabel(section.widget);
@@ -147,7 +121,7 @@ QWidget* GeneralSettingsPageView::makeAmbrelSection() {
 }
 
 QWidget* GeneralSettingsPageView::makeUpdatesSection() {
-    auto section = makeSection(qstring(Texts::updatesSection), this);
+    auto section = makeSettingsSection(qstring(Texts::updatesSection), this);
     auto* checkRow = new QHBoxLayout;
     checkRow->addWidget(new QLabel(qstring(Texts::checkForUpdates), section.widget));
     checkRow->addStretch(1);
@@ -175,7 +149,7 @@ QWidget* GeneralSettingsPageView::makeUpdatesSection() {
 }
 
 QWidget* GeneralSettingsPageView::makePrivacySection() {
-    auto section = makeSection(qstring(Texts::privacySection), this);
+    auto section = makeSettingsSection(qstring(Texts::privacySection), this);
     privacySection_ = section.widget;
     const std::string serviceName = settingsBuild::crashReportingServiceName;
     if (usageAnalytics_.isAvailable()) {

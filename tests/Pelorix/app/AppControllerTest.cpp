@@ -273,9 +273,9 @@ TEST_F(AppControllerTest, SettingsPagesCarryTheModulesAvailability) {
     EXPECT_FALSE(controller->settingsWindowController().moduleSettingsPages()[1].availability->isEnabled());
 }
 
-TEST_F(AppControllerTest, WithoutAFeedTheSoftwareUpdaterIsUnavailable) {
+TEST_F(AppControllerTest, WithoutAFeedThereIsNoSoftwareUpdater) {
     auto controller = makeController({});
-    EXPECT_FALSE(controller->softwareUpdater().canCheckForUpdates());
+    EXPECT_EQ(controller->softwareUpdater(), nullptr);
 }
 
 TEST(AppControllerCPUPopover, IsFixedWidthAndClampedInHeight) {

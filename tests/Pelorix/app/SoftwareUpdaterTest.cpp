@@ -107,14 +107,10 @@ protected:
 
 const char* const kFeed = R"({"items": [{"version": "1.3", "build": "60"}, {"version": "1.4", "channel": "beta"}]})";
 
-TEST_F(FeedUpdaterTest, WithoutAFeedUpdatesAreUnavailable) {
-    auto updater = makeUpdater(std::nullopt, platform::HttpResponse{200, kFeed});
-    EXPECT_FALSE(updater->canCheckForUpdates());
-    updater->checkForUpdates();
-    finishCheck();
+TEST_F(FeedUpdaterTest, WithoutAFeedThereIsNoUpdater) {
+    EXPECT_EQ(makeUpdater(std::nullopt, platform::HttpResponse{200, kFeed}), nullptr);
+    EXPECT_EQ(makeUpdater(std::string(), platform::HttpResponse{200, kFeed}), nullptr);
     EXPECT_TRUE(http->lastURL.empty());
-    EXPECT_TRUE(driver->outcomes.empty());
-    EXPECT_FALSE(makeUpdater(std::string(), platform::HttpResponse{200, kFeed})->canCheckForUpdates());
 }
 
 TEST_F(FeedUpdaterTest, ReportsTheNewerVersionOfTheChannelSetAtAnswerTime) {

@@ -32,12 +32,19 @@ public:
     bool controlRequested = false;
     bool holdReleaseAll = false;
     std::vector<std::shared_ptr<platform::ReplySender<void>>> heldReleases;
+    // Holds wait for the test's answer through heldHolds, as a slow helper's would.
+    bool holdWaits = false;
+    std::vector<std::shared_ptr<platform::ReplySender<void>>> heldHolds;
     std::function<void()> connectionLost;
 
     platform::Task<void> hold(std::int64_t fanID, std::int64_t rpm) override {
         calls.push_back("hold " + std::to_string(fanID) + " " + std::to_string(rpm));
+        if (holdWaits) {
+            auto [sender, reply] = platform::makeReply<void>();
+            heldHolds.push_back(std::make_shared<platform::ReplySender<void>>(std::move(sender)));
+            co_await reply.receive();
+        }
         if (holdFailure) throw FanControlError(*holdFailure);
-        co_return;
     }
     platform::Task<std::int64_t> beginCurve(std::int64_t fanID) override {
         calls.push_back("begin " + std::to_string(fanID));

@@ -19,7 +19,7 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include "Pelorix/cpu-gpu/CPUHeroPresentation.h"
 #include "Pelorix/cpu-gpu/GPUPresentation.h"
 #include "Pelorix/cpu-gpu/BarGraphSettingsPage.h"
-#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
+#include "Pelorix/cpu-gpu/views/MenuBarSettingsPageView.h"
 #include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
 #include "Pelorix/cpu-gpu/views/CPUPopoverView.h"
 #include "Pelorix/cpu-gpu/views/GPUPopoverView.h"

@@ -18,9 +18,10 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include "Pelorix/memory-disk-battery/views/MemoryBreakdownBar.h"
 #include "Pelorix/memory-disk-battery/views/MemoryPopoverView.h"
 #include "Pelorix/memory-disk-battery/MonitorSettingsPage.h"
-#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
+#include "Pelorix/cpu-gpu/views/MenuBarSettingsPageView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
+#include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 
@@ -136,6 +137,7 @@ TEST(MonitorSettingsPageView, MemoryPickerFollowsThePlacementAndWritesTheChoice)
     EXPECT_EQ(page->presentationPicker()->count(), 3);
     EXPECT_EQ(page->presentationPicker()->itemText(2), "Bar and Graph");
     EXPECT_EQ(page->placementRow()->accessibleName(), "Show Memory Usage");
+    EXPECT_EQ(pelorix::testing::settingsSectionTitles(*page), (QStringList{"Menu Bar"}));
     struct Case {
         ModulePlacement placement;
         bool enabled;
@@ -170,6 +172,7 @@ TEST(MonitorSettingsPageView, DiskPickerAndTheBatteryPageWithoutOne) {
     const auto battery = fixture.page(MonitorSettingsPage::battery());
     EXPECT_EQ(battery->presentationPicker(), nullptr);
     EXPECT_EQ(battery->placementRow()->accessibleName(), "Show Battery");
+    EXPECT_EQ(pelorix::testing::settingsSectionTitles(*battery), (QStringList{"Menu Bar"}));
 }
 
 TEST(MonitorSettingsPage, FootersAsWritten) {

@@ -27,6 +27,7 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include "Pelorix/network/views/NetworkPopoverView.h"
 #include "Pelorix/network/views/NetworkSectionViews.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
+#include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 
@@ -188,6 +189,8 @@ TEST(NetworkModuleSettingsPageView, ControlsFollowThePlacementAndWriteThroughThe
     auto& preferences = fixture.preferences();
     pelorix::testing::RecordingProductTelemetry telemetry;
     NetworkModuleSettingsPageView page(preferences, telemetry, "https://echo.example.test/ip");
+    EXPECT_EQ(pelorix::testing::settingsSectionTitles(page),
+              (QStringList{"Menu Bar", "Recent Throughput History", "Wi-Fi Details", "Public Network Status"}));
 
     preferences.setPlacement(ModulePlacement::inAmbrel, ModuleIdentity::network);
     QApplication::processEvents();

@@ -6,8 +6,12 @@
 
 #include <QPainter>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +22,13 @@
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/FeatureSettingActions.h"
+#include "Pelorix/fan-control/views/CustomCoolingSheetView.h"
 #include "Pelorix/sensors/SensorNumberText.h"
 #include "Pelorix/sensors/views/SensorHistoryChartView.h"
 #include "Pelorix/sensors/views/SensorsPopoverView.h"
 #include "Pelorix/sensors/views/SensorsSettingsPageView.h"
 #include "Pelorix/sensors/views/TemperatureTrendStageView.h"
+#include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 
@@ -453,17 +459,33 @@ TEST(SensorsSettingsPage, PickerItemsAndChoice) {
     model.publish(SensorsState::known(machine()));
     auto actions = std::make_shared<FeatureSettingActions>(*preferences, nullptr, telemetry);
     views::SensorsSettingsPageView page(*preferences, model, ModuleLayoutActions(*preferences, telemetry), actions);
+    page.show();
     settle();
+    EXPECT_EQ(testing::settingsSectionTitles(page), (QStringList{"Menu Bar"}));
     QStringList items;
-    for (int i = 0; i < page.picker()->count(); ++i) items << page.picker()->itemText(i).trimmed();
+    QStringList headings;
+    for (int i = 0; i < page.picker()->count(); ++i) {
+        const QString text = page.picker()->itemText(i);
+        if (text.isEmpty()) continue;  // the line above a category's section
+        items << text;
+        if (!(page.picker()->model()->index(i, 0).flags() & Qt::ItemIsEnabled)) headings << text;
+    }
     EXPECT_EQ(items, (QStringList{"Hottest Temperature", "CPU Temperature", "GPU Temperature", "CPU", "CPU Die",
-                                  "x86_pkg_temp", "System", "SYSTIN"}));
+                                  "x86_pkg_temp", "System", "SYSTIN"}))
+        << "names as they are, with no indent of spaces";
+    EXPECT_EQ(headings, (QStringList{"CPU", "System"}));
     EXPECT_EQ(page.picker()->currentIndex(), 0);
 
-    page.picker()->setCurrentIndex(4);
-    emit page.picker()->activated(4);
+    // Picked from the open list with the mouse; the closed box then shows the name alone.
+    page.picker()->showPopup();
+    settle();
+    QAbstractItemView* list = page.picker()->view();
+    const QModelIndex die = page.picker()->model()->index(page.picker()->findText("CPU Die"), 0);
+    const QPoint onDie = list->visualRect(die).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onDie);
     settle();
     EXPECT_EQ(preferences->selectedTemperatureSensorID.value(), "hwmon:coretemp@platform/coretemp.0:temp1");
+    EXPECT_EQ(page.picker()->currentText(), "CPU Die");
 
     preferences->selectedTemperatureSensorID.set(std::string("gone"));
     settle();
@@ -472,6 +494,62 @@ TEST(SensorsSettingsPage, PickerItemsAndChoice) {
     preferences->setPlacement(ModulePlacement::hidden, ModuleIdentity::sensors);
     settle();
     EXPECT_FALSE(page.picker()->isEnabled());
+}
+
+// Escape and the window's close button leave the sheet alone while Custom is being applied; the
+// end of the apply closes it, and once nothing applies Escape cancels the edit.
+TEST(SensorsSettingsPage, TheCustomCoolingSheetStaysWhileCustomApplies) {
+    testing::RecordingProductTelemetry telemetry;
+    testing::EngineHarness engine;
+    engine.makeReady();
+    SensorsViewModel& model = *engine.model;
+    AppPreferences& preferences = *engine.preferences;
+    auto actions = std::make_shared<FeatureSettingActions>(preferences, nullptr, telemetry);
+    views::SensorsSettingsPageView page(preferences, model, ModuleLayoutActions(preferences, telemetry), actions);
+    page.show();
+    engine.run(model.chooseCustomCooling(false));
+    settle();
+    QPointer<QDialog> sheet = page.customCoolingSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->isVisible());
+    auto* editor = sheet->findChild<views::CustomCoolingSheetView*>();
+    ASSERT_NE(editor, nullptr);
+
+    engine.helper->holdWaits = true;
+    QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+    engine.queue.runUntilIdle();
+    settle();
+    ASSERT_TRUE(editor->presentation().isApplyingCustom);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTest::keyClick(editor->controlPicker(), Qt::Key_Escape);
+    sheet->close();
+    engine.queue.runUntilIdle();
+    settle();
+    ASSERT_TRUE(sheet) << "still there";
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(page.customCoolingSheet(), sheet.data());
+    EXPECT_TRUE(model.isEditingCustomCooling());
+
+    while (!engine.helper->heldHolds.empty()) {
+        auto held = engine.helper->heldHolds;
+        engine.helper->heldHolds.clear();
+        for (auto& answer : held) answer->send();
+        engine.queue.runUntilIdle();
+    }
+    settle();
+    EXPECT_EQ(model.activeCoolingPreset(), CoolingPreset::custom);
+    EXPECT_EQ(page.customCoolingSheet(), nullptr) << "closed by the end of the apply";
+
+    engine.helper->holdWaits = false;
+    engine.run(model.chooseCustomCooling(false));
+    settle();
+    sheet = page.customCoolingSheet();
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    engine.queue.runUntilIdle();
+    settle();
+    EXPECT_FALSE(model.isEditingCustomCooling()) << "Escape cancels the edit";
+    EXPECT_EQ(page.customCoolingSheet(), nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QWidget>
+
+#include "Pelorix/settings/views/SettingsSectionHeader.h"
 
 namespace pelorix::testing {
 
@@ -26,6 +30,18 @@ inline void clickCentreOf(QWidget& target) {
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(under, &release);
     settle();
+}
+
+// The titles of a settings page's sections, in order, as far as they are drawn the way the
+// General and Date pages draw theirs. A title drawn any other way (a group box's frame) is not
+// among them.
+inline QStringList settingsSectionTitles(const QWidget& page) {
+    QStringList titles;
+    for (const QObject* child : page.findChildren<QObject*>()) {
+        if (auto* header = qobject_cast<const views::SettingsSectionHeader*>(child)) titles << header->text();
+        if (auto* box = qobject_cast<const QGroupBox*>(child)) titles << QStringLiteral("(group box) ") + box->title();
+    }
+    return titles;
 }
 
 }  // namespace pelorix::testing

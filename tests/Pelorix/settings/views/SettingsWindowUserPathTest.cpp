@@ -12,9 +12,11 @@
 #include <QCheckBox>
 #include "Pelorix/app/AppController.h"
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
+#include "Pelorix/cpu-gpu/views/MenuBarSettingsPageView.h"
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/date/MenuBarDateController.h"
+#include "Pelorix/app/LaunchAtLoginManager.h"
+#include "Pelorix/settings/views/GeneralSettingsPageView.h"
 #include "Pelorix/settings/views/SettingsDetailPage.h"
 #include "Pelorix/settings/views/SettingsSidebarRow.h"
 #include "Pelorix/settings/views/SettingsWindow.h"
@@ -22,9 +24,11 @@
 #include "platform/ManualMainQueue.h"
 #include "platform/SleepNotifier.h"
 #include "platform/WorkerThreads.h"
+#include "platform/XdgAutostartLaunchAtLoginManager.h"
 #include "tests/Pelorix/app/AppTestSupport.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
+#include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix::views {
 namespace {
@@ -99,6 +103,7 @@ TEST_F(SettingsWindowUserPath, ChoosingCPUShowsItsPresentationPicker) {
     ASSERT_NE(cpuPage, nullptr) << "the module's own page, not a stand-in";
     EXPECT_TRUE(cpuPage->presentationPicker()->isVisibleTo(window));
     EXPECT_EQ(cpuPage->presentationPicker()->count(), 3);
+    EXPECT_EQ(testing::settingsSectionTitles(*cpuPage), (QStringList{"Menu Bar"}));
     EXPECT_EQ(testing::recordedSignals(*telemetry), std::vector<ProductUsageSignal>{ProductUsageSignal::settingsPageViewed(
                                       SettingsPageUsage::cpu, SettingsPageEntryPoint::sidebar)});
 
@@ -129,6 +134,68 @@ TEST_F(SettingsWindowUserPath, SwitchingAModuleOffHidesItsStatusItemAtOnce) {
     EXPECT_FALSE(cpuRow->visibilityToggle()->isChecked());
     EXPECT_EQ(cpuRow->row()->toolTip(), QStringLiteral("Hidden"));
     controller->stop();
+}
+
+// The same program with launch at login kept as a real autostart entry, and no update feed.
+class GeneralPageOverAnAutostartFolder : public SettingsWindowUserPath {
+protected:
+    GeneralPageOverAnAutostartFolder() {
+        preferences = std::make_shared<AppPreferences>(
+            makeInMemoryAppPreferencesStore(),
+            std::make_shared<LoginItemLaunchAtLoginManager>(
+                std::make_shared<platform::XdgAutostartLaunchAtLoginManager>(
+                    autostart, [] { return std::optional<std::filesystem::path>("/usr/bin/pelorix"); })));
+    }
+
+    GeneralSettingsPageView* openGeneralPage() {
+        SettingsWindow* window = openSettingsFromTheStatusMenu();
+        return window ? window->sidebarView()->shownPage()->findChild<GeneralSettingsPageView*>() : nullptr;
+    }
+
+    testing::TemporaryDirectory folder;
+    std::filesystem::path autostart = folder / "autostart";
+    std::filesystem::path entry = autostart / "me.velkarin.Quarvel.desktop";
+};
+
+// The desktop's startup settings switch an entry off by marking it rather than deleting it.
+TEST_F(GeneralPageOverAnAutostartFolder, AnEntryTheDesktopSwitchedOffReadsAsOffAndCanBeSwitchedOnAgain) {
+    struct Case {
+        const char* what;
+        const char* mark;
+        bool on;
+    };
+    const Case cases[] = {
+        {"left alone", "", true},
+        {"hidden", "Hidden=true\n", false},
+        {"switched off in GNOME's startup settings", "X-GNOME-Autostart-enabled=false\n", false},
+    };
+    for (const auto& c : cases) {
+        testing::writeText(entry, std::string("[Desktop Entry]\nType=Application\nExec=/usr/bin/pelorix\n") + c.mark);
+        GeneralSettingsPageView* page = openGeneralPage();
+        ASSERT_NE(page, nullptr) << c.what;
+        EXPECT_EQ(page->launchAtLoginSwitch()->isChecked(), c.on) << c.what;
+        page->window()->close();
+        testing::settle();
+    }
+
+    GeneralSettingsPageView* page = openGeneralPage();
+    ASSERT_NE(page, nullptr);
+    testing::clickCentreOf(*page->launchAtLoginSwitch());
+    EXPECT_TRUE(page->launchAtLoginSwitch()->isChecked());
+    EXPECT_EQ(testing::readText(entry).find("X-GNOME-Autostart-enabled=false"), std::string::npos)
+        << "switching on writes an entry of its own";
+}
+
+TEST_F(GeneralPageOverAnAutostartFolder, WithoutAnUpdateFeedThereIsNoUpdatesSection) {
+    GeneralSettingsPageView* page = openGeneralPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->checkNowButton(), nullptr);
+    EXPECT_EQ(page->betaSwitch(), nullptr);
+    EXPECT_EQ(page->updatesFooter(), nullptr);
+    for (auto* label : page->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("update"), Qt::CaseInsensitive))
+            << label->text().toStdString();
+    }
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
-#include "Pelorix/modules/views/MenuBarSettingsPageView.h"
+#include "Pelorix/cpu-gpu/views/MenuBarSettingsPageView.h"
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
-#include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "Pelorix/settings/views/SettingsSection.h"
 
 namespace pelorix::views {
 
@@ -17,25 +16,22 @@ MenuBarSettingsPageView::MenuBarSettingsPageView(MenuBarSettingsPage page, AppPr
                                                  ModuleLayoutActions actions, QWidget* parent)
     : QWidget(parent), page_(std::move(page)), preferences_(preferences), actions_(actions) {
     auto* layout = new QVBoxLayout(this);
-    auto* section = new QGroupBox("Menu Bar", this);
-    auto* form = new QFormLayout(section);
+    const auto section = makeSettingsSection(QStringLiteral("Menu Bar"), this);
+    auto* form = new QFormLayout;
+    section.rows->addLayout(form);
     // The row carries the page's show label as its accessible name, so assistive tools still
     // announce what it controls.
-    placementRow_ = new ModulePlacementRow(page_.module, actions_, section);
+    placementRow_ = new ModulePlacementRow(page_.module, actions_, section.widget);
     placementRow_->setAccessibleName(QString::fromStdString(page_.showToggleLabel));
     form->addRow(placementRow_);
     if (page_.hasPresentationPicker()) {
-        picker_ = new QComboBox(section);
+        picker_ = new QComboBox(section.widget);
         for (const auto& option : page_.presentationOptions) picker_->addItem(QString::fromStdString(option));
         form->addRow("Presentation", picker_);
         connect(picker_, qOverload<int>(&QComboBox::activated), this, &MenuBarSettingsPageView::choose);
     }
-    auto* footer = new QLabel(QString::fromStdString(page_.footer), section);
-    footer->setWordWrap(true);
-    footer->setFont(captionFont(footer->font()));
-    footer->setForegroundRole(QPalette::PlaceholderText);
-    form->addRow(footer);
-    layout->addWidget(section);
+    section.footer->addWidget(makeSettingsFooter(QString::fromStdString(page_.footer), section.widget));
+    layout->addWidget(section.widget);
     layout->addStretch(1);
 
     // The published properties tell subscribers before they store the new value, so the page

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace pelorix::views {
+
+// A titled section of a settings page, as every page draws it: the section header, the section's
+// rows grouped in a framed box, and a place for a footer under the box.
+struct SettingsSection {
+    QWidget* widget;
+    QVBoxLayout* rows;
+    QVBoxLayout* footer;
+};
+
+SettingsSection makeSettingsSection(const QString& title, QWidget* parent);
+
+// A footer paragraph: caption size, secondary text colour, wrapped.
+QLabel* makeSettingsFooter(const QString& text, QWidget* parent);
+
+}  // namespace pelorix::views
