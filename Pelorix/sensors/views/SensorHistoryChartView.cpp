@@ -30,6 +30,12 @@ SensorHistoryChartView::SensorHistoryChartView(SensorHistoryChart chart, QWidget
     setAccessibleName(QString::fromStdString(chart_.accessibilitySummary()));
 }
 
+void SensorHistoryChartView::setChart(SensorHistoryChart chart) {
+    chart_ = std::move(chart);
+    setAccessibleName(QString::fromStdString(chart_.accessibilitySummary()));
+    update();
+}
+
 QRectF SensorHistoryChartView::plotRect() const { return QRectF(0, headerHeight + spacing, width(), plotHeight); }
 
 void SensorHistoryChartView::paintEvent(QPaintEvent*) {

@@ -16,6 +16,8 @@ public:
     explicit SensorHistoryChartView(SensorHistoryChart chart, QWidget* parent = nullptr);
 
     const SensorHistoryChart& chart() const { return chart_; }
+    // The readings after a new sample, drawn in place.
+    void setChart(SensorHistoryChart chart);
     QRectF plotRect() const;
 
 protected:

@@ -82,6 +82,11 @@ QColor inkColor(const QPalette& palette) {
     return resolvedColor(ModulePalette::moduleInk(), isDarkAppearance(palette));
 }
 
+const Fan* findObservedFan(const std::vector<Fan>& fans, std::string_view id) {
+    const auto found = std::find_if(fans.begin(), fans.end(), [&](const Fan& fan) { return fan.id == id; });
+    return found == fans.end() ? nullptr : &*found;
+}
+
 }  // namespace
 
 SensorsPopoverView::SensorsPopoverView(SensorsViewModeling& viewModel, std::function<void()> dismiss,
@@ -180,12 +185,32 @@ void SensorsPopoverView::refresh() {
     static_cast<QHBoxLayout*>(headerTitle_->parentWidget()->layout())->setStretchFactor(headerTitle_, pageID ? 0 : 1);
     divider_->parentWidget()->setVisible(pageID.has_value());
 
+    std::string structure = pageStructure();
+    if (samePage && structure == builtStructure_) {
+        for (const auto& update : figureUpdates_) update();
+        return;
+    }
+    builtStructure_ = std::move(structure);
+    rebuildPage(samePage);
+}
+
+// Widgets an update shows or hides must already sit in their parents: shown without one, a
+// widget would open as a window of its own.
+void SensorsPopoverView::follow(std::function<void()> update) {
+    update();
+    figureUpdates_.push_back(std::move(update));
+}
+
+void SensorsPopoverView::rebuildPage(bool samePage) {
+    const auto& pageID = viewModel_.selectedSensorDetailID();
     const int scroll = samePage ? pageArea_->verticalScrollBar()->value() : 0;
     QPixmap outgoing;
     if (!samePage && builtPage_ && !*effectiveInputs().reduceMotion && pageArea_->isVisible()) {
         outgoing = pageArea_->viewport()->grab();
     }
     const bool searchHadFocus = search_ && search_->hasFocus();
+    const QWidget* focused = window()->focusWidget();
+    const bool pageHadFocus = focused && page_ && page_->isAncestorOf(focused);
     if (!samePage) {
         delete stage_.data();
         delete search_.data();
@@ -197,6 +222,7 @@ void SensorsPopoverView::refresh() {
         if (fanIcon_) fanIcon_->setParent(nullptr);
     }
     builtPage_ = pageID;
+    figureUpdates_.clear();
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 8, 16, 16);
@@ -209,8 +235,64 @@ void SensorsPopoverView::refresh() {
     // rebuild (which would restart its turn on every sample).
     if (fanIcon_ && fanIcon_->parentWidget()) fanIcon_->show();
     if (samePage) pageArea_->verticalScrollBar()->setValue(scroll);
-    if (searchHadFocus && search_) search_->setFocus();
+    if (searchHadFocus && search_) {
+        search_->setFocus();
+    } else if (pageHadFocus) {
+        // The focused control went with the old page: the popover keeps the keyboard, so Escape
+        // still goes back rather than reaching the window.
+        setFocus();
+    }
     if (!outgoing.isNull()) push(outgoing);
+}
+
+std::string SensorsPopoverView::pageStructure() const {
+    const auto& measurements = viewModel_.sensorMeasurements();
+    const auto& pageID = viewModel_.selectedSensorDetailID();
+    const auto page = Presentation::page(pageID, measurements);
+    std::string key = std::to_string(static_cast<int>(page));
+    const auto add = [&key](std::string_view part) {
+        key += '\x1f';
+        key += part;
+    };
+    const auto addRows = [&](const std::vector<SensorMeasurement>& rows) {
+        for (const auto& row : rows) add(row.id);
+        add("\n");
+    };
+    const auto addFans = [&] {
+        for (const auto& fan : viewModel_.observedFans()) {
+            add(fan.id);
+            add(findMeasurement(measurements, fan.id) ? "row" : "");
+        }
+        add(showsCoolingControls() ? "controls" : "");
+    };
+    switch (page) {
+        case Presentation::Page::overview:
+            addRows(Presentation::overviewTiles(measurements));
+            add(Presentation::overviewStateText(measurements, viewModel_.state().kind()) ? "state" : "");
+            for (auto section : allSensorSections) {
+                if (section != SensorSection::fans) addRows(Presentation::sectionRows(measurements, section));
+            }
+            addFans();
+            add(measurements.empty() ? "" : "all");
+            break;
+        case Presentation::Page::catalog: addRows(catalogRows(measurements, viewModel_.sensorSearch())); break;
+        case Presentation::Page::fans: addFans(); break;
+        case Presentation::Page::detail: {
+            const SensorMeasurement& m = *findMeasurement(measurements, *pageID);
+            add(m.id);
+            add(Presentation::showsMenuBarButton(m) ? "button" : "");
+            const bool fan = m.section == SensorSection::fans && findObservedFan(viewModel_.observedFans(), m.id);
+            add(fan ? "fan" : "");
+            for (const auto& line : Presentation::sourceLines(m, measurements)) {
+                add(line.id);
+                add(line.row ? "row" : "");
+            }
+            break;
+        }
+        case Presentation::Page::hottestFallback:
+        case Presentation::Page::missing: add(pageID.value_or("")); break;
+    }
+    return key;
 }
 
 // The new page pushes the old one out, from the trailing edge going deeper and from the leading
@@ -280,6 +362,10 @@ void SensorsPopoverView::addTrendStage(QVBoxLayout& layout, bool active, bool is
         stage_->setActive(active);
     }
     layout.addWidget(stage_);
+    figureUpdates_.push_back([this, active] {
+        stage_->setTrend(viewModel_.hottestTemperatureSummary());
+        stage_->setActive(active);
+    });
 }
 
 void SensorsPopoverView::buildOverview(QVBoxLayout& layout) {
@@ -297,11 +383,18 @@ void SensorsPopoverView::buildOverview(QVBoxLayout& layout) {
         rowLayout->setSpacing(12);
         for (const auto& tile : tiles) rowLayout->addWidget(summaryTile(tile), 1, Qt::AlignTop);
         heroLayout->addWidget(row);
-    } else if (auto text = Presentation::overviewStateText(measurements, viewModel_.state().kind())) {
-        heroLayout->addWidget(label(qt(*text), sized(font(), 12), true));
+    } else if (Presentation::overviewStateText(measurements, viewModel_.state().kind())) {
+        auto* state = label(QString(), sized(font(), 12), true);
+        heroLayout->addWidget(state);
+        follow([this, state] {
+            const auto text =
+                Presentation::overviewStateText(viewModel_.sensorMeasurements(), viewModel_.state().kind());
+            state->setText(qt(text.value_or("")));
+        });
     }
     heroLayout->addWidget(divider());
     layout.addWidget(hero);
+    if (showsCoolingControls()) buildCoolingControls(layout);
 
     for (auto section : allSensorSections) {
         if (section == SensorSection::fans) {
@@ -354,7 +447,12 @@ void SensorsPopoverView::buildCatalog(QVBoxLayout& layout) {
     }
     layout.addWidget(search_);
     const auto rows = catalogRows(viewModel_.sensorMeasurements(), viewModel_.sensorSearch());
-    layout.addWidget(label(QString::number(rows.size()) + QStringLiteral(" sensors"), captionFont(font()), true));
+    auto* count = label(QString(), captionFont(font()), true);
+    follow([this, count] {
+        const auto shown = catalogRows(viewModel_.sensorMeasurements(), viewModel_.sensorSearch());
+        count->setText(QString::number(shown.size()) + QStringLiteral(" sensors"));
+    });
+    layout.addWidget(count);
     auto* list = new QWidget;
     auto* listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
@@ -382,72 +480,123 @@ void SensorsPopoverView::buildFans(QVBoxLayout& layout, bool includesCoolingCont
         auto* line = new QWidget;
         auto* lineLayout = new QHBoxLayout(line);
         lineLayout->setContentsMargins(0, 0, 0, 0);
-        lineLayout->addWidget(label(qt(FanRowPresentation(fan).rangeText), small, true));
+        auto* range = label(QString(), small, true);
+        lineLayout->addWidget(range);
         lineLayout->addStretch(1);
-        lineLayout->addWidget(label(qt("Target: " + viewModel_.fanControlStateText(fan.id)), small, true));
+        auto* target = label(QString(), small, true);
+        lineLayout->addWidget(target);
         rowLayout->addWidget(line);
-        if (auto speed = viewModel_.fanSpeedText(fan.id)) rowLayout->addWidget(label(qt(*speed), small, true));
+        auto* speed = label(QString(), small, true);
+        rowLayout->addWidget(speed);
+        follow([this, id = fan.id, range, target, speed] {
+            const Fan* fan = findObservedFan(viewModel_.observedFans(), id);
+            if (!fan) return;
+            range->setText(qt(FanRowPresentation(*fan).rangeText));
+            target->setText(qt("Target: " + viewModel_.fanControlStateText(id)));
+            const auto curve = viewModel_.fanSpeedText(id);
+            speed->setText(qt(curve.value_or("")));
+            speed->setVisible(curve.has_value());
+        });
         blockLayout->addWidget(row);
     }
-    if (includesCoolingControls && !viewModel_.observedFans().empty() && viewModel_.hasFanControlFailure()) {
-        auto* controls = new QWidget;
-        controls->setObjectName(QStringLiteral("sensors.coolingControls"));
-        auto* controlsLayout = new QVBoxLayout(controls);
-        controlsLayout->setContentsMargins(0, 0, 0, 0);
-        controlsLayout->setSpacing(8);
-        if (FanControlViewModel* fanControl = viewModel_.fanControl()) {
-            controlsLayout->addWidget(new FanControlStatusView(*fanControl));
-        }
-        for (const auto& fan : viewModel_.observedFans()) {
-            if (auto notice = viewModel_.fanControlNotice(fan)) {
-                controlsLayout->addWidget(label(qt(fan.name + ": " + *notice), captionFont(font()), true));
-            }
-        }
-        blockLayout->addWidget(controls);
-    }
+    if (includesCoolingControls && showsCoolingControls()) buildCoolingControls(*blockLayout);
     layout.addWidget(block);
 }
 
-void SensorsPopoverView::buildDetail(QVBoxLayout& layout, const SensorMeasurement& m) {
-    auto* title = headline(qt(m.name), font());
+bool SensorsPopoverView::showsCoolingControls() const {
+    return !viewModel_.observedFans().empty() && viewModel_.hasFanControlFailure();
+}
+
+// The fan-control status with its retry button, and a line for each fan the engine has a notice
+// about; it follows the view model by itself.
+void SensorsPopoverView::buildCoolingControls(QVBoxLayout& layout) {
+    auto* controls = new QWidget;
+    controls->setObjectName(QStringLiteral("sensors.coolingControls"));
+    auto* controlsLayout = new QVBoxLayout(controls);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->setSpacing(8);
+    if (FanControlViewModel* fanControl = viewModel_.fanControl()) {
+        controlsLayout->addWidget(new FanControlStatusView(*fanControl));
+    }
+    for (const auto& fan : viewModel_.observedFans()) {
+        auto* notice = label(QString(), captionFont(font()), true);
+        controlsLayout->addWidget(notice);
+        follow([this, id = fan.id, notice] {
+            const Fan* fan = findObservedFan(viewModel_.observedFans(), id);
+            const auto text = fan ? viewModel_.fanControlNotice(*fan) : std::nullopt;
+            notice->setText(text ? qt(fan->name + ": " + *text) : QString());
+            notice->setVisible(text.has_value());
+        });
+    }
+    layout.addWidget(controls);
+}
+
+void SensorsPopoverView::buildDetail(QVBoxLayout& layout, const SensorMeasurement& shown) {
+    const std::string id = shown.id;
+    // The page's measurement as the view model has it now; the page is rebuilt before it goes.
+    const auto current = [this, id] { return findMeasurement(viewModel_.sensorMeasurements(), id); };
+    auto* title = headline(QString(), font());
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout.addWidget(title);
-    if (m.id == sensor_ids::hottestTemperature) {
-        addTrendStage(layout, viewModel_.selectedSensorDetailID() == m.id, true);
+    follow([current, title] { title->setText(qt(current()->name)); });
+    if (id == sensor_ids::hottestTemperature) {
+        addTrendStage(layout, viewModel_.selectedSensorDetailID() == id, true);
     } else {
-        QFont big = withMonospacedDigits(sized(font(), 28, QFont::DemiBold));
-        auto* value = label(qt(m.formattedValue()), big, !m.value.has_value());
-        if (m.value) platform::views::deriveColor(*value, QPalette::WindowText, inkColor);
+        auto* value = label(QString(), withMonospacedDigits(sized(font(), 28, QFont::DemiBold)), false);
+        // The ink shows while there is a value; without one the secondary role takes over.
+        platform::views::deriveColor(*value, QPalette::WindowText, inkColor);
+        auto* chart = new SensorHistoryChartView(SensorHistoryChart{{}, std::string(sensorSectionUnit(shown.section))});
         layout.addWidget(value);
-        layout.addWidget(new SensorHistoryChartView(
-            SensorHistoryChart{viewModel_.sensorHistories().points(m.id), std::string(sensorSectionUnit(m.section))}));
+        layout.addWidget(chart);
+        follow([this, current, value, chart] {
+            const SensorMeasurement& m = *current();
+            value->setText(qt(m.formattedValue()));
+            value->setForegroundRole(m.value ? QPalette::WindowText : QPalette::PlaceholderText);
+            chart->setChart(SensorHistoryChart{viewModel_.sensorHistories().points(m.id),
+                                               std::string(sensorSectionUnit(m.section))});
+        });
     }
     const QFont caption = captionFont(font());
-    if (auto coverage = Presentation::detailCoverageLine(m)) layout.addWidget(label(qt(*coverage), caption, true));
-    auto* explanation = label(qt(m.explanation), sized(font(), 12), true);
+    auto* coverage = label(QString(), caption, true);
+    auto* explanation = label(QString(), sized(font(), 12), true);
     explanation->setWordWrap(true);
+    layout.addWidget(coverage);
     layout.addWidget(explanation);
-    if (m.section == SensorSection::fans) {
-        const auto& fans = viewModel_.observedFans();
-        auto fan = std::find_if(fans.begin(), fans.end(), [&](const Fan& f) { return f.id == m.id; });
-        if (fan != fans.end()) {
+    follow([current, coverage, explanation] {
+        const auto line = Presentation::detailCoverageLine(*current());
+        coverage->setText(qt(line.value_or("")));
+        coverage->setVisible(line.has_value());
+        explanation->setText(qt(current()->explanation));
+    });
+    if (shown.section == SensorSection::fans && findObservedFan(viewModel_.observedFans(), id)) {
+        auto* limits = label(QString(), caption, true);
+        auto* noMaximum = label(QStringLiteral("Maximum speed unavailable"), caption, true);
+        layout.addWidget(limits);
+        layout.addWidget(noMaximum);
+        follow([this, id, limits, noMaximum] {
+            const Fan* fan = findObservedFan(viewModel_.observedFans(), id);
+            if (!fan) return;
             const FanRowPresentation row(*fan);
-            auto* limits = label(qt(row.rangeText), caption, true);
+            limits->setText(qt(row.rangeText));
             limits->setAccessibleName(qt(row.accessibilityLabel));
-            layout.addWidget(limits);
-            if (!fan->maximumRPM) layout.addWidget(label(QStringLiteral("Maximum speed unavailable"), caption, true));
-        }
+            noMaximum->setVisible(!fan->maximumRPM);
+        });
     }
-    if (auto interval = Presentation::detailIntervalLine(m)) layout.addWidget(label(qt(*interval), caption, true));
-    if (Presentation::showsMenuBarButton(m)) {
+    auto* interval = label(QString(), caption, true);
+    layout.addWidget(interval);
+    follow([current, interval] {
+        const auto line = Presentation::detailIntervalLine(*current());
+        interval->setText(qt(line.value_or("")));
+        interval->setVisible(line.has_value());
+    });
+    if (Presentation::showsMenuBarButton(shown)) {
         auto* button = new QPushButton(QStringLiteral("Set as Menu Bar Sensor"));
-        const std::string id = m.id;
         connect(button, &QPushButton::clicked, this, [this, id] { viewModel_.setMenuBarSensor(id); });
         layout.addWidget(button, 0, Qt::AlignLeft);
     }
     layout.addWidget(divider());
     layout.addWidget(headline(QStringLiteral("Sources"), font()));
-    for (const auto& source : Presentation::sourceLines(m, viewModel_.sensorMeasurements())) {
+    for (const auto& source : Presentation::sourceLines(shown, viewModel_.sensorMeasurements())) {
         if (source.row) {
             layout.addWidget(measurementRow(*source.row));
         } else {
@@ -462,27 +611,33 @@ void SensorsPopoverView::buildDetail(QVBoxLayout& layout, const SensorMeasuremen
     }
 }
 
-QWidget* SensorsPopoverView::measurementRow(const SensorMeasurement& m) {
+QWidget* SensorsPopoverView::measurementRow(const SensorMeasurement& shown) {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
     const QFont callout = sized(font(), 12);
     auto* name = label(QString(), callout, false);
-    name->setText(QFontMetrics(callout).elidedText(qt(m.name), Qt::ElideMiddle, 190));
     row->addWidget(name);
     row->addStretch(1);
-    if (m.coverage && m.coverage->isPartial()) {
-        auto* partial = label(QStringLiteral("\u25D0"), sized(font(), 11), true);
-        partial->setObjectName(QStringLiteral("sensors.partial"));
-        row->addWidget(partial);
-    }
-    row->addWidget(label(qt(m.formattedValue()), withMonospacedDigits(callout), !m.value.has_value()));
+    auto* partial = label(QStringLiteral("\u25D0"), sized(font(), 11), true);
+    partial->setObjectName(QStringLiteral("sensors.partial"));
+    row->addWidget(partial);
+    auto* value = label(QString(), withMonospacedDigits(callout), false);
+    row->addWidget(value);
     auto* button = flatButton(content);
-    button->setAccessibleName(qt(m.spokenDescription()));
     button->setAccessibleDescription(QStringLiteral("Show measurement detail"));
-    button->setToolTip(qt(Presentation::rowTooltip(m)));
-    const std::string id = m.id;
+    const std::string id = shown.id;
+    follow([this, id, callout, name, partial, value, button] {
+        const SensorMeasurement* m = findMeasurement(viewModel_.sensorMeasurements(), id);
+        if (!m) return;
+        name->setText(QFontMetrics(callout).elidedText(qt(m->name), Qt::ElideMiddle, 190));
+        partial->setVisible(m->coverage && m->coverage->isPartial());
+        value->setText(qt(m->formattedValue()));
+        value->setForegroundRole(m->value ? QPalette::WindowText : QPalette::PlaceholderText);
+        button->setAccessibleName(qt(m->spokenDescription()));
+        button->setToolTip(qt(Presentation::rowTooltip(*m)));
+    });
     connect(button, &QPushButton::clicked, this, [this, id] { open(id); });
     return button;
 }
@@ -496,7 +651,8 @@ QWidget* SensorsPopoverView::summaryTile(const SensorMeasurement& tile) {
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
     headingRow->setSpacing(4);
-    if (tile.section == SensorSection::fans) {
+    const bool fans = tile.section == SensorSection::fans;
+    if (fans) {
         headingRow->addWidget(&fanTileIcon());
     } else {
         auto* symbol = new ModuleSymbolView(14, false);
@@ -507,14 +663,14 @@ QWidget* SensorsPopoverView::summaryTile(const SensorMeasurement& tile) {
     headingRow->addWidget(label(qt(Presentation::tileHeading(tile)), captionFont(sized(font(), 12, QFont::Medium)), true));
     headingRow->addStretch(1);
     column->addWidget(heading);
-    const auto [number, unit] = Presentation::splitValueText(tile.formattedValue());
     auto* value = new QWidget;
     auto* valueRow = new QHBoxLayout(value);
     valueRow->setContentsMargins(0, 0, 0, 0);
     valueRow->setSpacing(3);
-    valueRow->addWidget(label(qt(number), withMonospacedDigits(sized(font(), 20, QFont::Medium)), !tile.value), 0,
-                        Qt::AlignBaseline);
-    if (unit) valueRow->addWidget(label(qt(*unit), sized(font(), 11), true), 0, Qt::AlignBaseline);
+    auto* number = label(QString(), withMonospacedDigits(sized(font(), 20, QFont::Medium)), false);
+    valueRow->addWidget(number, 0, Qt::AlignBaseline);
+    auto* unit = label(QString(), sized(font(), 11), true);
+    valueRow->addWidget(unit, 0, Qt::AlignBaseline);
     valueRow->addStretch(1);
     column->addWidget(value);
     const QFont small = withMonospacedDigits(sized(font(), 11));
@@ -523,16 +679,29 @@ QWidget* SensorsPopoverView::summaryTile(const SensorMeasurement& tile) {
     auto* subtitleColumn = new QVBoxLayout(subtitle);
     subtitleColumn->setContentsMargins(0, 0, 0, 0);
     subtitleColumn->setSpacing(2);
-    subtitleColumn->addWidget(label(qt(Presentation::tileSubtitle(tile, viewModel_.sensorMeasurements(),
-                                                                     viewModel_.observedFans().size())),
-                                    small, true));
-    if (tile.coverage && tile.coverage->isPartial()) subtitleColumn->addWidget(label(QStringLiteral("Partial"), small, true));
+    auto* firstLine = label(QString(), small, true);
+    subtitleColumn->addWidget(firstLine);
+    auto* partial = label(QStringLiteral("Partial"), small, true);
+    subtitleColumn->addWidget(partial);
     subtitleColumn->addStretch(1);
     column->addWidget(subtitle);
     auto* button = flatButton(content);
-    button->setAccessibleName(qt(tile.spokenDescription()));
     button->setAccessibleDescription(QStringLiteral("Show measurement detail"));
     const std::string id = tile.id;
+    follow([this, id, fans, number, unit, firstLine, partial, button] {
+        const auto& measurements = viewModel_.sensorMeasurements();
+        const SensorMeasurement* m = findMeasurement(measurements, id);
+        if (!m) return;
+        const auto [numberText, unitText] = Presentation::splitValueText(m->formattedValue());
+        number->setText(qt(numberText));
+        number->setForegroundRole(m->value ? QPalette::WindowText : QPalette::PlaceholderText);
+        unit->setText(qt(unitText.value_or("")));
+        unit->setVisible(unitText.has_value());
+        firstLine->setText(qt(Presentation::tileSubtitle(*m, measurements, viewModel_.observedFans().size())));
+        partial->setVisible(m->coverage && m->coverage->isPartial());
+        button->setAccessibleName(qt(m->spokenDescription()));
+        if (fans) fanTileIcon();
+    });
     connect(button, &QPushButton::clicked, this, [this, id] { open(id); });
     return button;
 }

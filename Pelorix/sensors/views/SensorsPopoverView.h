@@ -25,10 +25,12 @@ class QVBoxLayout;
 namespace pelorix::views {
 
 // The sensors popover: a header with the page title (and Back below the overview) over one
-// scrolled page: the overview (trend, summary tiles, sections, fans, "All Sensors"), the
-// searchable catalog, the Fans page or one measurement's detail. The view model decides the
-// page and keeps the way back; every change it announces redraws the page in place. Escape
-// goes back, and on the overview closes the popover.
+// scrolled page: the overview (trend, summary tiles, the fan-control status while it reports a
+// failure, sections, fans, "All Sensors"), the searchable catalog, the Fans page or one
+// measurement's detail. The view model decides the page and keeps the way back. A change that
+// only moves figures is drawn into the widgets already there, so focus and scrolling survive
+// every sample; the page is built again only when its rows change. Escape goes back, and on the
+// overview closes the popover.
 class SensorsPopoverView final : public QWidget, public ReduceMotionFollowing {
     Q_OBJECT
 public:
@@ -58,12 +60,20 @@ protected:
 
 private:
     void refresh();
+    void rebuildPage(bool samePage);
+    // What decides which widgets the current page has: the rows it lists and the parts it shows.
+    // Figures are not part of it; they are drawn in place.
+    std::string pageStructure() const;
+    // Runs an update now and again on every redraw in place of the page being built.
+    void follow(std::function<void()> update);
     // The inputs with reduce motion resolved: the override when set, else the desktop's setting.
     SensorsPresentationInputs effectiveInputs() const;
     void buildPage(QVBoxLayout& layout);
     void buildOverview(QVBoxLayout& layout);
     void buildCatalog(QVBoxLayout& layout);
     void buildFans(QVBoxLayout& layout, bool includesCoolingControls);
+    bool showsCoolingControls() const;
+    void buildCoolingControls(QVBoxLayout& layout);
     void buildDetail(QVBoxLayout& layout, const SensorMeasurement& measurement);
     void addTrendStage(QVBoxLayout& layout, bool active, bool isDetail);
     QWidget* measurementRow(const SensorMeasurement& measurement);
@@ -89,6 +99,9 @@ private:
     QPointer<FanMotionIconView> fanIcon_;
     QPointer<QLineEdit> search_;
     std::optional<std::optional<std::string>> builtPage_;
+    std::string builtStructure_;
+    // Draw the built page's figures from the view model.
+    std::vector<std::function<void()>> figureUpdates_;
     bool refreshScheduled_ = false;
     bool navigatingBack_ = false;
     platform::Subscription changes_;

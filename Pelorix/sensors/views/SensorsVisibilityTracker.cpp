@@ -44,6 +44,9 @@ bool SensorsVisibilityTracker::eventFilter(QObject*, QEvent* event) {
 
 void SensorsVisibilityTracker::watchAncestors() {
     for (QWidget* w = &widget_; w; w = w->parentWidget()) w->installEventFilter(this);
+    // The window system tells its window, not the widgets, when the window is exposed: a window
+    // shown again becomes visible only then.
+    if (QWindow* handle = widget_.window()->windowHandle()) handle->installEventFilter(this);
 }
 
 void SensorsVisibilityTracker::recompute() {

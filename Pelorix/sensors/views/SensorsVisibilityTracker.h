@@ -8,9 +8,9 @@
 namespace pelorix::views {
 
 // Tells whether a widget can really be seen: in a shown, exposed, not minimised window, with no
-// hidden ancestor, and not scrolled out of view. It watches the widget and all its ancestors;
-// a burst of moves, resizes and shows leads to one recomputation on the next event-loop turn,
-// and `changed` hears only real changes, never before the widget was first seen.
+// hidden ancestor, and not scrolled out of view. It watches the widget, all its ancestors and
+// their window; a burst of moves, resizes and shows leads to one recomputation on the next
+// event-loop turn, and `changed` hears only real changes, never before the widget was first seen.
 class SensorsVisibilityTracker final : public QObject {
     Q_OBJECT
 public:

@@ -12,8 +12,12 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <functional>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,10 +27,12 @@
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/fan-control/views/CustomCoolingSheetView.h"
+#include "Pelorix/modules/views/PopoverWindow.h"
 #include "Pelorix/sensors/SensorNumberText.h"
 #include "Pelorix/sensors/views/SensorHistoryChartView.h"
 #include "Pelorix/sensors/views/SensorsPopoverView.h"
 #include "Pelorix/sensors/views/SensorsSettingsPageView.h"
+#include "Pelorix/sensors/views/SensorsVisibilityTracker.h"
 #include "Pelorix/sensors/views/TemperatureTrendStageView.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
@@ -164,6 +170,63 @@ TEST(SensorsPopover, NavigatesSearchesAndGoesBack) {
     EXPECT_TRUE(dismissed);
 }
 
+// A sample that only moves figures is drawn into the page already there: the control with the
+// keyboard keeps it, the scrolled place stays, and Escape goes back instead of closing the popover.
+TEST(SensorsPopover, ASampleRedrawsThePageInPlaceSoTheKeyboardStaysOnIt) {
+    testing::EngineHarness engine(false);
+    SensorsViewModel& model = *engine.model;
+    model.publish(SensorsState::known(machine()));
+    bool dismissed = false;
+    auto* view = new views::SensorsPopoverView(model, [&] { dismissed = true; });
+    view->setFixedHeight(300);
+    bool closed = false;
+    views::PopoverWindow popover(view, {.dragAway = {}, .hidden = [&](views::PopoverWindow&) { closed = true; }});
+    popover.show();
+    settle();
+    QWindow* window = popover.windowHandle();
+    ASSERT_NE(window, nullptr);
+    auto warmerSample = [&model](std::int64_t sequence, double celsius) {
+        auto warmer = machine();
+        warmer.sensors[0].celsius = celsius;
+        warmer.capture = FanControlSampleCapture{sequence, sequence * 3000};
+        model.publish(SensorsState::known(warmer));
+        settle();
+    };
+
+    // Scrolled down the overview, a sample leaves the place alone.
+    auto* bar = view->pageArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    warmerSample(2, 63);
+    EXPECT_EQ(bar->value(), scrolled);
+
+    // The CPU tile opens its detail; Tab puts the keyboard on one of the page's controls.
+    QPushButton* tile = buttonNamed(*view->page(), "CPU Temperature, ");
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(model.selectedSensorDetailID(), "summary:temperature:cpu");
+    // The popup has the keyboard: keys go to its focus widget.
+    ASSERT_EQ(QApplication::activePopupWidget(), &popover);
+    for (int press = 0; press < 8 && !view->page()->isAncestorOf(popover.focusWidget()); ++press) {
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    QWidget* focused = popover.focusWidget();
+    ASSERT_TRUE(focused && view->page()->isAncestorOf(focused));
+    const auto before = labelTexts(*view->page());
+
+    warmerSample(3, 67);
+    EXPECT_NE(labelTexts(*view->page()), before) << "the new figures are shown";
+    EXPECT_EQ(popover.focusWidget(), focused) << "the same control keeps the keyboard";
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(model.selectedSensorDetailID(), std::nullopt) << "Escape went back to the overview";
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(dismissed);
+    popover.hideQuietly();
+}
+
 TEST(SensorsPopover, PagesPushUnlessMotionIsReduced) {
     for (bool reduceMotion : {false, true}) {
         testing::EngineHarness engine(false);
@@ -211,7 +274,18 @@ TEST(SensorsPopover, FollowsTheDesktopReduceMotionUnlessOverridden) {
     }
 }
 
-TEST(SensorsPopover, FansPageShowsTargetsAndTheStatusLineOnlyWithAFailure) {
+// The cooling-controls block: the failure's text with the retry button, enabled.
+void expectCoolingControlsShowing(const QWidget& controls, const QString& failure, const char* what) {
+    EXPECT_TRUE(showsText(controls, failure)) << what;
+    const auto buttons = controls.findChildren<QPushButton*>();
+    const auto retry = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* button) {
+        return button->isVisibleTo(button->window()) && button->text() == "Retry Restoring macOS Control";
+    });
+    ASSERT_NE(retry, buttons.end()) << what;
+    EXPECT_TRUE((*retry)->isEnabled()) << what;
+}
+
+TEST(SensorsPopover, OverviewAndFansPageShowTheStatusBlockOnlyWithAFailure) {
     struct Case {
         const char* what;
         std::function<void(testing::EngineHarness&)> cause;
@@ -240,8 +314,15 @@ TEST(SensorsPopover, FansPageShowsTargetsAndTheStatusLineOnlyWithAFailure) {
         view.show();
         settle();
         EXPECT_TRUE(showsText(*view.page(), c.target)) << c.what << ": the overview's fan row";
-        EXPECT_EQ(view.page()->findChild<QWidget*>("sensors.coolingControls"), nullptr)
-            << c.what << ": never on the overview";
+        const auto onOverview = view.page()->findChildren<QWidget*>("sensors.coolingControls");
+        if (c.failure.isEmpty()) {
+            EXPECT_TRUE(onOverview.isEmpty()) << c.what;
+        } else {
+            ASSERT_EQ(onOverview.size(), 1) << c.what << ": once, not again in the fans section";
+            EXPECT_EQ(view.page()->layout()->indexOf(onOverview[0]), 1)
+                << c.what << ": the overview's second item, under the trend and the tiles";
+            expectCoolingControlsShowing(*onOverview[0], c.failure, c.what);
+        }
 
         model.showSensorDetail("summary:fans");
         settle();
@@ -253,13 +334,7 @@ TEST(SensorsPopover, FansPageShowsTargetsAndTheStatusLineOnlyWithAFailure) {
             continue;
         }
         ASSERT_NE(controls, nullptr) << c.what;
-        EXPECT_TRUE(showsText(*controls, c.failure)) << c.what;
-        const auto buttons = controls->findChildren<QPushButton*>();
-        const auto retry = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* button) {
-            return button->isVisibleTo(button->window()) && button->text() == "Retry Restoring macOS Control";
-        });
-        ASSERT_NE(retry, buttons.end()) << c.what;
-        EXPECT_TRUE((*retry)->isEnabled()) << c.what;
+        expectCoolingControlsShowing(*controls, c.failure, c.what);
     }
 }
 
@@ -313,6 +388,64 @@ TEST(SensorsPopover, CatalogFilterRules) {
               (std::vector<std::string>{"hwmon:coretemp@platform/coretemp.0:temp1"}));
     EXPECT_TRUE(views::SensorsPopoverView::catalogRows(rows, " cpu").empty()) << "the search is used as typed";
     EXPECT_TRUE(views::SensorsPopoverView::catalogRows(rows, "Hottest").empty());
+}
+
+// What the animated pieces hear: true once the widget can really be seen, false when it stops,
+// and only changes, never before it was first seen.
+TEST(SensorsVisibilityTracker, ReportsOnlyChangesOfWhatCanReallyBeSeen) {
+    QWidget window;
+    window.resize(200, 120);
+    auto* column = new QVBoxLayout(&window);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    column->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    auto* holder = new QWidget;  // an ancestor between the watched widget and the scroll area
+    auto* holderLayout = new QVBoxLayout(holder);
+    auto* watched = new QLabel(QStringLiteral("trend"));
+    watched->setFixedHeight(40);
+    holderLayout->addWidget(watched);
+    stack->addWidget(holder);
+    auto* below = new QWidget;
+    below->setFixedHeight(600);
+    stack->addWidget(below);
+    scroll->setWidget(content);
+    std::vector<bool> reports;
+    new views::SensorsVisibilityTracker(*watched, [&](bool visible) { reports.push_back(visible); });
+    settle();
+    EXPECT_TRUE(reports.empty()) << "nothing before the widget was first seen";
+
+    window.show();
+    settle();
+    EXPECT_EQ(reports, (std::vector<bool>{true}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<bool> after;
+    };
+    auto* bar = scroll->verticalScrollBar();
+    const Step steps[] = {
+        {"scrolled out of view", [&] { bar->setValue(bar->maximum()); }, {true, false}},
+        {"scrolled back", [&] { bar->setValue(0); }, {true, false, true}},
+        {"a burst of resizes that leaves it shown",
+         [&] {
+             for (int height = 121; height < 131; ++height) window.resize(200, height);
+         },
+         {true, false, true}},
+        {"an ancestor hidden", [&] { holder->hide(); }, {true, false, true, false}},
+        {"the ancestor shown again", [&] { holder->show(); }, {true, false, true, false, true}},
+        {"the window minimised", [&] { window.showMinimized(); }, {true, false, true, false, true, false}},
+        {"the window restored", [&] { window.showNormal(); }, {true, false, true, false, true, false, true}},
+        {"the window closed", [&] { window.close(); }, {true, false, true, false, true, false, true, false}},
+        {"opened again", [&] { window.show(); }, {true, false, true, false, true, false, true, false, true}},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        settle();
+        EXPECT_EQ(reports, step.after) << step.what;
+    }
 }
 
 TEST(TemperatureTrendStage, PaintsRibbonMarkerAndLegend) {
