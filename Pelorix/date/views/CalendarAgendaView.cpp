@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <tuple>
+
 #include "Pelorix/date/views/AgendaRowParts.h"
 #include "Pelorix/date/views/EventRowButton.h"
 #include "Pelorix/date/views/TimedAgendaEventRow.h"
@@ -85,19 +88,93 @@ QWidget* tomorrowHeaderWidget(const CalendarViewModel::TomorrowPreview& preview)
     return header;
 }
 
+// Takes a widget out of the view at once; it is deleted later, as it may be the one whose click
+// led here.
+void retire(QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 }  // namespace
 
 CalendarAgendaView::CalendarAgendaView(const CalendarViewModel::AgendaPresentation& presentation,
                                        const std::optional<std::string>& eventLoadMessage, bool isRevealEnabled,
                                        Actions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(8);
+    build(presentation, eventLoadMessage, isRevealEnabled);
+}
+
+void CalendarAgendaView::present(const CalendarViewModel::AgendaPresentation& presentation,
+                                 const std::optional<std::string>& eventLoadMessage, bool isRevealEnabled) {
+    if (presentation == shownPresentation_ && eventLoadMessage == shownLoadMessage_ &&
+        isRevealEnabled == shownRevealEnabled_) {
+        return;
+    }
+    const bool listStays = state_ == State::list && !eventLoadMessage && !presentation.dayAgenda.guidance &&
+                           sameListLayout(presentation, shownPresentation_);
+    if (!listStays) {
+        const int scrolled = scrollArea_ ? scrollArea_->verticalScrollBar()->value() : 0;
+        build(presentation, eventLoadMessage, isRevealEnabled);
+        if (scrollArea_) scrollArea_->verticalScrollBar()->setValue(scrolled);
+        return;
+    }
+    const auto events = groupEvents(presentation);
+    for (std::size_t index = 0; index < groups_.size(); ++index)
+        fillGroup(groups_[index], *events[index], isRevealEnabled);
+    shownPresentation_ = presentation;
+    shownRevealEnabled_ = isRevealEnabled;
+    fitListHeight();
+}
+
+std::array<const std::vector<CalendarViewModel::DayAgendaEvent>*, 4> CalendarAgendaView::groupEvents(
+    const CalendarViewModel::AgendaPresentation& presentation) {
+    static const std::vector<CalendarViewModel::DayAgendaEvent> none;
+    const auto& day = presentation.dayAgenda;
+    const auto& tomorrow = presentation.tomorrowPreview;
+    // A day that says it is empty lists no rows, whatever it holds.
+    const bool dayRows = !day.emptyMessage;
+    return {dayRows ? &day.allDayEvents : &none, dayRows ? &day.timedEvents : &none,
+            tomorrow ? &tomorrow->allDayEvents : &none, tomorrow ? &tomorrow->timedEvents : &none};
+}
+
+// Whether the list around the rows stays as it is: the day's empty text and the tomorrow header.
+bool CalendarAgendaView::sameListLayout(const CalendarViewModel::AgendaPresentation& a,
+                                        const CalendarViewModel::AgendaPresentation& b) {
+    const auto header = [](const CalendarViewModel::AgendaPresentation& presentation) {
+        const auto& preview = presentation.tomorrowPreview;
+        return preview ? std::optional(std::tuple(preview->title, preview->accessibilityLabel, preview->truncationText))
+                       : std::nullopt;
+    };
+    return a.dayAgenda.emptyMessage == b.dayAgenda.emptyMessage && header(a) == header(b);
+}
+
+void CalendarAgendaView::clear() {
+    while (QLayoutItem* item = layout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) retire(widget);
+        delete item;
+    }
+    listContent_ = nullptr;
+    scrollArea_ = nullptr;
+    tomorrowHeader_ = nullptr;
+    pinnedHeader_ = nullptr;
+    groups_ = {};
+    setMinimumHeight(0);
+}
+
+void CalendarAgendaView::build(const CalendarViewModel::AgendaPresentation& presentation,
+                               const std::optional<std::string>& eventLoadMessage, bool isRevealEnabled) {
+    clear();
+    shownPresentation_ = presentation;
+    shownLoadMessage_ = eventLoadMessage;
+    shownRevealEnabled_ = isRevealEnabled;
     const auto& day = presentation.dayAgenda;
     if (eventLoadMessage) {
         state_ = State::loadFailure;
-        layout->addWidget(messageLabel(*eventLoadMessage));
+        layout_->addWidget(messageLabel(*eventLoadMessage));
     } else if (day.guidance) {
         state_ = State::guidance;
         auto* title = new QLabel(QString::fromStdString(day.guidance->title));
@@ -115,81 +192,69 @@ CalendarAgendaView::CalendarAgendaView(const CalendarViewModel::AgendaPresentati
         connect(button, &QPushButton::clicked, this, [this, destination] {
             if (actions_.openSystemSettings) actions_.openSystemSettings(destination);
         });
-        layout->addWidget(title);
-        layout->addWidget(message);
-        layout->addWidget(button, 0, Qt::AlignLeft);
+        layout_->addWidget(title);
+        layout_->addWidget(message);
+        layout_->addWidget(button, 0, Qt::AlignLeft);
         setMinimumHeight(guidanceMinimumHeight);
     } else if (day.emptyMessage && !presentation.tomorrowPreview) {
         state_ = State::emptyDay;
-        layout->addWidget(messageLabel(*day.emptyMessage));
+        layout_->addWidget(messageLabel(*day.emptyMessage));
     } else {
         state_ = State::list;
-        layout->addWidget(buildList(presentation, isRevealEnabled));
+        layout_->addWidget(buildList(presentation, isRevealEnabled));
     }
-    layout->addStretch(1);
+    layout_->addStretch(1);
+    // Added to a shown view, the new widgets appear only on a later turn; the height the popover
+    // reports now must already count them.
+    if (isVisible()) {
+        for (int index = 0; index < layout_->count(); ++index) {
+            if (QWidget* widget = layout_->itemAt(index)->widget()) widget->show();
+        }
+    }
 }
 
 QWidget* CalendarAgendaView::buildList(const CalendarViewModel::AgendaPresentation& presentation, bool isRevealEnabled) {
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
+    listContent_ = new QWidget;
+    auto* stack = new QVBoxLayout(listContent_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
 
-    const auto addRows = [&](QVBoxLayout* into, const std::vector<CalendarViewModel::DayAgendaEvent>& allDay,
-                             const std::vector<CalendarViewModel::DayAgendaEvent>& timed, bool offersJoin) {
-        into->setSpacing(8);
-        if (!allDay.empty()) {
-            auto* group = new QVBoxLayout;
-            group->setSpacing(6);
-            for (const auto& event : allDay) {
-                auto* row = new EventRowButton(
-                    EventRowPresentation::forEvent(event, EventRowPresentation::allDayRowCornerRadius),
-                    [this, event] {
-                        if (actions_.reveal) actions_.reveal(event);
-                    },
-                    new AllDayRowContent(event));
-                row->setEnabled(isRevealEnabled);
-                group->addWidget(row);
-            }
-            into->addLayout(group);
+    // Each side's two runs, in a column 8 points apart; a run without rows takes no room.
+    const auto addRuns = [&](std::size_t first, bool offersJoin) {
+        auto* rows = new QVBoxLayout;
+        rows->setSpacing(8);
+        for (std::size_t index = first; index < first + 2; ++index) {
+            RowGroup& group = groups_[index];
+            group.layout = new QVBoxLayout;
+            group.layout->setSpacing(6);
+            group.timed = index % 2 == 1;
+            group.offersJoin = offersJoin;
+            rows->addLayout(group.layout);
         }
-        if (!timed.empty()) {
-            auto* group = new QVBoxLayout;
-            group->setSpacing(6);
-            for (const auto& event : timed) {
-                group->addWidget(new TimedAgendaEventRow(event, isRevealEnabled, offersJoin, actions_.reveal, actions_.join));
-            }
-            into->addLayout(group);
-        }
+        stack->addLayout(rows);
     };
 
     const auto& day = presentation.dayAgenda;
-    if (day.emptyMessage) {
-        stack->addWidget(messageLabel(*day.emptyMessage));
-    } else {
-        auto* rows = new QVBoxLayout;
-        addRows(rows, day.allDayEvents, day.timedEvents, true);
-        stack->addLayout(rows);
-    }
+    if (day.emptyMessage) stack->addWidget(messageLabel(*day.emptyMessage));
+    addRuns(0, true);
     if (const auto& preview = presentation.tomorrowPreview) {
-        stack->addWidget(popoverDivider(content));
+        stack->addWidget(popoverDivider(listContent_));
         tomorrowHeader_ = tomorrowHeaderWidget(*preview);
         stack->addWidget(tomorrowHeader_);
-        auto* rows = new QVBoxLayout;
-        addRows(rows, preview->allDayEvents, preview->timedEvents, false);
-        stack->addLayout(rows);
     }
+    addRuns(2, false);
     stack->addStretch(1);
+    const auto events = groupEvents(presentation);
+    for (std::size_t index = 0; index < groups_.size(); ++index)
+        fillGroup(groups_[index], *events[index], isRevealEnabled);
 
     scrollArea_ = new QScrollArea;
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollArea_->setWidgetResizable(true);
-    scrollArea_->setWidget(content);
-    // As tall as the rows, up to the cap; beyond it the rows scroll.
-    const int natural = content->sizeHint().height();
-    scrollArea_->setFixedHeight(std::min(natural, maximumListHeight));
+    scrollArea_->setWidget(listContent_);
+    fitListHeight();
 
     if (tomorrowHeader_ && presentation.tomorrowPreview) {
         pinnedHeader_ = tomorrowHeaderWidget(*presentation.tomorrowPreview);
@@ -200,6 +265,65 @@ QWidget* CalendarAgendaView::buildList(const CalendarViewModel::AgendaPresentati
         scrollArea_->viewport()->installEventFilter(this);
     }
     return scrollArea_;
+}
+
+// Puts the run's rows in the events' order: a row whose event is unchanged stays (with its
+// keyboard focus), a changed or new event gets a new row, and the rows of events gone go.
+void CalendarAgendaView::fillGroup(RowGroup& group, const std::vector<CalendarViewModel::DayAgendaEvent>& events,
+                                   bool isRevealEnabled) {
+    auto old = std::move(group.rows);
+    group.rows.clear();
+    for (const auto& event : events) {
+        const auto kept =
+            std::find_if(old.begin(), old.end(), [&](const auto& row) { return row.second && row.first == event; });
+        QWidget* row = nullptr;
+        if (kept != old.end()) {
+            row = std::exchange(kept->second, nullptr);
+            group.layout->removeWidget(row);
+            setRowEnabled(group, row, isRevealEnabled);
+        } else {
+            row = makeRow(group, event, isRevealEnabled);
+        }
+        group.layout->addWidget(row);
+        if (listContent_ && listContent_->isVisible()) row->show();
+        group.rows.emplace_back(event, row);
+    }
+    for (auto& [event, row] : old) {
+        if (!row) continue;
+        group.layout->removeWidget(row);
+        retire(row);
+    }
+}
+
+QWidget* CalendarAgendaView::makeRow(const RowGroup& group, const CalendarViewModel::DayAgendaEvent& event,
+                                     bool isRevealEnabled) {
+    if (group.timed) {
+        return new TimedAgendaEventRow(event, isRevealEnabled, group.offersJoin, actions_.reveal, actions_.join,
+                                       listContent_);
+    }
+    auto* row = new EventRowButton(
+        EventRowPresentation::forEvent(event, EventRowPresentation::allDayRowCornerRadius),
+        [this, event] {
+            if (actions_.reveal) actions_.reveal(event);
+        },
+        new AllDayRowContent(event), listContent_);
+    row->setEnabled(isRevealEnabled);
+    return row;
+}
+
+void CalendarAgendaView::setRowEnabled(const RowGroup& group, QWidget* row, bool enabled) {
+    if (group.timed) {
+        static_cast<TimedAgendaEventRow*>(row)->rowButton()->setEnabled(enabled);
+    } else {
+        row->setEnabled(enabled);
+    }
+}
+
+// As tall as the rows, up to the cap; beyond it the rows scroll.
+void CalendarAgendaView::fitListHeight() {
+    if (!scrollArea_ || !listContent_) return;
+    listContent_->layout()->activate();
+    scrollArea_->setFixedHeight(std::min(listContent_->sizeHint().height(), maximumListHeight));
 }
 
 bool CalendarAgendaView::eventFilter(QObject* watched, QEvent* event) {

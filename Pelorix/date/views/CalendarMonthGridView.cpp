@@ -32,6 +32,15 @@ MiniCalendarDayCell::MiniCalendarDayCell(CalendarViewModel::MiniCalendarDay day,
     setFont(number);
 }
 
+void MiniCalendarDayCell::setDay(CalendarViewModel::MiniCalendarDay day) {
+    if (day == day_) return;
+    day_ = std::move(day);
+    QFont number = font();
+    number.setWeight(day_.isSelected ? QFont::DemiBold : QFont::Normal);
+    setFont(number);
+    update();
+}
+
 QSize MiniCalendarDayCell::sizeHint() const {
     const int content = fontMetrics().height() + int(dotSpacing) + int(dotSide);
     return {24, std::max(minimumCellHeight, content)};
@@ -76,11 +85,21 @@ void MiniCalendarDayCell::paintEvent(QPaintEvent*) {
     }
 }
 
+bool CalendarMonthGridView::updateDays(const CalendarViewModel::MiniCalendar& calendar) {
+    const auto days = calendar.allDays();
+    if (calendar.weekdayLabels != weekdayLabels_ || days.size() != cells_.size()) return false;
+    for (std::size_t index = 0; index < days.size(); ++index) {
+        if (days[index].date != cells_[index]->day().date) return false;
+    }
+    for (std::size_t index = 0; index < days.size(); ++index) cells_[index]->setDay(days[index]);
+    return true;
+}
+
 CalendarMonthGridView::CalendarMonthGridView(const CalendarViewModel::MiniCalendar& calendar,
                                              const std::function<QString(CalendarInstant)>& accessibleDate,
                                              std::function<void(const CalendarViewModel::MiniCalendarDay&)> select,
                                              QWidget* parent)
-    : QWidget(parent), weekCount_(int(calendar.weeks.size())) {
+    : QWidget(parent), weekdayLabels_(calendar.weekdayLabels), weekCount_(int(calendar.weeks.size())) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(6);

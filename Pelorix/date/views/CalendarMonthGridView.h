@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Pelorix/date/CalendarViewModel.h"
@@ -19,6 +20,8 @@ public:
 
     MiniCalendarDayCell(CalendarViewModel::MiniCalendarDay day, QString accessibleDate, QWidget* parent = nullptr);
     const CalendarViewModel::MiniCalendarDay& day() const { return day_; }
+    // The same date with new marks (selection, today, event dots).
+    void setDay(CalendarViewModel::MiniCalendarDay day);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -38,10 +41,15 @@ public:
                           std::function<void(const CalendarViewModel::MiniCalendarDay&)> select,
                           QWidget* parent = nullptr);
 
+    // Draws new marks into the cells when the calendar shows the same days; false, changing
+    // nothing, when its days differ.
+    bool updateDays(const CalendarViewModel::MiniCalendar& calendar);
+
     const std::vector<MiniCalendarDayCell*>& cells() const { return cells_; }
     int weekCount() const { return weekCount_; }
 
 private:
+    std::vector<std::string> weekdayLabels_;
     std::vector<MiniCalendarDayCell*> cells_;
     int weekCount_ = 0;
 };

@@ -85,7 +85,7 @@ CalendarPopoverView::CalendarPopoverView(std::shared_ptr<CalendarPopoverModel> m
         // The new value is stored after this call returns.
         QTimer::singleShot(0, this, [this] { showAlertIfNeeded(); });
     });
-    rebuildSections();
+    render();
 }
 
 CalendarPopoverView::~CalendarPopoverView() {
@@ -125,12 +125,12 @@ void CalendarPopoverView::scheduleRender() {
     if (renderPending_) return;
     renderPending_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (renderPending_) rebuildSections();
+        if (renderPending_) render();
     });
 }
 
 void CalendarPopoverView::renderNow() {
-    if (renderPending_) rebuildSections();
+    if (renderPending_) render();
 }
 
 void CalendarPopoverView::updateMonthTitle(const QString& title) {
@@ -149,52 +149,71 @@ void CalendarPopoverView::updateMonthTitle(const QString& title) {
     monthTitle_->setAccessibleName(title);
 }
 
-void CalendarPopoverView::rebuildSections() {
+void CalendarPopoverView::render() {
     renderPending_ = false;
-    const auto& viewModel = model_->viewModel();
-    const auto miniCalendar = viewModel.miniCalendar();
+    const auto miniCalendar = model_->viewModel().miniCalendar();
     updateMonthTitle(QString::fromStdString(miniCalendar.monthTitle));
-
-    QWidget* old = grid_;
-    removeAndDelete(old);
-    old = worldClocks_;
-    removeAndDelete(old);
-    removeAndDelete(worldClocksDivider_);
-    removeAndDelete(agendaDivider_);
-    old = agenda_;
-    removeAndDelete(old);
-
-    const CalendarFormatting formatting(viewModel.calendar(), viewModel.locale());
-    grid_ = new CalendarMonthGridView(
-        miniCalendar, [formatting](CalendarInstant date) { return QString::fromStdString(formatting.fullDate(date)); },
-        [this](const CalendarViewModel::MiniCalendarDay& day) { model_->selectDay(day.date); });
-    addSection(grid_);
-
-    const auto clocks = model_->worldClockPresentations();
-    worldClocks_ = nullptr;
-    if (!clocks.empty()) {
-        worldClocksDivider_ = popoverDivider(this);
-        addSection(worldClocksDivider_);
-        worldClocks_ = new CalendarWorldClocksView(clocks);
-        addSection(worldClocks_);
-    }
-    agendaDivider_ = popoverDivider(this);
-    addSection(agendaDivider_);
-    agenda_ = new CalendarAgendaView(
-        model_->agendaPresentation(), model_->eventLoadMessage(), !model_->isRevealing(),
-        CalendarAgendaView::Actions{
-            .reveal = [this](const CalendarViewModel::DayAgendaEvent& event) { model_->revealAgendaEvent(event); },
-            .join = [this](const MeetingLink& link) { model_->join(link); },
-            .openSystemSettings = [this](SystemSettingsDestination destination) {
-                model_->openSystemSettingsDestination(destination);
-            },
-        });
-    addSection(agenda_);
+    renderGrid(miniCalendar);
+    renderWorldClocks();
+    renderAgenda();
     reportHeight();
 }
 
-void CalendarPopoverView::addSection(QWidget* section) {
-    layout_->addWidget(section);
+void CalendarPopoverView::renderGrid(const CalendarViewModel::MiniCalendar& calendar) {
+    if (grid_ && grid_->updateDays(calendar)) return;
+    const auto& viewModel = model_->viewModel();
+    const CalendarFormatting formatting(viewModel.calendar(), viewModel.locale());
+    auto* grid = new CalendarMonthGridView(
+        calendar, [formatting](CalendarInstant date) { return QString::fromStdString(formatting.fullDate(date)); },
+        [this](const CalendarViewModel::MiniCalendarDay& day) { model_->selectDay(day.date); });
+    // Under the header, where the old month was.
+    const int index = grid_ ? layout_->indexOf(grid_) : 1;
+    QWidget* old = std::exchange(grid_, grid);
+    removeAndDelete(old);
+    insertSection(index, grid_);
+}
+
+void CalendarPopoverView::renderWorldClocks() {
+    const auto clocks = model_->worldClockPresentations();
+    if (clocks.empty()) {
+        QWidget* old = std::exchange(worldClocks_, nullptr);
+        removeAndDelete(old);
+        removeAndDelete(worldClocksDivider_);
+        return;
+    }
+    if (worldClocks_) {
+        worldClocks_->setRows(clocks);
+        return;
+    }
+    // Between the month and the agenda's divider.
+    const int index = layout_->indexOf(grid_) + 1;
+    worldClocksDivider_ = popoverDivider(this);
+    insertSection(index, worldClocksDivider_);
+    worldClocks_ = new CalendarWorldClocksView(clocks);
+    insertSection(index + 1, worldClocks_);
+}
+
+void CalendarPopoverView::renderAgenda() {
+    const bool revealEnabled = !model_->isRevealing();
+    if (agenda_) {
+        agenda_->present(model_->agendaPresentation(), model_->eventLoadMessage(), revealEnabled);
+        return;
+    }
+    agendaDivider_ = popoverDivider(this);
+    insertSection(layout_->count(), agendaDivider_);
+    agenda_ = new CalendarAgendaView(
+        model_->agendaPresentation(), model_->eventLoadMessage(), revealEnabled,
+        CalendarAgendaView::Actions{
+            .reveal = [this](const CalendarViewModel::DayAgendaEvent& event) { model_->revealAgendaEvent(event); },
+            .join = [this](const MeetingLink& link) { model_->join(link); },
+            .openSystemSettings =
+                [this](SystemSettingsDestination destination) { model_->openSystemSettingsDestination(destination); },
+        });
+    insertSection(layout_->count(), agenda_);
+}
+
+void CalendarPopoverView::insertSection(int index, QWidget* section) {
+    layout_->insertWidget(index, section);
     // A widget added to a shown parent appears only on a later turn; the height reported now
     // must already count it.
     if (isVisible()) section->show();

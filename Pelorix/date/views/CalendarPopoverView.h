@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Pelorix/date/CalendarPopoverServices.h"
+#include "Pelorix/date/CalendarViewModel.h"
 #include "Pelorix/date/DatePopoverHooks.h"
 #include "platform/Subscription.h"
 
@@ -28,7 +29,9 @@ class OpenCalendarButton;
 // The date's popover: month header with navigation, the month grid, the world clocks when there
 // are any, and the selected day's agenda with the tomorrow preview. Always 320 points wide; it
 // reports its own height whenever it changes. Built afresh for every presentation; appearing
-// starts its work and disappearing ends it.
+// starts its work and disappearing ends it. A change redraws only the parts it touches, in
+// place: the minute rewrites the clock texts, an event load the rows it changes, so scrolled
+// lists keep their place and the keyboard stays where it was.
 class CalendarPopoverView final : public QWidget {
 public:
     static constexpr int contentWidth = 320;
@@ -60,9 +63,12 @@ protected:
 private:
     QWidget* buildHeader();
     void scheduleRender();
-    void rebuildSections();
+    void render();
+    void renderGrid(const CalendarViewModel::MiniCalendar& calendar);
+    void renderWorldClocks();
+    void renderAgenda();
     void updateMonthTitle(const QString& title);
-    void addSection(QWidget* section);
+    void insertSection(int index, QWidget* section);
     void reportHeight();
     void showAlertIfNeeded();
 

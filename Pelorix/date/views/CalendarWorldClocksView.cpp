@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "Pelorix/date/views/AgendaRowParts.h"
@@ -49,8 +50,8 @@ private:
     SkyGlyph glyph_;
 };
 
-QLabel* secondaryLabel(const QString& text, bool semibold = false) {
-    auto* label = new QLabel(text);
+QLabel* secondaryLabel(bool semibold = false) {
+    auto* label = new QLabel;
     QFont font = caption2Font(label->font());
     if (semibold) font.setWeight(QFont::DemiBold);
     label->setFont(font);
@@ -58,52 +59,77 @@ QLabel* secondaryLabel(const QString& text, bool semibold = false) {
     return label;
 }
 
-QHBoxLayout* skyLine(SkyGlyph glyph, const std::string& rise, const std::string& set) {
+QLabel* skyLine(QVBoxLayout* column, SkyGlyph glyph) {
     auto* line = new QHBoxLayout;
     line->setSpacing(5);
     line->addWidget(new SkyGlyphView(glyph));
-    line->addWidget(secondaryLabel(QStringLiteral("\u2191 ") + QString::fromStdString(rise) + QStringLiteral("   \u2193 ") +
-                                   QString::fromStdString(set)));
+    auto* text = secondaryLabel();
+    line->addWidget(text);
     line->addStretch(1);
-    return line;
+    column->addLayout(line);
+    return text;
 }
 
-QWidget* clockRow(const WorldClockPresentation& clock) {
-    auto* row = new QWidget;
-    row->setMinimumHeight(CalendarWorldClocksView::rowHeight - 8);
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(4);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(8);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    auto* label = new ElidedLabel(QString::fromStdString(clock.labelText));
-    QFont labelFont = calloutFont(label->font());
-    labelFont.setWeight(QFont::DemiBold);
-    label->setFont(labelFont);
-    names->addWidget(label);
-    if (clock.cityName != clock.labelText) names->addWidget(secondaryLabel(QString::fromStdString(clock.cityName)));
-    top->addLayout(names, 1);
-    top->addSpacing(8);
-    auto* time = new QLabel(QString::fromStdString(clock.timeText));
-    QFont timeFont = calloutFont(time->font());
-    timeFont.setStyleHint(QFont::Monospace);
-    time->setFont(timeFont);
-    top->addWidget(time, 0, Qt::AlignTop);
-    if (clock.relativeDayOffsetText) {
-        top->addWidget(secondaryLabel(QString::fromStdString(*clock.relativeDayOffsetText), true), 0, Qt::AlignTop);
-    }
-    column->addLayout(top);
-    column->addLayout(skyLine(SkyGlyph::sunOverHorizon, clock.sunriseText, clock.sunsetText));
-    column->addLayout(skyLine(SkyGlyph::moonAndStars, clock.moonriseText, clock.moonsetText));
-    row->setAccessibleName(QString::fromStdString(clock.accessibilityLabel));
-    row->setFixedHeight(CalendarWorldClocksView::rowHeight);
-    return row;
+QString riseAndSet(const std::string& rise, const std::string& set) {
+    return QStringLiteral("\u2191 ") + QString::fromStdString(rise) + QStringLiteral("   \u2193 ") +
+           QString::fromStdString(set);
 }
 
 }  // namespace
+
+// One clock's row and the texts a new minute rewrites.
+struct CalendarWorldClocksView::Row {
+    QWidget* widget = nullptr;
+    ElidedLabel* label = nullptr;
+    QLabel* city = nullptr;
+    QLabel* time = nullptr;
+    QLabel* dayOffset = nullptr;
+    QLabel* sun = nullptr;
+    QLabel* moon = nullptr;
+
+    explicit Row(QWidget* parent) : widget(new QWidget(parent)) {
+        widget->setFixedHeight(rowHeight);
+        auto* column = new QVBoxLayout(widget);
+        column->setContentsMargins(0, 4, 0, 4);
+        column->setSpacing(4);
+
+        auto* top = new QHBoxLayout;
+        top->setSpacing(8);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(0);
+        label = new ElidedLabel(QString());
+        QFont labelFont = calloutFont(label->font());
+        labelFont.setWeight(QFont::DemiBold);
+        label->setFont(labelFont);
+        names->addWidget(label);
+        city = secondaryLabel();
+        names->addWidget(city);
+        top->addLayout(names, 1);
+        top->addSpacing(8);
+        time = new QLabel;
+        QFont timeFont = calloutFont(time->font());
+        timeFont.setStyleHint(QFont::Monospace);
+        time->setFont(timeFont);
+        top->addWidget(time, 0, Qt::AlignTop);
+        dayOffset = secondaryLabel(true);
+        top->addWidget(dayOffset, 0, Qt::AlignTop);
+        column->addLayout(top);
+        sun = skyLine(column, SkyGlyph::sunOverHorizon);
+        moon = skyLine(column, SkyGlyph::moonAndStars);
+    }
+
+    void show(const WorldClockPresentation& clock) const {
+        label->setText(QString::fromStdString(clock.labelText));
+        city->setText(QString::fromStdString(clock.cityName));
+        city->setVisible(clock.cityName != clock.labelText);
+        time->setText(QString::fromStdString(clock.timeText));
+        dayOffset->setText(QString::fromStdString(clock.relativeDayOffsetText.value_or("")));
+        dayOffset->setVisible(clock.relativeDayOffsetText.has_value());
+        sun->setText(riseAndSet(clock.sunriseText, clock.sunsetText));
+        moon->setText(riseAndSet(clock.moonriseText, clock.moonsetText));
+        widget->setAccessibleName(QString::fromStdString(clock.accessibilityLabel));
+    }
+};
 
 CalendarWorldClocksView::CalendarWorldClocksView(const std::vector<WorldClockPresentation>& rows, QWidget* parent)
     : QWidget(parent) {
@@ -111,26 +137,47 @@ CalendarWorldClocksView::CalendarWorldClocksView(const std::vector<WorldClockPre
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(popoverHeadingLabel(QStringLiteral("World Clocks"), this));
+    scrollArea_ = new QScrollArea;
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(scrollArea_);
+    rebuild(rows);
+}
 
+std::vector<QWidget*> CalendarWorldClocksView::rows() const {
+    std::vector<QWidget*> widgets;
+    for (const auto& row : rows_) widgets.push_back(row->widget);
+    return widgets;
+}
+
+void CalendarWorldClocksView::setRows(const std::vector<WorldClockPresentation>& rows) {
+    if (rows.size() != rows_.size()) {
+        rebuild(rows);
+        return;
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index) rows_[index]->show(rows[index]);
+}
+
+void CalendarWorldClocksView::rebuild(const std::vector<WorldClockPresentation>& rows) {
+    const int scrolled = scrollArea_->verticalScrollBar()->value();
+    rows_.clear();
     auto* list = new QWidget;
     auto* stack = new QVBoxLayout(list);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     for (std::size_t index = 0; index < rows.size(); ++index) {
         if (index > 0) stack->addWidget(popoverDivider(list));
-        auto* row = clockRow(rows[index]);
-        stack->addWidget(row);
-        rows_.push_back(row);
+        auto row = std::make_unique<Row>(list);
+        row->show(rows[index]);
+        stack->addWidget(row->widget);
+        rows_.push_back(std::move(row));
     }
     stack->addStretch(1);
-    scrollArea_ = new QScrollArea;
-    scrollArea_->setFrameShape(QFrame::NoFrame);
-    scrollArea_->setWidgetResizable(true);
-    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scrollArea_->setWidget(list);
+    scrollArea_->setWidget(list);  // deletes the previous list
     scrollArea_->setFixedHeight(rowHeight * int(std::min<std::size_t>(rows.size(), visibleRows)));
-    layout->addWidget(scrollArea_);
+    scrollArea_->verticalScrollBar()->setValue(scrolled);
 }
 
 }  // namespace pelorix::views

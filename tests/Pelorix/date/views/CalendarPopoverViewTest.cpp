@@ -214,6 +214,76 @@ TEST_F(CalendarPopoverViewTest, LongListsScrollUnderAPinnedTomorrowHeader) {
     EXPECT_EQ(agenda->pinnedTomorrowHeader()->y(), 0);
 }
 
+// A minute only rewrites the clocks' texts and an event load replaces only the rows it changes:
+// both scrolled lists keep their places and the row with the keyboard keeps it.
+TEST_F(CalendarPopoverViewTest, TheMinuteAndEventLoadsRedrawInPlace) {
+    for (const auto& city : {testing::tokyo(), testing::paris(), testing::lima()}) preferences->addWorldClock(city);
+    auto view = shownView();
+    std::vector<Event> events;
+    for (int hour = 8; hour < 20; ++hour)
+        events.push_back(meeting("Today " + std::to_string(hour), at(2025, 1, 7, hour)));
+    provider->finish(0, {events, {work}});
+    settle(*view);
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+
+    auto* clocks = view->worldClocks();
+    ASSERT_NE(clocks, nullptr);
+    auto* clocksBar = clocks->scrollArea()->verticalScrollBar();
+    ASSERT_GT(clocksBar->maximum(), 0);
+    clocksBar->setValue(clocksBar->maximum());
+    auto* agenda = view->agenda();
+    auto* agendaBar = agenda->scrollArea()->verticalScrollBar();
+    ASSERT_GT(agendaBar->maximum(), 80);
+    agendaBar->setValue(80);
+    auto rows = all<TimedAgendaEventRow>(*agenda);
+    ASSERT_EQ(rows.size(), 12u);
+    rows[4]->rowButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(rows[4]->rowButton()->hasFocus());
+    const auto clockTexts = [&] {
+        QStringList texts;
+        for (auto* label : clocks->findChildren<QLabel*>()) texts << label->text();
+        return texts;
+    };
+    const QStringList before = clockTexts();
+    const auto agendaAt = agendaBar->value();
+    const auto clocksAt = clocksBar->value();
+
+    queue.advance(std::chrono::minutes(1));
+    settle(*view);
+    EXPECT_NE(clockTexts(), before) << "the clocks moved on a minute";
+    EXPECT_EQ(view->worldClocks(), clocks);
+    EXPECT_EQ(clocksBar->value(), clocksAt) << "the clocks list kept its place";
+    EXPECT_EQ(view->agenda(), agenda);
+    EXPECT_EQ(agendaBar->value(), agendaAt) << "the agenda kept its place";
+    EXPECT_EQ(all<TimedAgendaEventRow>(*agenda), rows) << "no row was rebuilt";
+    EXPECT_TRUE(rows[4]->rowButton()->hasFocus());
+
+    // The store reports a change: one event was renamed, the others are as they were.
+    events[9].title = "Renamed";
+    provider->signalChange();
+    settle(*view);
+    ASSERT_EQ(provider->fetches.size(), 2u);
+    provider->finish(1, {events, {work}});
+    settle(*view);
+    auto after = all<TimedAgendaEventRow>(*agenda);
+    ASSERT_EQ(after.size(), 12u);
+    // In the order the list shows them.
+    std::sort(after.begin(), after.end(), [agenda](QWidget* a, QWidget* b) {
+        return a->mapTo(agenda, QPoint()).y() < b->mapTo(agenda, QPoint()).y();
+    });
+    for (std::size_t index = 0; index < after.size(); ++index) {
+        if (index == 9) {
+            EXPECT_NE(after[index], rows[index]) << "the changed event has a new row";
+            EXPECT_EQ(after[index]->rowButton()->accessibleName().left(7), QStringLiteral("Renamed"));
+        } else {
+            EXPECT_EQ(after[index], rows[index]) << index;
+        }
+    }
+    EXPECT_EQ(agendaBar->value(), agendaAt);
+    EXPECT_TRUE(rows[4]->rowButton()->hasFocus());
+}
+
 TEST(EventRowButton, DisabledRowsNeitherActNorShowStateAndKeysActivateOnce) {
     int activations = 0;
     EventRowButton row(EventRowPresentation{"Stand-up, 9:00 AM-9:15 AM", "Show in Calendar", "Show in Calendar", 6},
