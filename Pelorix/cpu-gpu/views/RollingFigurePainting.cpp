@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 namespace pelorix::views {
 
@@ -13,10 +14,14 @@ void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>&
 
 void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>& lines, const QPointF& baseline,
                         double clipWidth, double ascent, double lineHeight,
-                        const std::function<void(const QPointF&, const QString&)>& paintText) {
+                        const std::function<void(const QPointF&, const QString&)>& paintText,
+                        std::optional<double> lineBelowTop) {
     painter.save();
     const double halo = 6;
-    painter.setClipRect(QRectF(baseline.x() - halo, baseline.y() - ascent - halo, clipWidth, lineHeight + 2 * halo));
+    const double top = baseline.y() - ascent - halo;
+    double bottom = top + lineHeight + 2 * halo;
+    if (lineBelowTop) bottom = std::min(bottom, *lineBelowTop);
+    painter.setClipRect(QRectF(baseline.x() - halo, top, clipWidth, bottom - top));
     const double opacity = painter.opacity();
     for (const auto& line : lines) {
         painter.setOpacity(opacity * line.opacity);

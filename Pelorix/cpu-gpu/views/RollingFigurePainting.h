@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "Pelorix/cpu-gpu/RollingFigure.h"
@@ -18,8 +19,11 @@ namespace pelorix::views {
 void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>& lines, const QPointF& baseline,
                         double clipWidth, const std::function<void(const QPointF&, const QString&)>& paintText);
 // The same with the font's ascent and line height given, for views that keep their metrics.
+// `lineBelowTop`, where a text sits right under the figure, ends the room below at that text, so
+// not even the halo of a leaving figure is drawn over it.
 void paintRollingFigure(QPainter& painter, const std::vector<RollingFigureLine>& lines, const QPointF& baseline,
                         double clipWidth, double ascent, double lineHeight,
-                        const std::function<void(const QPointF&, const QString&)>& paintText);
+                        const std::function<void(const QPointF&, const QString&)>& paintText,
+                        std::optional<double> lineBelowTop = std::nullopt);
 
 }  // namespace pelorix::views

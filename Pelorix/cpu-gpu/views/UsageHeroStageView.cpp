@@ -12,6 +12,15 @@
 
 namespace pelorix::views {
 
+namespace {
+
+// The caption's line starts a point under the figure's.
+double captionBaseline(double figureBaseline, const HeroFigureFonts::Fonts& fonts) {
+    return figureBaseline + fonts.valueDescent + 1 + fonts.captionAscent;
+}
+
+}  // namespace
+
 UsageHeroStageView::UsageHeroStageView(UsageHeroContent content, QWidget* parent, Now now)
     : QWidget(parent), now_(std::move(now)), content_(std::move(content)),
       cadence_(UsageHeroCadence::startingAt(now_(), content_.layout.landingSeconds)),
@@ -93,8 +102,13 @@ void UsageHeroStageView::paintEvent(QPaintEvent*) {
 void UsageHeroStageView::paintFigure(QPainter& painter, const QPointF& baseline, const QColor& ink,
                                      const QColor& shadow) {
     const auto& fonts = figureFonts_.of(font());
-    paintRollingFigure(painter, figure_.linesAt(now_()), baseline, width(), fonts.valueAscent, fonts.valueHeight,
-                       [&](const QPointF& at, const QString& text) { haloedTexts_.paint(painter, at, text, ink, shadow); });
+    // The memory stage's caption sits right under the figure: the roll stays off it.
+    std::optional<double> captionTop;
+    if (!content_.captionText.empty()) captionTop = captionBaseline(baseline.y(), fonts) - fonts.captionAscent;
+    paintRollingFigure(
+        painter, figure_.linesAt(now_()), baseline, width(), fonts.valueAscent, fonts.valueHeight,
+        [&](const QPointF& at, const QString& text) { haloedTexts_.paint(painter, at, text, ink, shadow); },
+        captionTop);
 }
 
 void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
@@ -127,8 +141,7 @@ void UsageHeroStageView::paintHeader(QPainter& painter, bool dark) {
     }
     if (!content_.captionText.empty()) {
         painter.setFont(fonts.caption);
-        const double captionBaseline = baseline + fonts.valueDescent + 1 + fonts.captionAscent;
-        haloedTexts_.paint(painter, QPointF(UsageHeroMetrics::headerLeadingInset, captionBaseline),
+        haloedTexts_.paint(painter, QPointF(UsageHeroMetrics::headerLeadingInset, captionBaseline(baseline, fonts)),
                            QString::fromStdString(content_.captionText), palette().color(QPalette::PlaceholderText),
                            shadow);
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+
 // Before any Qt header: Qt's keyword macros would rewrite the recording telemetry's member.
 #include "tests/Pelorix/app/PreferencesTestDoubles.h"
 
@@ -11,12 +14,14 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
 #include "Pelorix/memory-disk-battery/views/MemoryBreakdownBar.h"
 #include "Pelorix/memory-disk-battery/views/MemoryPopoverView.h"
+#include "Pelorix/modules/views/HeroFigureFonts.h"
 #include "Pelorix/memory-disk-battery/MonitorSettingsPage.h"
 #include "Pelorix/cpu-gpu/views/MenuBarSettingsPageView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
@@ -79,6 +84,37 @@ TEST(MemoryPopoverView, RendersAtItsSizeAndFollowsTheStates) {
     QApplication::sendEvent(&view, &escape);
     EXPECT_EQ(dismissed, 1);
     viewModel.setPopoverPresented(false);
+}
+
+// While the figure rolls down to a new, lower reading, nothing of the leaving figure (not even
+// its halo) is drawn over the capacity caption under it.
+TEST(MemoryHeroStage, TheRollingFigureStaysOffTheCaptionUnderIt) {
+    using namespace std::chrono;
+    auto now = system_clock::time_point{} + hours(1);
+    const auto content = [](std::uint64_t appMemory) {
+        auto sample = memorySample();
+        sample.breakdown = {appMemory, GiB, GiB / 2, 3 * GiB};
+        return MemoryHeroPresentation::make(MemoryUsageState::known(sample), {}).content();
+    };
+    UsageHeroStageView rolling(content(12 * GiB), nullptr, [&] { return now; });
+    rolling.resize(296, 104);
+    rolling.show();
+    now += seconds(2);
+    rolling.setContent(content(2 * GiB));
+    now += milliseconds(125);
+    const auto lines = rolling.currentFigureLines();
+    ASSERT_EQ(lines.size(), 2u) << "half-way through the roll";
+    EXPECT_GT(lines[0].offset, 0) << "the leaving figure goes down, towards the caption";
+
+    UsageHeroStageView settled(content(2 * GiB), nullptr, [&] { return now; });
+    settled.resize(296, 104);
+    ASSERT_EQ(settled.content().captionText, rolling.content().captionText);
+    HeroFigureFonts fonts(28, 11);
+    const auto& metrics = fonts.of(rolling.font());
+    const double captionTop = UsageHeroMetrics::headerTopInset + metrics.valueAscent + metrics.valueDescent + 1;
+    const QRect caption(0, int(std::ceil(captionTop)), 296, int(QFontMetricsF(metrics.caption).height()));
+    EXPECT_EQ(renderedInk(rolling).copy(caption), renderedInk(settled).copy(caption))
+        << "the caption's rows look as they do with no roll";
 }
 
 TEST(MemoryBreakdownBar, SegmentsSitSideBySideAndCachedFilesFollowAfterAGap) {
