@@ -32,6 +32,14 @@ void HoverRevealed::setPointerOverRow(bool over) {
     update();
 }
 
+void HoverRevealed::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    if (reduceMotion_ && fade_->state() == QAbstractAnimation::Running) {
+        fade_->stop();
+        opacity_->setOpacity(revealed_ ? 1.0 : 0.0);
+    }
+}
+
 bool HoverRevealed::eventFilter(QObject* watched, QEvent* event) {
     if (watched == control_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         focused_ = event->type() == QEvent::FocusIn;

@@ -18,6 +18,8 @@ public:
     HoverRevealed(QWidget& control, bool reduceMotion = false);
 
     void setPointerOverRow(bool over);
+    // With reduce motion the control appears and goes at once; a fade under way ends at once.
+    void setReduceMotion(bool reduceMotion);
     bool isRevealed() const { return revealed_; }
 
 protected:

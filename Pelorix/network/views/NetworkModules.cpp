@@ -7,6 +7,7 @@
 #include "Pelorix/modules/ModuleSamplingEngine.h"
 #include "Pelorix/modules/views/MonitorModuleServices.h"
 #include "Pelorix/modules/views/ModuleIndicatorStatusView.h"
+#include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "Pelorix/network/NetworkIndicatorCoordinator.h"
 #include "Pelorix/network/CurlPublicNetworkStatusLookup.h"
 #include "Pelorix/network/NetworkBuildSettings.h"
@@ -55,9 +56,10 @@ std::unique_ptr<Module> makeNetworkModule(const MonitorModuleContext& context) {
     parts.widthFor = [](const NetworkMenuBarPresentation& choice) {
         return ModuleIndicatorStatusView::width<NetworkIndicator>(choice);
     };
-    parts.makePopoverContent = [](NetworkIndicatorCoordinator& model, std::function<void()> dismiss) {
-        return NetworkIndicator::makePopoverContent(model, std::move(dismiss));
-    };
+    parts.makePopoverContent = followingReduceMotion<NetworkIndicatorCoordinator>(
+        context.reduceMotion, [](NetworkIndicatorCoordinator& model, std::function<void()> dismiss) {
+            return NetworkIndicator::makePopoverContent(model, std::move(dismiss));
+        });
     std::weak_ptr<NetworkIndicatorCoordinator> weakCoordinator = coordinator;
     parts.makeSettingsContent = [preferences, telemetry, weakCoordinator]() -> std::unique_ptr<ModuleViewContent> {
         auto model = weakCoordinator.lock();

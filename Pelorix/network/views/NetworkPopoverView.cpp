@@ -248,6 +248,13 @@ void NetworkPopoverView::setMaximumContentHeight(double height) {
     applyConnections(viewModel_.featureState());
 }
 
+void NetworkPopoverView::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    hero_->setReduceMotion(reduceMotion);
+    windowReveal_->setReduceMotion(reduceMotion);
+    for (auto* row : findChildren<LocalIPAddressRow*>()) row->setReduceMotion(reduceMotion);
+}
+
 void NetworkPopoverView::apply(const NetworkSpeedFeatureState& feature) {
     const auto heroPresentation = NetworkHeroPresentation::make(feature.throughputState, feature.history);
     hero_->setPresentation(heroPresentation);
@@ -344,7 +351,11 @@ void NetworkPopoverView::applyConnections(const NetworkSpeedFeatureState& featur
         // The interface's name takes the 14 points the list's height gives it.
         title->setFixedHeight(14);
         blockLayout->addWidget(title);
-        for (const auto& address : row.addresses) blockLayout->addWidget(new LocalIPAddressRow(address, clipboard_, block));
+        for (const auto& address : row.addresses) {
+            auto* addressRow = new LocalIPAddressRow(address, clipboard_, block);
+            addressRow->setReduceMotion(reduceMotion_);
+            blockLayout->addWidget(addressRow);
+        }
         rows->addWidget(block);
     }
     if (presentation.noLocalAddressSummary) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "Pelorix/network/NetworkIndicatorCoordinator.h"
 #include "platform/Clipboard.h"
 #include "platform/Subscription.h"
@@ -25,8 +26,9 @@ class WiFiSignalBars;
 // The network popover: the hero with the window peaks and the history-window menu, the top
 // processes, the Wi-Fi and Internet sections while their features are on, and the connections
 // with their local addresses. Everything is rebuilt from each published feature state; the
-// actions go back to the coordinator. Escape closes it.
-class NetworkPopoverView final : public QWidget {
+// actions go back to the coordinator. Escape closes it. With reduce motion the hero draws still
+// pictures and revealed controls appear at once, so no frame timer runs.
+class NetworkPopoverView final : public QWidget, public ReduceMotionFollowing {
     Q_OBJECT
 public:
     struct Actions {
@@ -42,6 +44,7 @@ public:
                                     platform::Clipboard& clipboard);
 
     void setMaximumContentHeight(double height);
+    void setReduceMotion(bool reduceMotion) override;
 
     NetworkHeroStageView* heroStage() const { return hero_; }
     TopProcessesSection* topProcesses() const { return topProcesses_; }
@@ -66,6 +69,7 @@ private:
 
     NetworkSpeedViewModel& viewModel_;
     double maximumContentHeight_;
+    bool reduceMotion_ = false;
     Actions actions_;
     platform::Clipboard& clipboard_;
 

@@ -164,6 +164,10 @@ LocalIPAddressRow::LocalIPAddressRow(LocalIPAddressPresentation address, platfor
             [this, &clipboard] { clipboard.copyPlainText(address_.fullValue); });
 }
 
+void LocalIPAddressRow::setReduceMotion(bool reduceMotion) {
+    reveal_->setReduceMotion(reduceMotion);
+}
+
 void LocalIPAddressRow::enterEvent(QEnterEvent* event) {
     reveal_->setPointerOverRow(true);
     QWidget::enterEvent(event);

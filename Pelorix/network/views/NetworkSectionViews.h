@@ -76,6 +76,7 @@ public:
     QPushButton* copyButton() const { return copy_; }
     const HoverRevealed& copyReveal() const { return *reveal_; }
     const LocalIPAddressPresentation& address() const { return address_; }
+    void setReduceMotion(bool reduceMotion);
 
 protected:
     void enterEvent(QEnterEvent* event) override;

@@ -25,8 +25,15 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include "Pelorix/network/views/NetworkHeroStageView.h"
 #include "Pelorix/network/views/NetworkModuleSettingsPageView.h"
 #include "Pelorix/network/views/NetworkPopoverView.h"
+#include "Pelorix/network/views/NetworkModules.h"
 #include "Pelorix/network/views/NetworkSectionViews.h"
 #include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/app/AppController.h"
+#include "platform/InMemoryStatusBar.h"
+#include "platform/ManualMainQueue.h"
+#include "platform/SleepNotifier.h"
+#include "platform/WorkerThreads.h"
+#include "tests/Pelorix/modules/ControllerTestDoubles.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
@@ -170,6 +177,52 @@ TEST_F(PopoverFixture, EscapeDismisses) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &escape);
     EXPECT_EQ(dismissed, 1);
+}
+
+// The network module as the program builds it: the popover its item opens follows the desktop's
+// reduce-motion setting, so while it is on the hero draws still pictures and runs no frame timer.
+TEST(NetworkModule, ThePopoverItsItemOpensFollowsReduceMotion) {
+    pelorix::testing::PreferencesFixture fixture;
+    pelorix::testing::RecordingProductTelemetry telemetry;
+    platform::ManualMainQueue queue;
+    platform::WorkerThreads workers;
+    platform::InMemoryStatusBar bar{24};
+    AmbrelController ambrel{bar, [] { return std::make_unique<pelorix::testing::NullContainer>(); }};
+    platform::FakeSleepNotifier sleepNotifier;
+    platform::Published<bool> reduceMotion{true};
+    const MonitorModuleContext context{
+        .identity = ModuleIdentity::network,
+        .makeContextMenu = [] { return platform::Menu("", {}); },
+        .ambrel = ambrel,
+        .preferences = fixture.preferences(),
+        .telemetry = telemetry,
+        .statusBar = bar,
+        .mainQueue = queue,
+        .workers = workers,
+        .sleepNotifier = sleepNotifier,
+        .reduceMotion = reduceMotion,
+    };
+    auto module = makeNetworkModule(context);
+    module->start();
+    queue.runUntilIdle();
+    auto* item = bar.item("Quarvel.NetworkSpeedIndicator");
+    ASSERT_NE(item, nullptr);
+    item->setScreenFrame({1000, 0, 60, 24});
+    item->click({platform::MouseButton::left, platform::noModifier, {3, 3}});
+    QApplication::processEvents();
+    NetworkPopoverView* popover = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = window->findChild<NetworkPopoverView*>(); found && found->isVisible()) popover = found;
+    }
+    ASSERT_NE(popover, nullptr) << "the item opened its popover";
+    EXPECT_FALSE(popover->heroStage()->isAnimating()) << "reduce motion: no ripple";
+
+    reduceMotion.set(false);
+    EXPECT_TRUE(popover->heroStage()->isAnimating());
+    reduceMotion.set(true);
+    EXPECT_FALSE(popover->heroStage()->isAnimating());
+    module->stop();
+    queue.runUntilIdle();
 }
 
 TEST(NetworkHeroStageView, DrawsBothRibbonsAndReportsItsLabel) {
