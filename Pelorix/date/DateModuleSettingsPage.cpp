@@ -120,6 +120,31 @@ void DateModuleSettingsPage::removeWorldClock(const platform::Uuid& id) {
     }
 }
 
+std::vector<std::string> DateModuleSettingsPage::worldClockAccessibilityActions(const platform::Uuid& id) const {
+    const auto& clocks = preferences_.worldClocks.value();
+    const auto index = indexOfWorldClock(clocks, id);
+    if (!index) return {};
+    std::vector<std::string> names;
+    if (canMoveWorldClock(id, false)) names.emplace_back(moveUpAction);
+    if (canMoveWorldClock(id, true)) names.emplace_back(moveDownAction);
+    if (hasCustomLabel(clocks[*index])) names.emplace_back(resetDisplayNameAction);
+    names.push_back("Remove " + worldClockDisplayLabel(clocks[*index]) + " World Clock");
+    return names;
+}
+
+bool DateModuleSettingsPage::performWorldClockAccessibilityAction(const platform::Uuid& id, const std::string& name) {
+    const auto offered = worldClockAccessibilityActions(id);
+    if (std::find(offered.begin(), offered.end(), name) == offered.end()) return false;
+    if (name == moveUpAction || name == moveDownAction) {
+        moveWorldClock(id, name == moveDownAction);
+    } else if (name == resetDisplayNameAction) {
+        preferences_.updateWorldClock(id, "");
+    } else {
+        removeWorldClock(id);  // the last one offered
+    }
+    return true;
+}
+
 std::string DateModuleSettingsPage::worldClockSubtitle(const WorldClock& clock, const std::string& timeZoneText) {
     if (hasCustomLabel(clock) && worldClockDisplayLabel(clock) != clock.city.name) {
         return clock.city.name + " \u00B7 " + timeZoneText;

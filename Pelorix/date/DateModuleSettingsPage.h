@@ -43,6 +43,9 @@ public:
     static constexpr const char* noCatalogTooltip = "No cities are currently available from macOS.";
     static constexpr const char* everyCityAddedTooltip = "All available cities have been added.";
     static constexpr const char* addAnotherTooltip = "Add another city";
+    static constexpr const char* moveUpAction = "Move Up";
+    static constexpr const char* moveDownAction = "Move Down";
+    static constexpr const char* resetDisplayNameAction = "Reset Display Name";
 
     struct Sources {
         AppPreferences& preferences;
@@ -79,6 +82,11 @@ public:
     bool canMoveWorldClock(const platform::Uuid& id, bool later) const;
     void moveWorldClock(const platform::Uuid& id, bool later);
     void removeWorldClock(const platform::Uuid& id);
+    // What assistive tools may do with a clock's row, in order, leaving out what does not apply:
+    // "Move Up", "Move Down", "Reset Display Name", "Remove <display label> World Clock".
+    std::vector<std::string> worldClockAccessibilityActions(const platform::Uuid& id) const;
+    // Does one of those; false for a name that is not among them now.
+    bool performWorldClockAccessibilityAction(const platform::Uuid& id, const std::string& name);
     // The row's second line: the city and the zone when the clock has a name of its own.
     static std::string worldClockSubtitle(const WorldClock& clock, const std::string& timeZoneText);
     // Whether the clock has a display name of its own to reset.

@@ -1,8 +1,11 @@
 #include "Pelorix/date/views/DateModuleSettingsPageView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -138,18 +141,25 @@ void WorldClockDragHandle::mouseReleaseEvent(QMouseEvent* event) {
 
 namespace {
 
-// The summary line, which also draws the drop highlight and the insertion line.
+// The summary line, which also draws the keyboard's focus ring, the drop highlight and the
+// insertion line.
 class WorldClockSummary final : public QWidget {
 public:
     WorldClockSummary(DateModuleSettingsPage& page, platform::Uuid id, QWidget* parent)
-        : QWidget(parent), page_(page), id_(id) {}
+        : QWidget(parent), page_(page), id_(id) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const auto& target = page_.worldClockDropTarget;
-        if (!target || target->clockID != id_) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus()) {
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        }
+        const auto& target = page_.worldClockDropTarget;
+        if (!target || target->clockID != id_) return;
         QColor accent = palette().color(QPalette::Highlight);
         QColor tint = accent;
         tint.setAlphaF(0.08);
@@ -167,10 +177,59 @@ private:
     platform::Uuid id_;
 };
 
+// The summary line as assistive tools see it: a button that expands its row, with the row's
+// moves, reset and removal offered beside pressing it and opening its menu.
+class WorldClockSummaryAccessible final : public QAccessibleWidget {
+public:
+    explicit WorldClockSummaryAccessible(QWidget* summary) : QAccessibleWidget(summary, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = row() && row()->isExpanded();
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names{pressAction(), showMenuAction()};
+        if (const auto* owner = row()) names += owner->accessibilityActionNames();
+        for (const QString& name : QAccessibleWidget::actionNames()) {
+            if (!names.contains(name)) names << name;
+        }
+        return names;
+    }
+    void doAction(const QString& name) override {
+        WorldClockRowView* owner = row();
+        if (!owner) return QAccessibleWidget::doAction(name);
+        if (name == pressAction()) {
+            owner->toggleExpanded();
+        } else if (name == showMenuAction()) {
+            owner->makeContextMenu()->exec(widget()->mapToGlobal(widget()->rect().center()));
+        } else if (owner->accessibilityActionNames().contains(name)) {
+            owner->performAccessibilityAction(name);
+        } else {
+            QAccessibleWidget::doAction(name);
+        }
+    }
+
+private:
+    WorldClockRowView* row() const { return qobject_cast<WorldClockRowView*>(widget()->parentWidget()); }
+};
+
+QAccessibleInterface* worldClockSummaryAccessible(const QString&, QObject* object) {
+    if (auto* summary = dynamic_cast<WorldClockSummary*>(object)) return new WorldClockSummaryAccessible(summary);
+    return nullptr;
+}
+
 }  // namespace
 
 WorldClockRowView::WorldClockRowView(DateModuleSettingsPageView& page, const platform::Uuid& id, QWidget* parent)
     : QFrame(parent), page_(page), id_(id) {
+    // Qt asks every factory for every widget; one registration serves all rows.
+    static const bool accessibleSummaries = [] {
+        QAccessible::installFactory(&worldClockSummaryAccessible);
+        return true;
+    }();
+    (void)accessibleSummaries;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 3, 0, 3);
     column->setSpacing(0);
@@ -276,12 +335,27 @@ WorldClockRowView::WorldClockRowView(DateModuleSettingsPageView& page, const pla
 }
 
 bool WorldClockRowView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == summary_ && event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            toggleExpanded();
-            return true;
+    if (watched != summary_) return QFrame::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                toggleExpanded();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool activates =
+                key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (activates && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                toggleExpanded();
+                return true;
+            }
+            break;
         }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: summary_->update(); break;
+        default: break;
     }
     return QFrame::eventFilter(watched, event);
 }
@@ -290,6 +364,20 @@ void WorldClockRowView::toggleExpanded() {
     auto& page = page_.page();
     page.setExpanded(id_, page.expandedWorldClockID != id_);
     page_.refresh();
+}
+
+bool WorldClockRowView::isExpanded() const {
+    return page_.page().expandedWorldClockID == id_;
+}
+
+QStringList WorldClockRowView::accessibilityActionNames() const {
+    QStringList names;
+    for (const auto& name : page_.page().worldClockAccessibilityActions(id_)) names << text(name);
+    return names;
+}
+
+void WorldClockRowView::performAccessibilityAction(const QString& name) {
+    if (page_.page().performWorldClockAccessibilityAction(id_, name.toStdString())) page_.refresh();
 }
 
 std::unique_ptr<QMenu> WorldClockRowView::makeContextMenu() {

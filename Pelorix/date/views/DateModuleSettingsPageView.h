@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -58,7 +59,9 @@ private:
 };
 
 // One world clock: a 44-point summary line (name, zone, time, menu-bar mark, drag handle) that
-// expands into an editor for the display name and the menu-bar switch.
+// expands into an editor for the display name and the menu-bar switch. The summary line takes
+// the keyboard: Space or Return expands or collapses it and the menu key opens the row's menu;
+// assistive tools find the row's moves, reset and removal among its actions.
 class WorldClockRowView final : public QFrame {
     Q_OBJECT
 
@@ -82,6 +85,10 @@ public:
     // The row's context menu as it would open now.
     std::unique_ptr<class QMenu> makeContextMenu();
     void toggleExpanded();
+    bool isExpanded() const;
+    // The actions assistive tools offer for the row beside pressing it, in order.
+    QStringList accessibilityActionNames() const;
+    void performAccessibilityAction(const QString& name);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -156,6 +156,35 @@ TEST_F(DateModuleSettingsPageTest, MovesOnePlaceOrByDragAndUndoesThem) {
     }));
 }
 
+// Assistive tools get only the actions that apply, named after the clock as shown.
+TEST_F(DateModuleSettingsPageTest, AccessibilityActionsFollowTheRowsPlaceAndLabel) {
+    using Names = std::vector<std::string>;
+    auto page = makePage({kTokyo, kParis, kLima});
+    page->addWorldClock(kTokyo);
+    EXPECT_EQ(page->worldClockAccessibilityActions(idOf("Tokyo")), (Names{"Remove Tokyo World Clock"}))
+        << "one clock cannot move";
+    page->addWorldClock(kParis);
+    page->addWorldClock(kLima);
+    preferences->updateWorldClock(idOf("Lima"), "  Office ");
+    preferences->updateWorldClock(idOf("Paris"), "   ");  // blank: no display name of its own
+    EXPECT_EQ(page->worldClockAccessibilityActions(idOf("Tokyo")), (Names{"Move Down", "Remove Tokyo World Clock"}));
+    EXPECT_EQ(page->worldClockAccessibilityActions(idOf("Paris")),
+              (Names{"Move Up", "Move Down", "Remove Paris World Clock"}));
+    EXPECT_EQ(page->worldClockAccessibilityActions(idOf("Lima")),
+              (Names{"Move Up", "Reset Display Name", "Remove Office World Clock"}));
+    EXPECT_TRUE(page->worldClockAccessibilityActions(platform::Uuid{}).empty());
+
+    EXPECT_FALSE(page->performWorldClockAccessibilityAction(idOf("Tokyo"), "Move Up")) << "not offered";
+    EXPECT_TRUE(page->performWorldClockAccessibilityAction(idOf("Lima"), "Move Up"));
+    EXPECT_EQ(names(clocks()), (Names{"Tokyo", "Lima", "Paris"}));
+    EXPECT_EQ(page->undoManager()->undoActionName(), "Reorder World Clocks");
+    EXPECT_TRUE(page->performWorldClockAccessibilityAction(idOf("Lima"), "Reset Display Name"));
+    EXPECT_EQ(clocks()[1].customLabel, "");
+    EXPECT_TRUE(page->performWorldClockAccessibilityAction(idOf("Lima"), "Remove Lima World Clock"));
+    EXPECT_EQ(names(clocks()), (Names{"Tokyo", "Paris"}));
+    EXPECT_EQ(page->undoManager()->undoActionName(), "Remove World Clock");
+}
+
 TEST_F(DateModuleSettingsPageTest, TheSubtitleNamesTheCityOnlyBesideADifferentDisplayName) {
     WorldClock clock;
     clock.city = kTokyo;

@@ -3,8 +3,10 @@
 
 #include "Pelorix/date/views/DateModuleSettingsPageView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -248,6 +252,96 @@ TEST_F(DateSettingsPageUserPath, WorldClocksAreEditedRemovedWithUndoAndReordered
     EXPECT_EQ(clockNames(*preferences), (std::vector<std::string>{"Paris", "Lima", "Tokyo"}));
     page->undo();
     EXPECT_EQ(clockNames(*preferences), (std::vector<std::string>{"Tokyo", "Paris", "Lima"}));
+}
+
+// Everything the mouse does to a clock's row, done with the keyboard alone through the window:
+// Tab to the row, Space to expand it, type a name, switch it into the menu bar, Return to
+// collapse it, and the menu key for its menu, from which it is removed.
+TEST_F(DateSettingsPageUserPath, AClockIsExpandedRenamedFlaggedAndRemovedWithTheKeyboardAlone) {
+    for (const auto& city : {kTokyo, kParis}) preferences->addWorldClock(city);
+    auto* page = openDatePage();
+    ASSERT_NE(page, nullptr);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    settle();
+    QWindow* keyboard = window->windowHandle();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(keyboard, key, modifiers);
+        settle();
+    };
+    auto* row = page->worldClockRows().front();
+    for (int presses = 0; presses < 80 && QApplication::focusWidget() != row->summary(); ++presses) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), row->summary()) << "Tab reaches the row";
+
+    press(Qt::Key_Space);
+    EXPECT_TRUE(row->editor()->isVisible());
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), row->displayNameField());
+    for (char typed : std::string("Office")) QTest::keyClick(keyboard, typed);
+    settle();
+    EXPECT_EQ(preferences->worldClocks.value()[0].customLabel, "Office");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), row->menuBarSwitch());
+    press(Qt::Key_Space);
+    EXPECT_TRUE(preferences->worldClocks.value()[0].showsInMenuBar);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), row->summary());
+    press(Qt::Key_Return);
+    EXPECT_FALSE(row->editor()->isVisible());
+
+    // The menu key: the window system hands the focused widget a context-menu request.
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (auto* action : menu->actions()) offered << action->text();
+        QTest::keyClick(menu, Qt::Key_Up);  // from the top round to the last item
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(keyboard, &menuKey);
+    settle();
+    EXPECT_EQ(offered, (QStringList{"Reset Display Name", "", "Remove Office"}));
+    EXPECT_EQ(clockNames(*preferences), (std::vector<std::string>{"Paris"}));
+}
+
+// Assistive tools move, reset and remove a clock through its row's own actions.
+TEST_F(DateSettingsPageUserPath, AssistiveToolsReorderResetAndRemoveThroughTheRowsActions) {
+    for (const auto& city : {kTokyo, kParis, kLima}) preferences->addWorldClock(city);
+    preferences->updateWorldClock(preferences->worldClocks.value()[1].id, "Office");
+    auto* page = openDatePage();
+    ASSERT_NE(page, nullptr);
+    settle();
+    const auto actionsOf = [&](std::size_t index) {
+        return QAccessible::queryAccessibleInterface(page->worldClockRows()[index]->summary())->actionInterface();
+    };
+    ASSERT_NE(actionsOf(1), nullptr);
+    const QStringList names = actionsOf(1)->actionNames();
+    for (const char* name : {"Move Up", "Move Down", "Reset Display Name", "Remove Office World Clock"}) {
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    }
+    EXPECT_FALSE(actionsOf(0)->actionNames().contains(QStringLiteral("Move Up")));
+    EXPECT_FALSE(actionsOf(2)->actionNames().contains(QStringLiteral("Move Down")));
+
+    actionsOf(1)->doAction(QStringLiteral("Move Up"));
+    settle();
+    EXPECT_EQ(clockNames(*preferences), (std::vector<std::string>{"Paris", "Tokyo", "Lima"}));
+    page->undo();
+    EXPECT_EQ(clockNames(*preferences), (std::vector<std::string>{"Tokyo", "Paris", "Lima"}));
+    actionsOf(1)->doAction(QStringLiteral("Move Down"));
+    settle();
+    EXPECT_EQ(clockNames(*preferences), (std::vector<std::string>{"Tokyo", "Lima", "Paris"}));
+    actionsOf(2)->doAction(QStringLiteral("Reset Display Name"));
+    settle();
+    EXPECT_EQ(preferences->worldClocks.value()[2].customLabel, "");
+    actionsOf(0)->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_TRUE(page->worldClockRows()[0]->editor()->isVisible()) << "pressing the row expands it";
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(page->worldClockRows()[0]->summary())->state().expanded);
+    actionsOf(0)->doAction(QStringLiteral("Remove Tokyo World Clock"));
+    settle();
+    EXPECT_EQ(clockNames(*preferences), (std::vector<std::string>{"Lima", "Paris"}));
 }
 
 // The sheet closes however the user leaves it, and the page under it takes input again.
