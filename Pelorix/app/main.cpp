@@ -206,7 +206,8 @@ int main(int argc, char* argv[]) {
                             [popoverServices](DatePopoverHooks hooks) {
                                 return views::makeCalendarPopover(popoverServices, std::move(hooks));
                             },
-                        .makeDatePopoverHost = views::DetachablePopoverHost::factory(),
+                        .makeDatePopoverHost =
+                            views::DetachablePopoverHost::factory(false),  // the date's never detaches
                         .makeDateSettingsView = &views::makeDateSettingsContent,
                         .loadWorldClockCities = [] { return WorldClockCatalog().loadWorldClockCities(); },
                         .openSystemSettings = &views::openFirstSystemSettingsPanel,

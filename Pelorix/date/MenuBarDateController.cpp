@@ -263,7 +263,7 @@ bool MenuBarDateController::showPopover() {
         if (statusItem_) statusItem_->setToolTip(std::string(statusItemTooltip));
         return false;
     }
-    isPopoverDismissalSuppressed_ = false;
+    setPopoverDismissalSuppressed(false);
     positionPopover();
     statusItem_->setHighlighted(true);
     return true;
@@ -297,12 +297,15 @@ void MenuBarDateController::closePopoverUnlessSuppressed() {
 }
 
 void MenuBarDateController::closePresentedPopover() {
-    isPopoverDismissalSuppressed_ = false;
+    setPopoverDismissalSuppressed(false);
     if (popoverHost_ && popoverHost_->hasPresentedPopover()) popoverHost_->dismiss();
 }
 
+// While held, the popover stops being transient: a click outside or an Escape its content does
+// not take no longer closes it, so only the action's completion does.
 void MenuBarDateController::setPopoverDismissalSuppressed(bool suppressed) {
     isPopoverDismissalSuppressed_ = suppressed;
+    if (popoverHost_) popoverHost_->setTransient(!suppressed);
 }
 
 void MenuBarDateController::activatePopover() {
@@ -316,7 +319,7 @@ void MenuBarDateController::closePopoverAndOpenSettings() {
 }
 
 void MenuBarDateController::popoverDidClose() {
-    isPopoverDismissalSuppressed_ = false;
+    setPopoverDismissalSuppressed(false);
     popoverClosedTime_ = dependencies_.mainQueue.clock().now();
     if (statusItem_) {
         statusItem_->setHighlighted(false);

@@ -54,6 +54,10 @@ public:
     virtual double detachedWindowChromeHeight() const = 0;
     // Hides any tooltip window on screen, so none shows over an open popover.
     virtual void hideToolTipWindows() = 0;
+    // A transient popover (the default) closes on a click outside it, and on an Escape its
+    // content leaves alone; otherwise only its owner closes it. Holds for the popover shown now
+    // and the ones after it.
+    virtual void setTransient(bool transient) = 0;
 };
 
 using ModulePopoverHostFactory = std::function<std::unique_ptr<ModulePopoverHosting>(ModulePopoverHosting::Callbacks)>;

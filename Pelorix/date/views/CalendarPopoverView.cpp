@@ -237,7 +237,10 @@ void CalendarPopoverView::showAlertIfNeeded() {
     }
     if (!alert_) {
         alert_ = new QMessageBox(this);
-        alert_->setWindowModality(Qt::WindowModal);
+        // A popup over the popover, which is a popup itself: another kind of window would close
+        // the popover (and the alert with it) the moment it showed, and the popover's hold on the
+        // mouse would keep its buttons from clicks.
+        alert_->setWindowFlags(Qt::Popup);
     }
     for (auto* button : alert_->buttons()) alert_->removeButton(button);
     alert_->setText(QString::fromStdString(alert->title));
@@ -252,7 +255,10 @@ void CalendarPopoverView::showAlertIfNeeded() {
     connect(alert_, &QMessageBox::finished, this, [this] {
         if (model_->revealAction().alert.value()) model_->revealAction().dismissAlert();
     }, Qt::UniqueConnection);
-    alert_->open();
+    alert_->adjustSize();
+    const QPoint centre = mapToGlobal(rect().center());
+    alert_->move(centre - QPoint(alert_->width() / 2, alert_->height() / 2));
+    alert_->show();
 }
 
 void CalendarPopoverView::showEvent(QShowEvent* event) {

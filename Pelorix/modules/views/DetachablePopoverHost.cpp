@@ -52,12 +52,13 @@ QAccessibleInterface* popoverAccessibility(const QString&, QObject* object) {
 }  // namespace
 
 DetachablePopoverHost::DetachablePopoverHost(Callbacks callbacks, ScreenSource screens, Deferral defer,
-                                             MemoryRelease releaseMemory)
+                                             MemoryRelease releaseMemory, bool detachable)
     : callbacks_(std::move(callbacks)),
       screens_(screens ? std::move(screens) : ScreenSource(&DetachablePopoverHost::applicationScreens)),
       defer_(defer ? std::move(defer) : Deferral(&postToLoop)),
       releaseMemory_(releaseMemory ? std::move(releaseMemory)
-                                   : MemoryRelease(&platform::returnFreedMemoryToTheSystem)) {
+                                   : MemoryRelease(&platform::returnFreedMemoryToTheSystem)),
+      detachable_(detachable) {
     static std::once_flag factoryInstalled;
     std::call_once(factoryInstalled, [] { QAccessible::installFactory(popoverAccessibility); });
 }
@@ -72,9 +73,10 @@ DetachablePopoverHost::~DetachablePopoverHost() {
     for (auto& window : retired_) delete window.data();
 }
 
-ModulePopoverHostFactory DetachablePopoverHost::factory() {
-    return [](ModulePopoverHosting::Callbacks callbacks) -> std::unique_ptr<ModulePopoverHosting> {
-        return std::make_unique<DetachablePopoverHost>(std::move(callbacks));
+ModulePopoverHostFactory DetachablePopoverHost::factory(bool detachable) {
+    return [detachable](ModulePopoverHosting::Callbacks callbacks) -> std::unique_ptr<ModulePopoverHosting> {
+        return std::make_unique<DetachablePopoverHost>(std::move(callbacks), ScreenSource(), Deferral(), MemoryRelease(),
+                                                       detachable);
     };
 }
 
@@ -99,14 +101,20 @@ bool DetachablePopoverHost::present(std::unique_ptr<ModuleViewContent> content, 
     QWidget* widget = ModuleWidgetContent::widgetOf(content.get());
     if (!widget) widget = new QWidget;  // content of no views layer: an empty popover
     std::weak_ptr<bool> alive = alive_;
-    auto* popover = new PopoverWindow(widget, {.dragAway =
-                                                   [this, alive](PopoverWindow& window) {
-                                                       if (!alive.expired()) detach(window);
-                                                   },
-                                               .hidden =
-                                                   [this, alive](PopoverWindow& window) {
-                                                       if (!alive.expired()) popoverHidden(window);
-                                                   }});
+    PopoverWindow::Callbacks popoverCallbacks{
+        .dragAway = {},
+        .hidden =
+            [this, alive](PopoverWindow& window) {
+                if (!alive.expired()) popoverHidden(window);
+            },
+    };
+    if (detachable_) {
+        popoverCallbacks.dragAway = [this, alive](PopoverWindow& window) {
+            if (!alive.expired()) detach(window);
+        };
+    }
+    auto* popover = new PopoverWindow(widget, std::move(popoverCallbacks));
+    popover->setTransient(transient_);
     const QString qtitle = QString::fromStdString(title);
     popover->setWindowTitle(qtitle);
     popover->setAccessibleName(qtitle);
@@ -293,6 +301,11 @@ double DetachablePopoverHost::detachedWindowChromeHeight() const {
 
 void DetachablePopoverHost::hideToolTipWindows() {
     QToolTip::hideText();
+}
+
+void DetachablePopoverHost::setTransient(bool transient) {
+    transient_ = transient;
+    if (presentation_ && presentation_->popover) presentation_->popover->setTransient(transient);
 }
 
 QWidget* DetachablePopoverHost::popoverWindow() const {

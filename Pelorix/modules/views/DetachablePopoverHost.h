@@ -24,8 +24,8 @@ struct PopoverScreen {
 
 // The popover host of one module: shows its popover as a popup under the item or segment, keeps
 // it there and inside the screen's available area, lets the user drag it off into a floating
-// window that re-hosts the same content, and reports detaching, the finished floating window and
-// the end of each presentation (once) to its owner. Main thread only.
+// window that re-hosts the same content (unless made not to detach), and reports detaching, the
+// finished floating window and the end of each presentation (once) to its owner. Main thread only.
 class DetachablePopoverHost final : public ModulePopoverHosting {
 public:
     // The main screen first; the default reads the application's screens.
@@ -36,12 +36,14 @@ public:
     using MemoryRelease = std::function<void()>;
 
     explicit DetachablePopoverHost(Callbacks callbacks, ScreenSource screens = {}, Deferral defer = {},
-                                   MemoryRelease releaseMemory = {});
+                                   MemoryRelease releaseMemory = {}, bool detachable = true);
     ~DetachablePopoverHost() override;
     DetachablePopoverHost(const DetachablePopoverHost&) = delete;
     DetachablePopoverHost& operator=(const DetachablePopoverHost&) = delete;
 
-    static ModulePopoverHostFactory factory();
+    // Hosts whose popovers detach when dragged off, or, for a popover that never leaves its item
+    // (the date's), not.
+    static ModulePopoverHostFactory factory(bool detachable = true);
     static std::vector<PopoverScreen> applicationScreens();
 
     bool hasPresentedPopover() const override { return presentation_.has_value(); }
@@ -60,6 +62,7 @@ public:
     std::optional<platform::Rect> detachedWindowFrame() const override;
     double detachedWindowChromeHeight() const override;
     void hideToolTipWindows() override;
+    void setTransient(bool transient) override;
 
     // The attached popup and the floating window, while they exist; for tests.
     QWidget* popoverWindow() const;
@@ -85,6 +88,8 @@ private:
     ScreenSource screens_;
     Deferral defer_;
     MemoryRelease releaseMemory_;
+    bool detachable_;
+    bool transient_ = true;
     std::optional<Presentation> presentation_;
     bool didPresentPopover_ = false;
     QPointer<DetachedPopoverWindow> detachedWindow_;

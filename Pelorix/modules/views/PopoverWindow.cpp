@@ -1,5 +1,6 @@
 #include "Pelorix/modules/views/PopoverWindow.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -35,6 +36,11 @@ void PopoverWindow::hideQuietly() {
 }
 
 void PopoverWindow::mousePressEvent(QMouseEvent* event) {
+    if (!rect().contains(event->position().toPoint()) && !transient_) {
+        // Held open by its owner: the click outside closes nothing and goes nowhere else.
+        event->accept();
+        return;
+    }
     if (!rect().contains(event->position().toPoint())) {
         // The popup's own handling closes it on a press outside. A press on a status item was
         // meant for that item, as on a desktop whose menu-bar popovers close and let the click
@@ -68,11 +74,25 @@ void PopoverWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PopoverWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    QWidget::keyPressEvent(event);
+    if (askingContent_) {
+        event->ignore();  // the content's own answer, coming back unhandled
+        return;
+    }
+    // With the keyboard elsewhere the content has not seen Escape: its own dismissal goes first
+    // (going back a page, or staying while an action runs).
+    QWidget* focused = focusWidget();
+    if (content_ && !(focused && content_->isAncestorOf(focused))) {
+        askingContent_ = true;
+        QKeyEvent asked(event->type(), event->key(), event->modifiers(), event->text());
+        QApplication::sendEvent(content_, &asked);
+        askingContent_ = false;
+        if (asked.isAccepted()) return;
+    }
+    if (transient_) close();
 }
 
 void PopoverWindow::hideEvent(QHideEvent* event) {

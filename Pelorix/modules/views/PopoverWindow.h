@@ -7,7 +7,8 @@
 namespace pelorix::views {
 
 // The attached popover: a frameless popup that closes on a click outside it or on Escape, as a
-// transient popover does. Dragging it by any part its content leaves alone asks to detach it.
+// transient popover does; Escape goes to the content's own handling first. While not transient
+// only its owner closes it. Dragging it by any part its content leaves alone asks to detach it.
 class PopoverWindow final : public QWidget {
 public:
     struct Callbacks {
@@ -28,6 +29,8 @@ public:
     QPoint dragOffset() const { return pressGlobal_ - pos(); }
     // Hides without telling the owner: the presentation carries on elsewhere or is already over.
     void hideQuietly();
+    void setTransient(bool transient) { transient_ = transient; }
+    bool isTransient() const { return transient_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -41,6 +44,8 @@ private:
     Callbacks callbacks_;
     bool pressed_ = false;
     bool quiet_ = false;
+    bool transient_ = true;
+    bool askingContent_ = false;
     QPoint pressGlobal_;
 };
 

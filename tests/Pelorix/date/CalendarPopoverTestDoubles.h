@@ -149,7 +149,7 @@ struct CalendarPopoverBench {
         queue.runUntilIdle();
     }
 
-    std::shared_ptr<CalendarPopoverModel> makeModel() {
+    CalendarPopoverServices makeServices() {
         CalendarPopoverServices services;
         services.eventProvider = provider;
         services.eventRevealer = revealer;
@@ -164,6 +164,11 @@ struct CalendarPopoverBench {
         services.meetingJoiner = joiner;
         services.calendar = [] { return berlin; };
         services.locale = [] { return LocaleSettings{"en_US"}; };
+        return services;
+    }
+
+    std::shared_ptr<CalendarPopoverModel> makeModel() {
+        CalendarPopoverServices services = makeServices();
         DatePopoverHooks hooks;
         hooks.closePopover = [this] { ++closes; };
         hooks.closePopoverUnlessSuppressed = [this] { ++closes; };

@@ -30,6 +30,7 @@ public:
         std::optional<PopoverAnchor> anchor;
         Callbacks callbacks;
         bool open = false;
+        bool transient = true;
     };
     explicit FakePopoverHost(std::shared_ptr<Record> record, Callbacks callbacks) : record_(std::move(record)) {
         record_->callbacks = std::move(callbacks);
@@ -68,6 +69,7 @@ public:
     std::optional<platform::Rect> detachedWindowFrame() const override { return std::nullopt; }
     double detachedWindowChromeHeight() const override { return 0; }
     void hideToolTipWindows() override { ++record_->tooltipsHidden; }
+    void setTransient(bool transient) override { record_->transient = transient; }
 
 private:
     std::shared_ptr<Record> record_;

@@ -83,6 +83,7 @@ struct FakePopoverHost final : ModulePopoverHosting {
     }
     double detachedWindowChromeHeight() const override { return record->chrome; }
     void hideToolTipWindows() override { ++record->toolTipHides; }
+    void setTransient(bool) override {}
 
     // The user drags the popover off.
     void detach() {

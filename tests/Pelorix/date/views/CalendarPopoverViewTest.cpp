@@ -13,15 +13,24 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QMessageBox>
 #include <QScrollBar>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "Pelorix/calendar/MeetingLink.h"
+#include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/date/views/CalendarAgendaView.h"
 #include "Pelorix/date/views/CalendarMonthGridView.h"
 #include "Pelorix/date/views/CalendarWorldClocksView.h"
 #include "Pelorix/date/views/EventRowButton.h"
 #include "Pelorix/date/views/TimedAgendaEventRow.h"
+#include "Pelorix/modules/ModuleSettingsAvailability.h"
+#include "Pelorix/modules/views/DetachablePopoverHost.h"
+#include "Pelorix/modules/views/PopoverWindow.h"
+#include "platform/InMemoryStatusBar.h"
+#include "tests/Pelorix/date/DateTestDoubles.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 
@@ -282,6 +291,110 @@ TEST_F(CalendarPopoverViewTest, TheMinuteAndEventLoadsRedrawInPlace) {
     }
     EXPECT_EQ(agendaBar->value(), agendaAt);
     EXPECT_TRUE(rows[4]->rowButton()->hasFocus());
+}
+
+// Reveals that wait for the test's answer: an outcome, or a failure.
+class HeldRevealer final : public EventRevealing {
+public:
+    platform::Task<void> openCalendar(CalendarInstant) override { co_return; }
+    PreparedEventReveal prepareReveal(const EventRevealRequest&) override {
+        auto [sender, reply] = platform::makeReply<EventRevealOutcome>();
+        pending.emplace(std::move(sender));
+        return PreparedEventReveal{[reply = std::move(reply)] { return await(reply); }};
+    }
+    std::optional<platform::ReplySender<EventRevealOutcome>> pending;
+
+private:
+    static platform::Task<EventRevealOutcome> await(platform::Reply<EventRevealOutcome> reply) {
+        co_return co_await reply;
+    }
+};
+
+// The date's popover as the program shows it, through its controller and the real popup: it never
+// detaches, and while a reveal holds it open neither a click outside nor Escape closes it; the
+// reveal's end does (or, when it fails, its alert shows in the popover still there).
+TEST_F(CalendarPopoverViewTest, WhileARevealHoldsTheDatePopoverOnlyTheRevealsEndClosesIt) {
+    auto held = std::make_shared<HeldRevealer>();
+    platform::InMemoryStatusBar bar{24};
+    MenuBarDateController controller(MenuBarDateController::Dependencies{
+        .statusBar = bar,
+        .mainQueue = queue,
+        .preferences = *preferences,
+        .telemetry = *telemetry,
+        .contextMenu = nullptr,
+        .makeView = [] { return std::make_unique<testing::FakeDateView>(); },
+        .settingsAvailability = std::make_shared<ModuleSettingsAvailability>(),
+        .openSettings = {},
+        .makeSettingsPage = {},
+        .makePopover =
+            [&](DatePopoverHooks hooks) {
+                CalendarPopoverServices services = makeServices();
+                services.eventRevealer = held;
+                return makeCalendarPopover(std::move(services), std::move(hooks));
+            },
+        .makePopoverHost = DetachablePopoverHost::factory(false),
+        .systemTime = &timeNotifier,
+        .calendar = [] { return berlin; },
+        .locale = [] { return LocaleSettings{"en_US"}; },
+    });
+    controller.start();
+    auto* item = bar.item(MenuBarDateController::autosaveName);
+    ASSERT_NE(item, nullptr);
+    item->setScreenFrame({1000, 0, 80, 24});
+    item->click({platform::MouseButton::left, platform::noModifier, {3, 3}});
+    QApplication::processEvents();
+    auto* popover = qobject_cast<QWidget*>(QApplication::activePopupWidget());
+    ASSERT_NE(popover, nullptr) << "the item opened the popover";
+    auto* view = popover->findChild<CalendarPopoverView*>();
+    ASSERT_NE(view, nullptr);
+    settle(*view);
+    provider->finish(0, {{meeting("Stand-up", at(2025, 1, 7, 11))}, {work}});
+    queue.runUntilIdle();
+    settle(*view);
+
+    const auto mouse = [&](QEvent::Type type, QPoint at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), popover->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(popover, &event);
+    };
+    // Dragged by a part its content leaves alone, the date's popover stays where it is.
+    mouse(QEvent::MouseButtonPress, {160, 4});
+    mouse(QEvent::MouseMove, {160, 80});
+    mouse(QEvent::MouseButtonRelease, {160, 80});
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), popover) << "never detached into a window";
+    EXPECT_TRUE(controller.hasPresentedPopover());
+
+    auto rows = all<TimedAgendaEventRow>(*view);
+    ASSERT_EQ(rows.size(), 1u);
+    QTest::mouseClick(rows[0]->rowButton(), Qt::LeftButton);
+    queue.runUntilIdle();
+    settle(*view);
+    ASSERT_TRUE(held->pending.has_value()) << "the reveal started";
+    ASSERT_TRUE(controller.isPopoverDismissalSuppressed());
+
+    mouse(QEvent::MouseButtonPress, {-40, 10});  // a click outside the popover
+    QTest::keyClick(popover->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(popover->isVisible()) << "held open";
+    EXPECT_TRUE(controller.hasPresentedPopover());
+
+    held->pending->fail(std::make_exception_ptr(EventRevealFailure{EventRevealError::calendarUnavailable}));
+    queue.runUntilIdle();
+    settle(*view);
+    EXPECT_FALSE(controller.isPopoverDismissalSuppressed());
+    ASSERT_TRUE(controller.hasPresentedPopover()) << "the failure's alert has its popover";
+    ASSERT_NE(view->revealAlert(), nullptr);
+    EXPECT_TRUE(view->revealAlert()->isVisible());
+    view->revealAlert()->buttons().back()->click();  // OK
+    settle(*view);
+
+    // No longer held: Escape goes through the popover's own dismissal and closes it.
+    QTest::keyClick(popover->windowHandle(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(controller.hasPresentedPopover());
+    controller.stop();
 }
 
 TEST(EventRowButton, DisabledRowsNeitherActNorShowStateAndKeysActivateOnce) {

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
 #include <functional>
 #include <vector>
 
@@ -183,6 +186,75 @@ TEST(DetachablePopoverHost, AClosedPopoversMemoryIsHandedBackOnceItsWindowIsGone
         f.runDeferred();
         EXPECT_EQ(f.memoryReleases, c.windows);
     }
+}
+
+// Escape with the keyboard on no control of the popover goes to the content's own handling
+// first; the popup closes itself only when the content leaves Escape alone and it is transient.
+// While not transient, a click outside closes nothing either.
+TEST(DetachablePopoverHost, EscapeGoesToTheContentFirstAndOnlyATransientPopoverClosesOnItsOwn) {
+    class EscapeContent final : public QLabel {
+    public:
+        EscapeContent(bool takes, int& escapes) : QLabel("content"), takes_(takes), escapes_(escapes) {}
+
+    protected:
+        void keyPressEvent(QKeyEvent* event) override {
+            if (event->key() != Qt::Key_Escape || !takes_) return QLabel::keyPressEvent(event);
+            ++escapes_;
+        }
+
+    private:
+        bool takes_;
+        int& escapes_;
+    };
+    struct Case {
+        bool contentTakesEscape;
+        bool transient;
+        bool closes;
+    };
+    for (const Case c : {Case{true, true, false}, Case{false, true, true}, Case{false, false, false}}) {
+        SCOPED_TRACE(std::string("content takes Escape: ") + (c.contentTakesEscape ? "yes" : "no") +
+                     ", transient: " + (c.transient ? "yes" : "no"));
+        HostFixture f;
+        int escapes = 0;
+        f.content = new EscapeContent(c.contentTakesEscape, escapes);
+        f.host.setTransient(c.transient);
+        ASSERT_TRUE(f.present());
+        QWidget* popover = f.host.popoverWindow();
+        // The control that had the keyboard went away (the content took it as the popover opened).
+        if (QWidget* focused = popover->focusWidget()) focused->clearFocus();
+        ASSERT_EQ(popover->focusWidget(), nullptr);
+        QTest::keyClick(popover->windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(escapes, c.contentTakesEscape ? 1 : 0);
+        EXPECT_EQ(f.ended, c.closes ? 1 : 0);
+        if (!c.transient) {
+            HostFixture::sendMouse(popover, QEvent::MouseButtonPress, {-20, 5}, Qt::LeftButton, Qt::LeftButton);
+            EXPECT_TRUE(popover->isVisible()) << "a click outside closes nothing";
+            EXPECT_EQ(f.ended, 0);
+        }
+        f.host.dismiss();
+    }
+}
+
+// The date's host: dragging its popover never takes it off its item.
+TEST(DetachablePopoverHost, AHostThatDoesNotDetachKeepsADraggedPopoverInPlace) {
+    int ended = 0;
+    DetachablePopoverHost host({.didDetach = {}, .didStyleDetachedWindow = {}, .presentationDidEnd = [&] { ++ended; }},
+                               &panelScreen, {}, {}, false);
+    platform::InMemoryStatusBar bar;
+    auto item = bar.makeItem("Quarvel.DateIndicator", 60);
+    static_cast<platform::InMemoryStatusItem&>(*item).setScreenFrame({1000, 0, 60, 24});
+    ASSERT_TRUE(host.present(ModuleWidgetContent::wrap(new QLabel("date")), "Calendar", {320, 400},
+                             {item.get(), {0, 0, 60, 24}}));
+    QWidget* popover = host.popoverWindow();
+    const QPoint placed = popover->pos();
+    HostFixture::sendMouse(popover, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+    HostFixture::sendMouse(popover, QEvent::MouseMove, {10, 80}, Qt::NoButton, Qt::LeftButton);
+    HostFixture::sendMouse(popover, QEvent::MouseButtonRelease, {10, 80}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(host.hasDetachedWindow());
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->pos(), placed);
+    EXPECT_EQ(ended, 0);
+    host.dismiss();
 }
 
 TEST(DetachablePopoverHost, AClickInsideNeitherClosesNorDetaches) {
