@@ -119,6 +119,7 @@ bool DetachablePopoverHost::present(std::unique_ptr<ModuleViewContent> content, 
     popover->setWindowTitle(qtitle);
     popover->setAccessibleName(qtitle);
     popover->setFixedSize(widgetSize(contentSize));
+    if (auto* item = dynamic_cast<QWidget*>(anchor.item)) popover->openFrom(*item);
     presentation_ = Presentation{popover, std::move(content), qtitle, contentSize};
 
     // Placed before it shows, so it never flashes elsewhere; placed again once the window exists.

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/views/StatusItemWidget.h"
 
@@ -28,6 +29,13 @@ QWidget* PopoverWindow::takeContent() {
         content->setParent(nullptr);
     }
     return content;
+}
+
+void PopoverWindow::openFrom(QWidget& owner) {
+    QWidget* ownerWindow = owner.window();
+    if (ownerWindow->windowHandle() == nullptr) return;  // not shown: nothing to open from
+    create();
+    windowHandle()->setTransientParent(ownerWindow->windowHandle());
 }
 
 void PopoverWindow::hideQuietly() {

@@ -30,6 +30,10 @@ public:
     // Hides without telling the owner: the presentation carries on elsewhere or is already over.
     void hideQuietly();
     void setTransient(bool transient) { transient_ = transient; }
+    // Makes the window it opens from its parent for the window system. Otherwise Qt guesses one
+    // as it shows: on native Wayland the window with the keyboard, which is none just after another
+    // popover closed, so the compositor got a window of its own and placed it anywhere.
+    void openFrom(QWidget& owner);
     bool isTransient() const { return transient_; }
 
 protected:

@@ -135,9 +135,10 @@ struct StatusBarUser {
     }
     // A press and a release with the pointer over the item, delivered to the bar's window by the
     // window system, so that Qt routes them as it routes a user's: to an open popup first.
-    static void click(QWidget* item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {}) {
+    static void click(QWidget* item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {},
+                      QPoint onItem = {10, 12}) {
         QWindow* window = item->window()->windowHandle();
-        const QPoint at = item->mapTo(item->window(), QPoint(10, 12));
+        const QPoint at = item->mapTo(item->window(), onItem);
         QTest::mousePress(window, button, modifiers, at);
         settle();
         QTest::mouseRelease(window, button, modifiers, at);

@@ -127,5 +127,45 @@ TEST(StatusBarOnWayland, APopoverAndAContextMenuOpenUnderTheCompositor) {
     StatusBarUser::settle();
 }
 
+// Every popover opens from the strip's window, an item's and an Ambrel segment's, also when the
+// click that opens it closes another one. Left to guess, Qt takes the window with the keyboard,
+// which just after a popover closed may be none: the compositor then showed the new popover as a
+// window of its own, wherever it liked, or not at all.
+TEST(StatusBarOnWayland, EveryPopoverOpensFromTheStripsWindow) {
+    if (!WaylandEnvironment::ready()) GTEST_SKIP() << "needs weston and Qt's Wayland platform plugin";
+    StatusBarUser user;
+    ASSERT_TRUE(mapped(&user.bar));
+    const auto opensFromTheStrip = [&user](auto& module, QWidget* item, QPoint at) {
+        user.queue.advance(1s);
+        StatusBarUser::click(item, Qt::LeftButton, {}, at);
+        if (!module.isPopoverOpen()) return ::testing::AssertionFailure() << "no popover";
+        QWidget* popover = module.host()->popoverWindow();
+        if (!mapped(popover)) return ::testing::AssertionFailure() << "the compositor did not show it";
+        if (popover->windowHandle()->transientParent() != user.bar.windowHandle())
+            return ::testing::AssertionFailure() << "it does not open from the strip";
+        return ::testing::AssertionSuccess();
+    };
+    const QPoint onItem(10, 12);
+    EXPECT_TRUE(opensFromTheStrip(user.first, user.firstItem(), onItem));
+    EXPECT_TRUE(opensFromTheStrip(user.second, user.secondItem(), onItem));
+    EXPECT_FALSE(user.first.isPopoverOpen());
+    EXPECT_TRUE(opensFromTheStrip(user.first, user.firstItem(), onItem));
+    if (QWidget* popover = user.first.host()->popoverWindow()) popover->close();
+    StatusBarUser::settle();
+
+    user.moveBothIntoTheAmbrel();
+    const auto first = user.ambrel.segmentAnchor(StandaloneIndicator::identity);
+    const auto second = user.ambrel.segmentAnchor(SecondIndicator::identity);
+    ASSERT_TRUE(first && second && user.ambrelItem());
+    const auto middleOf = [](const PopoverAnchor& anchor) {
+        return QPoint(int(anchor.rect.x + anchor.rect.width / 2), 12);
+    };
+    EXPECT_TRUE(opensFromTheStrip(user.second, user.ambrelItem(), middleOf(*second)));
+    EXPECT_TRUE(opensFromTheStrip(user.first, user.ambrelItem(), middleOf(*first)));
+    EXPECT_FALSE(user.second.isPopoverOpen());
+    if (QWidget* popover = user.first.host()->popoverWindow()) popover->close();
+    StatusBarUser::settle();
+}
+
 }  // namespace
 }  // namespace pelorix::views
