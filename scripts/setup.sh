@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth fonts-dejavu-core dbus xdotool imagemagick openbox libxcb1-dev x11-utils python3
-  weston qt6-wayland
+  weston mutter qt6-wayland
   libsystemd-dev systemd
   libecal2.0-dev evolution-data-server
   libgweather-4-common

@@ -41,15 +41,6 @@ waitForMonitors() {
   done
   fail "no monitor appeared in the status bar$1"
 }
-# Ends the program with SIGTERM and expects a clean exit.
-endWithSigterm() {
-  kill -TERM "$pid"
-  local status=0
-  timeout 20 tail --pid="$pid" -f /dev/null || fail "the program did not end within 20 s of SIGTERM$1"
-  wait "$pid" || status=$?
-  pid=
-  ((status == 0)) || fail "the program ended with status $status after SIGTERM$1"
-}
 waitForMonitors ""
 leftmost=$(items | sort -n | head -1)
 
@@ -75,7 +66,7 @@ grep -q '"inAmbrel"' "$settings" 2>/dev/null || fail "moving a monitor into The 
 timeout 20 "$app" >"$home/second.log" 2>&1 || fail "a second start did not end cleanly ($?)"
 kill -0 "$pid" 2>/dev/null || fail "a second start ended the running program"
 
-endWithSigterm ""
+end_with_sigterm ""
 grep -q '"inAmbrel"' "$settings" || fail "the change is gone from $settings after the end"
 
 # Something other than a settings file at its path does not stop the program: it starts with the
@@ -90,6 +81,6 @@ for odd in "a FIFO" "a link to /dev/zero" "a folder"; do
   "$app" >"$home/program.log" 2>&1 &
   pid=$!
   waitForMonitors " with $odd at $settings"
-  endWithSigterm " with $odd at $settings"
+  end_with_sigterm " with $odd at $settings"
 done
 echo "smoke test: passed"

@@ -2,7 +2,7 @@
 # Installs what is missing, then builds and runs every test twice: a plain build, and one under
 # AddressSanitizer and UndefinedBehaviorSanitizer; in between, runs the built program under a
 # virtual screen, once as a user (scripts/smoke-test.sh) and once as a screen reader reads it
-# (scripts/accessibility-test.sh), once on a headless Wayland compositor
+# (scripts/accessibility-test.sh), once on native Wayland compositors in a virtual screen
 # (scripts/wayland-smoke-test.sh), and once more built for telemetry against a loopback server
 # (scripts/telemetry-quit-test.sh). Last, every parser of outside input is fuzzed briefly
 # (scripts/fuzz.sh), so an input that crashes one fails the run.

@@ -1,61 +1,207 @@
 #!/usr/bin/env bash
-# Runs the built program on a native Wayland compositor (weston's headless back end), with a
-# temporary home and no X display: the compositor must map its status strip, and SIGTERM must end
-# it cleanly. The strip's menu and popovers there are the modules_views_wayland_tests suite's.
+# Runs the built program on native Wayland compositors, with a temporary home: weston, and GNOME's
+# mutter where it is installed, each shown in a virtual X screen of its own so that it has a
+# pointer and a keyboard (a seat) that xdotool drives. The compositor must map the status strip; a
+# click on every status item must open a popover as a popup of the strip that the compositor
+# configures and that is drawn, also when the click closes another item's popover; a right click
+# must open the menu the same way; SIGTERM must end the program cleanly. What the program asked
+# of the compositor is read from its protocol log.
 #   Usage: scripts/wayland-smoke-test.sh [PATH-TO-PELORIX]
+# With PELORIX_WAYLAND_SHOTS=DIR, a screenshot of each step is kept there.
 set -euo pipefail
 app=$(readlink -f "${1:-build/bin/pelorix}")
 [[ -x $app ]] || { echo "wayland smoke test: no program at $app"; exit 1; }
+source "$(dirname "$0")/status-items.sh"
 
 home=$(mktemp -d -t pelorix-wayland.XXXXXX)
 pid=
 compositor=
-cleanup() {
+bus=
+screen=
+stop_session() {
   [[ -n $pid ]] && kill -9 "$pid" 2>/dev/null || true
   [[ -n $compositor ]] && kill "$compositor" 2>/dev/null && wait "$compositor" 2>/dev/null || true
-  rm -rf "$home"
+  [[ -n $bus ]] && kill "$bus" 2>/dev/null || true
+  [[ -n $screen ]] && kill "$screen" 2>/dev/null && wait "$screen" 2>/dev/null || true
+  pid= compositor= bus= screen=
 }
-trap cleanup EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+trap 'stop_session; rm -rf "$home"' EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
+log=$home/program.log
+name=
+shots=${PELORIX_WAYLAND_SHOTS:-}
+[[ -z $shots ]] || mkdir -p "$shots"
+shot() { [[ -z $shots ]] || import -window root "$shots/$name-$1.png" 2>/dev/null || true; }
 fail() {
-  echo "wayland smoke test: $*"
-  grep -v '^\[' "$home/program.log" 2>/dev/null | sed 's/^/  program: /' | tail -20 || true
+  echo "wayland smoke test ($name): $*"
+  shot failure
+  grep -v '^\[' "$log" 2>/dev/null | sed 's/^/  program: /' | tail -20 || true
   exit 1
 }
 
-weston --backend=headless-backend.so --socket=pelorix-smoke --idle-time=0 --width=1280 --height=800 \
-  --log="$home/weston.log" &
-compositor=$!
-for _ in $(seq 100); do
-  [[ -S $XDG_RUNTIME_DIR/pelorix-smoke ]] && break
-  sleep 0.1
-done
-[[ -S $XDG_RUNTIME_DIR/pelorix-smoke ]] || fail "weston did not start: $(tail -3 "$home/weston.log")"
+width=1280
+height=800
+# A virtual X screen, a session bus and a runtime folder of their own for compositor $1.
+start_screen() {
+  name=$1
+  export XDG_RUNTIME_DIR=$home/run-$name
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  local n
+  for n in $(seq 110 160); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { export DISPLAY=:$n; break; }
+  done
+  Xvfb "$DISPLAY" -screen 0 ${width}x${height}x24 -nolisten tcp >/dev/null 2>&1 &
+  screen=$!
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && return
+    sleep 0.1
+  done
+  fail "Xvfb did not start on $DISPLAY"
+}
+wait_for_socket() {
+  for _ in $(seq 100); do
+    [[ -S $XDG_RUNTIME_DIR/pelorix-smoke ]] && return
+    sleep 0.1
+  done
+  fail "the compositor did not start: $(tail -3 "$home/$name.log")"
+}
+start_weston() {
+  start_screen weston
+  # No panel of weston's own.
+  printf '[core]\nidle-time=0\n[shell]\npanel-position=none\n' >"$home/weston.ini"
+  weston --config="$home/weston.ini" --backend=x11-backend.so --use-pixman --width=$width --height=$height \
+    --socket=pelorix-smoke --log="$home/weston.log" >/dev/null 2>&1 &
+  compositor=$!
+  wait_for_socket
+}
+start_mutter() {
+  start_screen mutter
+  local address
+  address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$home/bus.pid")
+  bus=$(cat "$home/bus.pid")
+  DBUS_SESSION_BUS_ADDRESS=$address MUTTER_DEBUG_DUMMY_MODE_SPECS=${width}x$height \
+    mutter --nested --wayland --no-x11 --wayland-display=pelorix-smoke >"$home/mutter.log" 2>&1 &
+  compositor=$!
+  wait_for_socket
+}
 
-# The protocol log shows what the compositor did with the strip's window.
-env -u DISPLAY WAYLAND_DISPLAY=pelorix-smoke QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
-  "$app" >"$home/program.log" 2>&1 &
-pid=$!
-mapped=
-for _ in $(seq 60); do
-  kill -0 "$pid" 2>/dev/null || fail "the program ended at start"
-  # Configured by the compositor, acknowledged and drawn: the strip is on the screen.
-  if grep -q 'xdg_surface@[0-9]*\.ack_configure' "$home/program.log" &&
-    grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$home/program.log"; then
-    mapped=1
-    break
-  fi
-  sleep 0.25
-done
-[[ -n $mapped ]] || fail "the compositor never showed the status strip"
-sleep 1
-kill -0 "$pid" 2>/dev/null || fail "the program ended after its strip was shown"
+# What the compositor was asked for since line $1 of the protocol log: the number of new windows
+# of their own, then the last popup's parent, its size, and whether it was configured and drawn.
+asked_since() {
+  tail -n +"$1" "$log" | awk '
+    /get_xdg_surface\(new id xdg_surface@/ { match($0, /xdg_surface@[0-9]+/); s = substr($0, RSTART, RLENGTH)
+      match($0, /wl_surface@[0-9]+/); surface[s] = substr($0, RSTART, RLENGTH) }
+    /\.get_toplevel\(/ { toplevels++ }
+    /set_size\([0-9]+, [0-9]+\)/ { match($0, /\([0-9]+, [0-9]+\)/); size = substr($0, RSTART + 1, RLENGTH - 2); sub(/, /, "x", size) }
+    /\.get_popup\(new id xdg_popup@/ { match($0, /xdg_surface@[0-9]+\.get_popup/); s = substr($0, RSTART, RLENGTH - 10)
+      match($0, /xdg_popup@[0-9]+/); popup = substr($0, RSTART, RLENGTH)
+      split($0, field, /, /); parent = field[2]; own = surface[s]; shown = ""; drawn = ""; popupSize = size }
+    popup != "" && index($0, popup ".configure(") { shown = 1 }
+    shown && index($0, own ".attach(wl_buffer@") { drawn = 1 }
+    END { print toplevels + 0, (popup == "" ? "none" : parent), (popupSize == "" ? "-" : popupSize), (drawn ? "drawn" : "not-drawn") }'
+}
+# Waits until a popup of the strip asked for since line $1 has been drawn; says what was asked.
+expect_popup() {
+  local since=$1 what=$2 answer= toplevels parent size drawn
+  for _ in $(seq 40); do
+    answer=$(asked_since "$since")
+    read -r toplevels parent size drawn <<<"$answer"
+    ((toplevels == 0)) || fail "$what opened a window of its own instead of a popup of the strip"
+    [[ $parent == "$strip" && $drawn == drawn ]] && { echo "  $what: a popup of the strip, $size"; return; }
+    sleep 0.25
+  done
+  fail "$what: no popup of the strip was shown (asked: $answer)"
+}
+lines() { wc -l <"$log"; }
+# Clicks button $2 at column $1 of the strip and expects a popup of it, described by $3.
+click_expecting_popup() {
+  local since
+  since=$(($(lines) + 1))
+  xdotool mousemove "$1" "$middle" click "$2"
+  expect_popup "$since" "$3"
+  shot "$(echo "$3" | tr -c 'a-z0-9\n' - | tr -s -)"
+}
 
-kill -TERM "$pid"
-status=0
-timeout 20 tail --pid="$pid" -f /dev/null || fail "the program did not end within 20 s of SIGTERM"
-wait "$pid" || status=$?
-pid=
-((status == 0)) || fail "the program ended with status $status after SIGTERM"
+# The strip's rows: those that differ from the desktop before the program started, in the
+# screen's first column, which the strip covers wherever the compositor put it.
+column() { convert "$1" -crop 1x${height}+1+0 +repage -depth 8 txt:- | awk 'NR > 1 { print $3 }'; }
+strip_rows() {
+  paste <(column "$home/desktop.png") <(column "$home/screen.png") |
+    awk '$1 != $2 { if (top == "") top = NR - 1; bottom = NR - 1 } END { print top, bottom }'
+}
+
+# A screenshot once two in a row show the same in the first column, where the strip's items never
+# are: the compositor has drawn what it was drawing.
+settled_screenshot() {
+  local last= now
+  for _ in $(seq 40); do
+    import -window root "$1"
+    now=$(column "$1" | md5sum)
+    [[ $now == "$last" ]] && return
+    last=$now
+    sleep 0.25
+  done
+  fail "the screen never settled"
+}
+
+try_compositor() {
+  "start_$1"
+  sleep 1
+  xdotool mousemove $((width - 1)) $((height - 1))
+  settled_screenshot "$home/desktop.png"
+  : >"$log"
+  env -u DISPLAY WAYLAND_DISPLAY=pelorix-smoke QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$app" >"$log" 2>&1 &
+  pid=$!
+  local mapped=
+  for _ in $(seq 60); do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended at start"
+    # Configured by the compositor, acknowledged and drawn: the strip is on the screen.
+    if grep -q 'xdg_surface@[0-9]*\.ack_configure' "$log" && grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$log"; then
+      mapped=1
+      break
+    fi
+    sleep 0.25
+  done
+  [[ -n $mapped ]] || fail "the compositor never showed the status strip"
+  strip=$(grep -o -m1 'xdg_surface@[0-9]*\.get_toplevel' "$log" | cut -d. -f1)
+  sleep 2
+  kill -0 "$pid" 2>/dev/null || fail "the program ended after its strip was shown"
+
+  settled_screenshot "$home/screen.png"
+  local top bottom
+  read -r top bottom <<<"$(strip_rows)"
+  [[ -n $top ]] || fail "the status strip is not on the screen"
+  middle=$(((top + bottom) / 2))
+  # Every mark on the strip (an item's symbol, text or bar, a segment of The Ambrel) on its own,
+  # the popover closed with Escape in between: items stand further apart than one item's marks.
+  local spots=() from to x
+  while read -r from to; do spots+=($(((from + to) / 2))); done < <(status_items "$home" "$top" 3)
+  ((${#spots[@]} > 0)) || fail "no status item found on the strip (rows $top-$bottom)"
+  echo "wayland smoke test ($name): the strip is at rows $top-$bottom; clicking every item"
+  for x in "${spots[@]}"; do
+    click_expecting_popup "$x" 1 "a click at x=$x"
+    xdotool key Escape
+    sleep 0.5
+  done
+  # One click on another item while a popover is open closes it and opens the other one.
+  xdotool mousemove "${spots[0]}" "$middle" click 1
+  sleep 1
+  click_expecting_popup "${spots[-1]}" 1 "a click at x=${spots[-1]} while another popover was open"
+  xdotool key Escape
+  sleep 0.5
+  click_expecting_popup "${spots[0]}" 3 "a right click at x=${spots[0]}"
+  xdotool key Escape
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "the program ended while its items were clicked"
+
+  end_with_sigterm
+  stop_session
+}
+
+try_compositor weston
+if command -v mutter >/dev/null; then
+  try_compositor mutter
+else
+  echo "wayland smoke test: mutter is not installed; tried weston alone"
+fi
 echo "wayland smoke test: passed"
