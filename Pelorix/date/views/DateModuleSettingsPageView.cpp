@@ -26,6 +26,7 @@
 #include "Pelorix/date/TomorrowEventDisplayMode.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "Pelorix/settings/views/SettingsSection.h"
 #include "Pelorix/settings/views/SettingsSectionHeader.h"
 #include "Pelorix/world-clocks/WorldClockPresentation.h"
 #include "Pelorix/world-clocks/views/WorldClockCityPicker.h"
@@ -65,8 +66,7 @@ QFont captionTwoFont(const QFont& base) {
 // A section: its header, a framed body and an optional footer; returns the body's layout.
 QVBoxLayout* addSection(QVBoxLayout* page, const QString& title, QWidget** body = nullptr) {
     page->addWidget(new SettingsSectionHeader(title));
-    auto* frame = new QFrame;
-    frame->setFrameShape(QFrame::StyledPanel);
+    auto* frame = makeSettingsGroupFrame(nullptr);
     auto* layout = new QVBoxLayout(frame);
     page->addWidget(frame);
     if (body) *body = frame;

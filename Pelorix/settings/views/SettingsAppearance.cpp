@@ -50,4 +50,10 @@ QColor tertiaryTextColor(const QPalette& palette) {
     return color;
 }
 
+QColor groupOutlineColor(const QPalette& palette) {
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.25F);
+    return color;
+}
+
 }  // namespace pelorix::views

@@ -21,5 +21,8 @@ QFont settingsFont(const QFont& body, SettingsTextStyle style, QFont::Weight wei
 // The secondary and tertiary text colours of the palette.
 QColor secondaryTextColor(const QPalette& palette);
 QColor tertiaryTextColor(const QPalette& palette);
+// The outline of a box grouping a section's rows: a shade of the text, so that it shows on a dark
+// page as on a light one.
+QColor groupOutlineColor(const QPalette& palette);
 
 }  // namespace pelorix::views

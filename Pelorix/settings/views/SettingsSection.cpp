@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "Pelorix/settings/views/SettingsAppearance.h"
@@ -9,15 +10,36 @@
 
 namespace pelorix::views {
 
+namespace {
+
+// Qt's styles outline a panel in a shade darker than the window, which a dark page swallows.
+class SettingsGroupFrame final : public QFrame {
+public:
+    explicit SettingsGroupFrame(QWidget* parent) : QFrame(parent) {
+        setObjectName(QStringLiteral("SettingsGroup"));
+        // The style's frame width still sets the rows' inset.
+        setFrameShape(QFrame::StyledPanel);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(groupOutlineColor(palette()));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+}  // namespace
+
+QFrame* makeSettingsGroupFrame(QWidget* parent) { return new SettingsGroupFrame(parent); }
+
 SettingsSection makeSettingsSection(const QString& title, QWidget* parent) {
     auto* widget = new QWidget(parent);
     auto* column = new QVBoxLayout(widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(new SettingsSectionHeader(title, widget));
-    auto* group = new QFrame(widget);
-    group->setObjectName(QStringLiteral("SettingsGroup"));
-    group->setFrameShape(QFrame::StyledPanel);
+    auto* group = makeSettingsGroupFrame(widget);
     auto* rows = new QVBoxLayout(group);
     rows->setContentsMargins(12, 8, 12, 8);
     rows->setSpacing(8);

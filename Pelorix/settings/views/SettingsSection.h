@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QFrame;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -17,6 +18,9 @@ struct SettingsSection {
 };
 
 SettingsSection makeSettingsSection(const QString& title, QWidget* parent);
+
+// The framed box a section groups its rows in, on any settings page.
+QFrame* makeSettingsGroupFrame(QWidget* parent);
 
 // A footer paragraph: caption size, secondary text colour, wrapped.
 QLabel* makeSettingsFooter(const QString& text, QWidget* parent);

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -36,6 +39,20 @@ namespace pelorix::views {
 namespace {
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtTestApplication);
+
+// The contrast ratio of two colours as legibility guidelines define it: 1 for the same
+// luminance, 21 for black on white.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](float channel) {
+            return channel <= 0.03928F ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
 
 std::shared_ptr<ModuleViewContent> pageContent(const QString& text) {
     return std::make_shared<ModuleWidgetContent>(new QLabel(text));
@@ -175,7 +192,8 @@ TEST_F(SettingsWindowViews, TheWindowDrawsItsPanelsTintAndPageTile) {
 }
 
 // Every text of the open window stays readable when the desktop switches between light and dark:
-// the ones in a secondary or tertiary shade take it again from the new palette.
+// the ones in a secondary or tertiary shade take it again from the new palette. The boxes around
+// the sections' rows stay as visible as in light.
 TEST_F(SettingsWindowViews, TheOpenWindowFollowsTheDesktopsDarkStyle) {
     auto* window = open(everyModule());
     ASSERT_NE(window, nullptr);
@@ -195,7 +213,21 @@ TEST_F(SettingsWindowViews, TheOpenWindowFollowsTheDesktopsDarkStyle) {
         const QImage image = window->grab().toImage();
         return image.pixelColor(image.width() / 2, image.height() - 20).lightness();
     };
+    // The box around each section's rows, against the page inside it, as drawn.
+    const auto faintGroupOutlines = [window] {
+        const QImage image = window->grab().toImage();
+        QStringList faint;
+        for (const auto* group : window->findChildren<QFrame*>(QStringLiteral("SettingsGroup"))) {
+            if (!group->isVisibleTo(window)) continue;
+            const QPoint edge = group->mapTo(window, QPoint(0, group->height() / 2));
+            const double ratio = contrast(image.pixelColor(edge), image.pixelColor(edge + QPoint(4, 0)));
+            if (ratio < 1.5) faint << QString::number(ratio, 'f', 2);
+        }
+        return faint;
+    };
+    ASSERT_FALSE(window->findChildren<QFrame*>(QStringLiteral("SettingsGroup")).isEmpty());
     ASSERT_TRUE(unreadable().isEmpty()) << unreadable().join(", ").toStdString();
+    EXPECT_TRUE(faintGroupOutlines().isEmpty()) << faintGroupOutlines().join(", ").toStdString();
     const int lightShade = windowShade();
 
     for (const auto appearance :
@@ -203,6 +235,7 @@ TEST_F(SettingsWindowViews, TheOpenWindowFollowsTheDesktopsDarkStyle) {
         preference.set(appearance);
         testing::settle();
         EXPECT_TRUE(unreadable().isEmpty()) << unreadable().join(", ").toStdString();
+        EXPECT_TRUE(faintGroupOutlines().isEmpty()) << faintGroupOutlines().join(", ").toStdString();
         const bool dark = appearance == platform::ColorSchemePreference::dark;
         EXPECT_EQ(window->glass()->tint()->tintColor().rgb(), dark ? 0xFF12161Du : 0xFFF7FAFCu);
         if (dark) {
