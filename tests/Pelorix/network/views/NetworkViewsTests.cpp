@@ -179,8 +179,27 @@ TEST_F(PopoverFixture, EscapeDismisses) {
     EXPECT_EQ(dismissed, 1);
 }
 
+// The timer events the main thread handles while its event loop runs for `span`: each one woke it.
+int timerWakeUps(std::chrono::milliseconds span) {
+    class Counter final : public QObject {
+    public:
+        int count = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Timer) ++count;
+            return false;
+        }
+    } counter;
+    QApplication::instance()->installEventFilter(&counter);
+    QTest::qWait(static_cast<int>(span.count()));
+    QApplication::instance()->removeEventFilter(&counter);
+    return counter.count;
+}
+
 // The network module as the program builds it: the popover its item opens follows the desktop's
-// reduce-motion setting, so while it is on the hero draws still pictures and runs no frame timer.
+// reduce-motion setting, so while it is on the hero draws still pictures and no frame timer wakes
+// the main thread.
 TEST(NetworkModule, ThePopoverItsItemOpensFollowsReduceMotion) {
     pelorix::testing::PreferencesFixture fixture;
     pelorix::testing::RecordingProductTelemetry telemetry;
@@ -216,11 +235,14 @@ TEST(NetworkModule, ThePopoverItsItemOpensFollowsReduceMotion) {
     }
     ASSERT_NE(popover, nullptr) << "the item opened its popover";
     EXPECT_FALSE(popover->heroStage()->isAnimating()) << "reduce motion: no ripple";
+    EXPECT_EQ(timerWakeUps(std::chrono::milliseconds(300)), 0) << "nothing wakes the main thread while it is open";
 
     reduceMotion.set(false);
     EXPECT_TRUE(popover->heroStage()->isAnimating());
+    EXPECT_GT(timerWakeUps(std::chrono::milliseconds(300)), 0) << "the ripple's frames";
     reduceMotion.set(true);
     EXPECT_FALSE(popover->heroStage()->isAnimating());
+    EXPECT_EQ(timerWakeUps(std::chrono::milliseconds(300)), 0) << "switched on while open";
     module->stop();
     queue.runUntilIdle();
 }
