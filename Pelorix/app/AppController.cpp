@@ -12,7 +12,7 @@
 #include "Pelorix/date/DateModuleSettingsPage.h"
 #include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/settings/SettingsWindowController.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/Application.h"
 #include "platform/HttpGet.h"
 #include "platform/SleepNotifier.h"

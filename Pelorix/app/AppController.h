@@ -20,7 +20,7 @@
 #include "Pelorix/app/UpdaterController.h"
 #include "Pelorix/modules/AmbrelController.h"
 #include "Pelorix/modules/Module.h"
-#include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "Pelorix/modules/ModulePopoverHosting.h"
 #include "Pelorix/modules/ModuleSamplingRuntime.h"
 #include "platform/Geometry.h"

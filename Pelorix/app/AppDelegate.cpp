@@ -1,7 +1,7 @@
 #include "Pelorix/app/AppDelegate.h"
 
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"
 

@@ -10,11 +10,11 @@
 
 #include "Pelorix/app/FanControlStorageError.h"
 #include "Pelorix/app/UpdateChannel.h"
-#include "Pelorix/cpu-gpu/BarGraphMenuBarPresentation.h"
-#include "Pelorix/date/TomorrowEventDisplayMode.h"
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModulePlacement.h"
-#include "Pelorix/network/NetworkThroughputHistoryWindow.h"
+#include "Pelorix/vocabulary/BarGraphMenuBarPresentation.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModulePlacement.h"
+#include "Pelorix/vocabulary/NetworkThroughputHistoryWindow.h"
+#include "Pelorix/vocabulary/TomorrowEventDisplayMode.h"
 #include "Pelorix/world-clocks/WorldClock.h"
 
 namespace pelorix {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/UndoManager.h"
 
 namespace pelorix {

@@ -31,7 +31,7 @@
 #include "Pelorix/settings/views/SettingsWindow.h"
 #include "Pelorix/telemetry/CurlUsageSignalTransport.h"
 #include "Pelorix/telemetry/LocalCrashReportingClient.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "Pelorix/telemetry/ProductTelemetryComposition.h"
 #include "Pelorix/world-clocks/WorldClockCatalog.h"
 #include "platform/BundleInfo.h"

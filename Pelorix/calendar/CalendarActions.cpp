@@ -1,8 +1,8 @@
 #include "Pelorix/calendar/CalendarActions.h"
 
 #include "Pelorix/calendar/UrlComponents.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
-#include "Pelorix/telemetry/ProductUsageSignal.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductUsageSignal.h"
 
 namespace pelorix {
 

@@ -1,8 +1,8 @@
 #include "Pelorix/calendar/RevealInCalendarAction.h"
 
 #include "Pelorix/calendar/CalendarAutomation.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
-#include "Pelorix/telemetry/ProductUsageSignal.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductUsageSignal.h"
 
 namespace pelorix {
 namespace {

@@ -1,8 +1,8 @@
 #include "Pelorix/cpu-gpu/BarGraphSettingsPage.h"
 
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/cpu-gpu/BarGraphMenuBarPresentation.h"
 #include "Pelorix/modules/ModuleLayoutActions.h"
+#include "Pelorix/vocabulary/BarGraphMenuBarPresentation.h"
 
 namespace pelorix {
 

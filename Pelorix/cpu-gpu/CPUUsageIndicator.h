@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Pelorix/cpu-gpu/BarGraphMenuBarPresentation.h"
 #include "Pelorix/cpu-gpu/CPUUsage.h"
 #include "Pelorix/modules/MonitorIndicator.h"
+#include "Pelorix/vocabulary/BarGraphMenuBarPresentation.h"
 #include "platform/Subscription.h"
 
 namespace pelorix {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/cpu-gpu/BarGraphMenuBarPresentation.h"
 #include "Pelorix/cpu-gpu/CPUUsageIndicator.h"
 #include "Pelorix/cpu-gpu/GPUUtilization.h"
+#include "Pelorix/vocabulary/BarGraphMenuBarPresentation.h"
 
 namespace pelorix {
 

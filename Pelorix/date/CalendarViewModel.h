@@ -8,7 +8,7 @@
 #include "Pelorix/calendar/Event.h"
 #include "Pelorix/calendar/SystemSettingsDestination.h"
 #include "Pelorix/date/CalendarArithmetic.h"
-#include "Pelorix/date/TomorrowEventDisplayMode.h"
+#include "Pelorix/vocabulary/TomorrowEventDisplayMode.h"
 #include "Pelorix/world-clocks/CalendarSettings.h"
 
 namespace pelorix {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/TaskErrors.h"
 
 namespace pelorix {

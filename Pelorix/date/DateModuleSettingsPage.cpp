@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "Pelorix/world-clocks/WorldClockPresentation.h"
 #include "Pelorix/world-clocks/WorldClockText.h"
 

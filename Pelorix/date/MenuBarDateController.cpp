@@ -5,7 +5,7 @@
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/date/CalendarViewModel.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 
 namespace pelorix {
 

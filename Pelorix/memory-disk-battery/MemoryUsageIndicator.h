@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Pelorix/cpu-gpu/BarGraphMenuBarPresentation.h"
 #include "Pelorix/memory-disk-battery/MemoryUsage.h"
 #include "Pelorix/modules/MonitorIndicator.h"
+#include "Pelorix/vocabulary/BarGraphMenuBarPresentation.h"
 
 namespace pelorix {
 

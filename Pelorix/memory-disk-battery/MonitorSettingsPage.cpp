@@ -1,10 +1,10 @@
 #include "Pelorix/memory-disk-battery/MonitorSettingsPage.h"
 
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/cpu-gpu/BarGraphMenuBarPresentation.h"
 #include "Pelorix/memory-disk-battery/DiskMenuBarPresentation.h"
 #include "Pelorix/memory-disk-battery/MemoryPresentation.h"
 #include "Pelorix/modules/ModuleLayoutActions.h"
+#include "Pelorix/vocabulary/BarGraphMenuBarPresentation.h"
 
 namespace pelorix {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 
 namespace pelorix {
 

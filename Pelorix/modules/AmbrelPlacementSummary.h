@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModulePlacement.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModulePlacement.h"
 
 namespace pelorix {
 

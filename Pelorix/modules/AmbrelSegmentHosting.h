@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "Pelorix/modules/ModuleClickDecision.h"
-#include "Pelorix/modules/ModuleIdentity.h"
 #include "Pelorix/modules/PopoverAnchor.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "platform/StatusBar.h"
 
 namespace pelorix {

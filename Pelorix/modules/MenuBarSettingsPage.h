@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "platform/Subscription.h"
 
 namespace pelorix {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Pelorix/modules/ModuleIdentity.h"
 #include "Pelorix/modules/ModuleViewContent.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 
 namespace pelorix {
 

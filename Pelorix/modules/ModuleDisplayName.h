@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 
 namespace pelorix {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Pelorix/modules/ModuleHistoryMetric.h"
-#include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "Pelorix/modules/ModuleIndicatorPresentation.h"
 #include "Pelorix/modules/ModuleMeasurementState.h"
 #include "Pelorix/modules/ModuleMenuBarPresentation.h"

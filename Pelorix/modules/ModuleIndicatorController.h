@@ -16,7 +16,7 @@
 #include "Pelorix/modules/ModuleSettingsAvailability.h"
 #include "Pelorix/modules/ModuleStatusView.h"
 #include "Pelorix/modules/PopoverGeometry.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"

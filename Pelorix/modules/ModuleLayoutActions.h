@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModulePlacement.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModulePlacement.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 
 namespace pelorix {
 

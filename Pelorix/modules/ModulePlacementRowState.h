@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModulePlacement.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModulePlacement.h"
 
 namespace pelorix {
 

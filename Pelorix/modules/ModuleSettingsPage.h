@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "Pelorix/modules/Module.h"
-#include "Pelorix/modules/ModuleIdentity.h"
 #include "Pelorix/modules/ModuleSettingsAvailability.h"
 #include "Pelorix/modules/ModuleViewContent.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 
 namespace pelorix {
 

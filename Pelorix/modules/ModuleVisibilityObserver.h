@@ -3,8 +3,8 @@
 #include <functional>
 #include <map>
 
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModulePlacement.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModulePlacement.h"
 #include "platform/Subscription.h"
 
 namespace pelorix {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/modules/ModuleIdentity.h"
 #include "Pelorix/modules/ModuleIndicatorDefaults.h"
 #include "Pelorix/modules/ModuleIndicatorPresentation.h"
 #include "Pelorix/modules/ModuleMenuBarPresentation.h"
@@ -18,6 +17,7 @@
 #include "Pelorix/modules/ModuleTextMeasuring.h"
 #include "Pelorix/modules/ModuleUsageViewModel.h"
 #include "Pelorix/modules/ModuleViewContent.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "platform/Geometry.h"
 #include "platform/Uuid.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/modules/ModuleIdentity.h"
 #include "Pelorix/modules/ModuleMenuBarPresentation.h"
 #include "Pelorix/modules/ModuleTextMeasuring.h"
 #include "Pelorix/modules/ModuleViewContent.h"
 #include "Pelorix/network/NetworkMenuBarPresentation.h"
 #include "Pelorix/network/NetworkThroughput.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 
 namespace pelorix {
 

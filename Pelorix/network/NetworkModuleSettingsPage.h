@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Pelorix/modules/ModulePlacement.h"
+#include "Pelorix/vocabulary/ModulePlacement.h"
 
 namespace pelorix {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Pelorix/network/NetworkThroughput.h"
-#include "Pelorix/network/NetworkThroughputHistoryWindow.h"
+#include "Pelorix/vocabulary/NetworkThroughputHistoryWindow.h"
 
 namespace pelorix {
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/modules/ModuleIdentity.h"
 #include "Pelorix/modules/ModuleIndicatorPresentation.h"
 #include "Pelorix/modules/ModuleMenuBarPresentation.h"
 #include "Pelorix/modules/ModuleSampling.h"
@@ -15,6 +14,7 @@
 #include "Pelorix/modules/ModuleViewContent.h"
 #include "Pelorix/sensors/HardwareSensorReader.h"
 #include "Pelorix/sensors/SensorsMenuBarReading.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "platform/Geometry.h"
 #include "platform/Uuid.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/modules/ModulePlacement.h"
 #include "Pelorix/sensors/TemperatureSensorSnapshot.h"
+#include "Pelorix/vocabulary/ModulePlacement.h"
 
 namespace pelorix {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/NotificationCenter.h"
 
 namespace pelorix {

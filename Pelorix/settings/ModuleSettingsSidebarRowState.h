@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 
 namespace pelorix {
 

@@ -1,6 +1,6 @@
 #include "Pelorix/settings/SettingsNavigationModel.h"
 
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 
 namespace pelorix {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/telemetry/UsageSignalWords.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
+#include "Pelorix/vocabulary/UsageSignalWords.h"
 
 namespace pelorix {
 

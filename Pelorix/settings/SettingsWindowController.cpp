@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 
 namespace pelorix {
 

@@ -7,7 +7,7 @@
 
 #include "Pelorix/modules/ModuleSettingsPage.h"
 #include "Pelorix/settings/SettingsNavigationModel.h"
-#include "Pelorix/telemetry/UsageSignalWords.h"
+#include "Pelorix/vocabulary/UsageSignalWords.h"
 #include "platform/Task.h"
 #include "platform/TaskHandle.h"
 

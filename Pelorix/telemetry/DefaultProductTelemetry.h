@@ -7,9 +7,9 @@
 
 #include "Pelorix/telemetry/CrashReportingController.h"
 #include "Pelorix/telemetry/MixpanelTrackUsageSignal.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
 #include "Pelorix/telemetry/UsageAnalyticsLifecycleScheduler.h"
 #include "Pelorix/telemetry/UsageSignalDeliveryPipeline.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 
 namespace pelorix::platform {
 class MainQueue;

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "Pelorix/telemetry/EngagementEntryPoint.h"
-#include "Pelorix/telemetry/ProductUsageSignal.h"
 #include "Pelorix/telemetry/TelemetryBuildConfiguration.h"
+#include "Pelorix/vocabulary/EngagementEntryPoint.h"
+#include "Pelorix/vocabulary/ProductUsageSignal.h"
 #include "platform/Uuid.h"
 
 namespace pelorix {

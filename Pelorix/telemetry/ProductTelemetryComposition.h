@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "Pelorix/telemetry/CrashReportingController.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
 #include "Pelorix/telemetry/TelemetryBuildConfiguration.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 
 namespace pelorix::platform {
 class MainQueue;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 
 namespace pelorix::testing {
 

@@ -23,7 +23,7 @@
 #include <chrono>
 
 #include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/date/TomorrowEventDisplayMode.h"
+#include "Pelorix/vocabulary/TomorrowEventDisplayMode.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/settings/views/SettingsSection.h"

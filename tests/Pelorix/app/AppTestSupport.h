@@ -9,7 +9,7 @@
 #include "Pelorix/app/InMemoryAppPreferencesStore.h"
 #include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/modules/Module.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/Application.h"
 #include "platform/Sleep.h"
 #include "tests/Pelorix/app/PreferencesTestDoubles.h"

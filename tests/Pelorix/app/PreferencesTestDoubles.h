@@ -6,7 +6,7 @@
 
 #include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/InMemoryAppPreferencesStore.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/LoginItemService.h"
 
 #include "tests/support/RecordingProductTelemetry.h"

@@ -9,7 +9,7 @@
 #include "CalendarTestSupport.h"
 #include "Pelorix/calendar/CalendarAutomation.h"
 #include "Pelorix/calendar/RevealInCalendarAction.h"
-#include "Pelorix/telemetry/ProductUsageSignal.h"
+#include "Pelorix/vocabulary/ProductUsageSignal.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Reply.h"
 #include "platform/TaskHandle.h"

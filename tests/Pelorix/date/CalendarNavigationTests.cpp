@@ -7,7 +7,7 @@
 #include "Pelorix/date/CalendarNavigationAction.h"
 #include "Pelorix/date/CalendarPopoverRefreshTaskRunner.h"
 #include "Pelorix/date/CalendarViewModel.h"
-#include "Pelorix/telemetry/ProductUsageSignal.h"
+#include "Pelorix/vocabulary/ProductUsageSignal.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Sleep.h"
 #include "tests/support/RecordingProductTelemetry.h"

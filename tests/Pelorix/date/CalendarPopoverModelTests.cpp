@@ -6,7 +6,7 @@
 
 #include "Pelorix/calendar/CalendarActions.h"
 #include "Pelorix/calendar/SystemSettingsDestination.h"
-#include "Pelorix/telemetry/ProductUsageSignal.h"
+#include "Pelorix/vocabulary/ProductUsageSignal.h"
 #include "tests/Pelorix/date/CalendarPopoverTestDoubles.h"
 
 namespace pelorix {

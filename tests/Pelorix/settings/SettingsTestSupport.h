@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Pelorix/settings/SettingsWindowController.h"
-#include "Pelorix/telemetry/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/NotificationCenter.h"
 #include "tests/support/RecordingProductTelemetry.h"
 

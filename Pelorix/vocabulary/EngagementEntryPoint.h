@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Pelorix/telemetry/UsageSignalWords.h"
+#include "Pelorix/vocabulary/UsageSignalWords.h"
 
 namespace pelorix {
 

@@ -56,7 +56,6 @@ constexpr std::string_view optionLabel(P choice) {
 
 // The choice the preferences load: the processor's choice also reads the words of earlier
 // versions ("text" as the bar, "textAndGraph" as both); anything else unknown reads as the bar.
-// Inline, so the preferences below this library can read and write the typed choices.
 inline CPUMenuBarPresentation cpuMenuBarPresentationFromStoredValue(const std::optional<std::string>& storedValue) {
     if (!storedValue) return CPUMenuBarPresentation::bar;
     if (*storedValue == "text") return CPUMenuBarPresentation::bar;

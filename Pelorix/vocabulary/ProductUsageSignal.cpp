@@ -1,4 +1,4 @@
-#include "Pelorix/telemetry/ProductUsageSignal.h"
+#include "Pelorix/vocabulary/ProductUsageSignal.h"
 
 #include <utility>
 

@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
-#include "Pelorix/modules/ModuleIdentity.h"
-#include "Pelorix/modules/ModulePlacement.h"
-#include "Pelorix/telemetry/UsageSignalWords.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModulePlacement.h"
+#include "Pelorix/vocabulary/UsageSignalWords.h"
 
 namespace pelorix {
 

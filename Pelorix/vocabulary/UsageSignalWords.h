@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Pelorix/modules/ModuleIdentity.h"
+#include "Pelorix/vocabulary/ModuleIdentity.h"
 
 // The closed vocabulary of usage analytics: every enumeration whose cases travel as fixed words.
 // A signal never carries free text, so these words are everything an event can say.

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "Pelorix/telemetry/EngagementEntryPoint.h"
-#include "Pelorix/telemetry/ProductUsageSignal.h"
+#include "Pelorix/vocabulary/EngagementEntryPoint.h"
+#include "Pelorix/vocabulary/ProductUsageSignal.h"
 #include "platform/Task.h"
 
 namespace pelorix::platform {

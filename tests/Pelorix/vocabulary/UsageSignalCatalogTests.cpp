@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "Pelorix/telemetry/ProductTelemetry.h"
-#include "Pelorix/telemetry/ProductUsageSignal.h"
+#include "Pelorix/vocabulary/ProductTelemetry.h"
+#include "Pelorix/vocabulary/ProductUsageSignal.h"
 
 namespace pelorix {
 namespace {
