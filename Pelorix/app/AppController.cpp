@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "Pelorix/app/AppCommands.h"
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/app/CommandMenu.h"
 #include "Pelorix/app/StatusItemActionMenuItem.h"
 #include "Pelorix/calendar/RevealInCalendarAction.h"
 #include "Pelorix/calendar/SystemCalendar.h"
 #include "Pelorix/date/DateModuleSettingsPage.h"
 #include "Pelorix/date/MenuBarDateController.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/settings/SettingsWindowController.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/Application.h"

@@ -1,6 +1,6 @@
 #include "Pelorix/app/AppDelegate.h"
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/MainQueue.h"
 #include "platform/Task.h"

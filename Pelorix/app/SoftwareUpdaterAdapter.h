@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "Pelorix/app/SoftwareUpdating.h"
+#include "Pelorix/preferences/SoftwareUpdating.h"
 
 namespace pelorix {
 
@@ -44,5 +44,8 @@ private:
     std::unique_ptr<UpdaterController> controller_;
     std::shared_ptr<ChannelDelegate> channelDelegate_;
 };
+
+// The updater of a build that has no update feed: it can never check and ignores every call.
+std::unique_ptr<SoftwareUpdating> makeUnavailableSoftwareUpdater();
 
 }  // namespace pelorix

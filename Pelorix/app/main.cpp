@@ -4,11 +4,11 @@
 
 #include "Pelorix/app/AppController.h"
 #include "Pelorix/app/AppDelegate.h"
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/app/AppCommands.h"
 #include "Pelorix/app/CommandMenu.h"
 #include "Pelorix/app/PelorixResources.h"
-#include "Pelorix/app/PreferencesServices.h"
+#include "Pelorix/preferences/PreferencesServices.h"
 #include "Pelorix/app/views/AboutView.h"
 #include "Pelorix/app/views/DeferredWindowIcon.h"
 #include "Pelorix/app/views/UpdateOutcomeAlert.h"

@@ -1,7 +1,7 @@
 #include "Pelorix/cpu-gpu/BarGraphSettingsPage.h"
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/ModuleLayoutActions.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/BarGraphMenuBarPresentation.h"
 
 namespace pelorix {

@@ -1,12 +1,12 @@
 #include "Pelorix/cpu-gpu/CPUUsageIndicator.h"
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/cpu-gpu/CPUPopoverLayout.h"
 #include "Pelorix/cpu-gpu/CPUPopoverPresentation.h"
 #include "Pelorix/cpu-gpu/CPUUsageSampler.h"
 #include "Pelorix/modules/ModuleSamplingEngine.h"
 #include "Pelorix/modules/TopProcessCollectionFilter.h"
 #include "Pelorix/modules/UsageMenuBarPresentation.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/readers/ProcessUsagePopoverDemand.h"
 #include "Pelorix/readers/SharedIOReportReader.h"
 #include "platform/readers/LinuxCPUSnapshotReader.h"

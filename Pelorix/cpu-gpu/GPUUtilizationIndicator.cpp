@@ -1,8 +1,8 @@
 #include "Pelorix/cpu-gpu/GPUUtilizationIndicator.h"
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/ModuleSamplingEngine.h"
 #include "Pelorix/modules/UsageMenuBarPresentation.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/readers/SharedIOReportReader.h"
 
 namespace pelorix {

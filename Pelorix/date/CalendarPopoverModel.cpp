@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/calendar/CalendarActions.h"
 #include "Pelorix/calendar/EventProvider.h"
 #include "Pelorix/calendar/RevealInCalendarAction.h"
 #include "Pelorix/calendar/SystemSettingsDestination.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "Pelorix/vocabulary/ProductUsageSignal.h"
 #include "platform/Logger.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "Pelorix/world-clocks/WorldClockPresentation.h"
 #include "Pelorix/world-clocks/WorldClockText.h"

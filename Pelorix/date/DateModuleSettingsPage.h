@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/calendar/Event.h"
 #include "Pelorix/calendar/SystemSettingsDestination.h"
 #include "Pelorix/date/ConnectedCalendarsModel.h"
 #include "Pelorix/modules/ModuleLayoutActions.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
 #include "Pelorix/world-clocks/WorldClock.h"
 #include "Pelorix/world-clocks/WorldClockDropTarget.h"
 #include "platform/Geometry.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/date/CalendarViewModel.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"
 
 namespace pelorix {

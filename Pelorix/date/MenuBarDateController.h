@@ -5,12 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include "Pelorix/app/StatusItemContextMenu.h"
 #include "Pelorix/date/DatePopoverHooks.h"
 #include "Pelorix/date/MenuBarDateText.h"
 #include "Pelorix/modules/Module.h"
 #include "Pelorix/modules/ModulePopoverHosting.h"
 #include "Pelorix/modules/ModuleVisibilityObserver.h"
+#include "Pelorix/modules/StatusItemContextMenu.h"
 #include "platform/MainQueue.h"
 #include "platform/StatusBar.h"
 #include "platform/Subscription.h"

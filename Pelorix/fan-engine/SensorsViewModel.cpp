@@ -1,7 +1,7 @@
 #include "Pelorix/fan-engine/SensorsViewModel.h"
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/FeatureSettingActions.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
 #include "platform/Sleep.h"
 
 // Construction and lifecycle, the serial operation queue with enabling and reconnecting, and

@@ -1,7 +1,7 @@
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/fan-control/FanControlText.h"
 #include "Pelorix/fan-engine/FanEngineLookups.h"
 #include "Pelorix/fan-engine/SensorsViewModel.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 // Temperature-curve sessions and the persisted fan-control record.
 

@@ -3,9 +3,9 @@
 
 #include <QLocale>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/fan-engine/FanEngineLookups.h"
 #include "Pelorix/fan-engine/SensorsViewModel.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 // Custom cooling: the editor's draft, why it cannot be applied yet, and applying it fan by fan.
 

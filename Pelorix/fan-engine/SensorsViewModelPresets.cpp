@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/fan-engine/FanEngineLookups.h"
 #include "Pelorix/fan-engine/SensorsViewModel.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 // Cooling presets: whether one can be chosen, applying it fan by fan, the cooling status line
 // and whether the saved curves still carry out a curve preset's plan.

@@ -1,10 +1,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/fan-engine/FanEngineLookups.h"
 #include "Pelorix/fan-engine/MeasurementOrder.h"
 #include "Pelorix/fan-engine/SensorsViewModel.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
 
 // Sample ingestion, what the status item and popover read, and each fan's control row.
 

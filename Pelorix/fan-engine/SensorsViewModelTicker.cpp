@@ -1,6 +1,6 @@
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/fan-engine/FanEngineLookups.h"
 #include "Pelorix/fan-engine/SensorsViewModel.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 // The curve update pass: the helper keeps a curve only 15 s past the capture of the last
 // temperature it was sent, so the application feeds every running curve from fresh readings,

@@ -1,10 +1,10 @@
 #include "Pelorix/memory-disk-battery/DiskUsageIndicator.h"
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/memory-disk-battery/DiskPresentation.h"
 #include "Pelorix/memory-disk-battery/DiskUsageSampler.h"
 #include "Pelorix/modules/ModuleSamplingEngine.h"
 #include "Pelorix/modules/TopProcessCollectionFilter.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/readers/ProcessUsagePopoverDemand.h"
 #include "platform/readers/LinuxDiskSnapshotReader.h"
 #include "platform/readers/LinuxProcessUsageSnapshotReader.h"

@@ -1,11 +1,11 @@
 #include "Pelorix/memory-disk-battery/MemoryUsageIndicator.h"
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/memory-disk-battery/MemoryPresentation.h"
 #include "Pelorix/memory-disk-battery/MemoryUsageSampler.h"
 #include "Pelorix/modules/ModuleSamplingEngine.h"
 #include "Pelorix/modules/TopProcessCollectionFilter.h"
 #include "Pelorix/modules/UsageMenuBarPresentation.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/readers/ProcessUsagePopoverDemand.h"
 #include "platform/readers/LinuxMemorySnapshotReader.h"
 #include "platform/readers/LinuxProcessUsageSnapshotReader.h"

@@ -1,9 +1,9 @@
 #include "Pelorix/memory-disk-battery/MonitorSettingsPage.h"
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/memory-disk-battery/DiskMenuBarPresentation.h"
 #include "Pelorix/memory-disk-battery/MemoryPresentation.h"
 #include "Pelorix/modules/ModuleLayoutActions.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/BarGraphMenuBarPresentation.h"
 
 namespace pelorix {

@@ -1,7 +1,7 @@
 #include "Pelorix/modules/MenuBarSettingsPage.h"
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/ModuleLayoutActions.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 namespace pelorix {
 

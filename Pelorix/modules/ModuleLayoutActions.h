@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "Pelorix/vocabulary/ModulePlacement.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"

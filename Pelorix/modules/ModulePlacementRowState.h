@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "Pelorix/vocabulary/ModulePlacement.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 namespace pelorix {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/network/NetworkConnectionsLayout.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "platform/Background.h"
 #include "platform/TaskHandle.h"
 #include "platform/readers/LinuxLocalAddressChangeWatch.h"

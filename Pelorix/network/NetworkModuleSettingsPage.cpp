@@ -1,6 +1,6 @@
 #include "Pelorix/network/NetworkModuleSettingsPage.h"
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 namespace pelorix {
 

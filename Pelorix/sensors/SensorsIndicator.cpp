@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/ModuleSamplingEngine.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/readers/SharedIOReportReader.h"
 #include "Pelorix/sensors/HwmonTemperatureSource.h"
 #include "Pelorix/sensors/SensorsSampling.h"

@@ -1,7 +1,7 @@
 #include "Pelorix/settings/ModuleSettingsSidebarRowState.h"
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/ModuleDisplayName.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 namespace pelorix {
 

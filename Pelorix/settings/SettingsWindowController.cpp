@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"
 
 namespace pelorix {

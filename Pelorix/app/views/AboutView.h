@@ -7,7 +7,7 @@
 
 #include "Pelorix/app/AboutInfo.h"
 #include "Pelorix/app/PelorixResources.h"
-#include "Pelorix/app/UrlOpener.h"
+#include "Pelorix/preferences/UrlOpener.h"
 
 class QLabel;
 class QPushButton;

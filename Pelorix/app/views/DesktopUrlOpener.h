@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelorix/app/UrlOpener.h"
+#include "Pelorix/preferences/UrlOpener.h"
 
 namespace pelorix::views {
 

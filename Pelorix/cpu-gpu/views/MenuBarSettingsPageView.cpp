@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/settings/views/SettingsSection.h"
 
 namespace pelorix::views {

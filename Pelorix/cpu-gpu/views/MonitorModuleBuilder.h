@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "Pelorix/app/AppController.h"
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/ModuleIndicatorController.h"
 #include "Pelorix/modules/ModuleSettingsAvailability.h"
 #include "Pelorix/modules/views/ModuleIndicatorStatusView.h"
 #include "Pelorix/modules/views/MonitorModuleServices.h"
 #include "Pelorix/modules/views/ReduceMotionFollowing.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 namespace pelorix::views {
 

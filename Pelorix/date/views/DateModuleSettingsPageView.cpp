@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/TomorrowEventDisplayMode.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"

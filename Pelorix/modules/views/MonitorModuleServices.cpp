@@ -1,7 +1,7 @@
 #include "Pelorix/modules/views/MonitorModuleServices.h"
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/views/DetachablePopoverHost.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 namespace pelorix::views {
 

@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-#include "Pelorix/app/AppPreferencesStore.h"
+#include "Pelorix/preferences/AppPreferencesStore.h"
 
 namespace pelorix::views {
 

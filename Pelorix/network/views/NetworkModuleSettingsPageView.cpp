@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/network/NetworkMenuBarPresentation.h"
 #include "Pelorix/network/NetworkModuleSettingsPage.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/settings/views/SettingsSection.h"
 
 namespace pelorix::views {

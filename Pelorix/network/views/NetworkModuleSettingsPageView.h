@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/modules/ModuleLayoutActions.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
 #include "platform/Subscription.h"
 
 class QCheckBox;

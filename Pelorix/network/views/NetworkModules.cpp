@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/modules/ModuleIndicatorController.h"
 #include "Pelorix/modules/ModuleSamplingEngine.h"
 #include "Pelorix/modules/views/MonitorModuleServices.h"

@@ -1,8 +1,8 @@
 // The popover and settings builders the sensors indicator declares; they live here because they
 // build widgets.
 
-#include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
 #include "Pelorix/sensors/SensorsIndicator.h"
 #include "Pelorix/sensors/views/SensorsPopoverView.h"
 #include "Pelorix/sensors/views/SensorsSettingsPageView.h"

@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/fan-control/views/CustomCoolingSheetView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
 #include "Pelorix/sensors/SensorsSettingsPicker.h"
 #include "Pelorix/settings/views/SettingsSection.h"
 

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Pelorix/app/SoftwareUpdating.h"
-#include "Pelorix/app/UrlOpener.h"
+#include "Pelorix/preferences/SoftwareUpdating.h"
+#include "Pelorix/preferences/UrlOpener.h"
 #include "Pelorix/modules/AmbrelPlacementSummary.h"
 #include "Pelorix/settings/GeneralSettingsTexts.h"
 #include "Pelorix/settings/views/SettingsAppearance.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/modules/ModuleLayoutActions.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
 #include "Pelorix/settings/ConsentSettingsModel.h"
 #include "platform/Subscription.h"
 

@@ -4,7 +4,7 @@
 
 #include "Pelorix/app/CommandMenu.h"
 #include "Pelorix/app/StatusItemActionMenuItem.h"
-#include "Pelorix/app/StatusItemContextMenu.h"
+#include "Pelorix/modules/StatusItemContextMenu.h"
 
 namespace pelorix {
 namespace {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/InMemoryAppPreferencesStore.h"
 #include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/modules/Module.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/InMemoryAppPreferencesStore.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/Application.h"
 #include "platform/Sleep.h"
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 #include "tests/support/RecordingProductTelemetry.h"
 
 namespace pelorix::testing {

@@ -10,18 +10,18 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/calendar/CalendarActions.h"
 #include "Pelorix/calendar/EventProvider.h"
 #include "Pelorix/calendar/EventRevealing.h"
 #include "Pelorix/calendar/EventSnapshotDelivery.h"
 #include "Pelorix/date/CalendarArithmetic.h"
 #include "Pelorix/date/CalendarPopoverModel.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Reply.h"
 #include "platform/SystemTimeNotifier.h"
 #include "platform/TaskHandle.h"
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 #include "tests/support/RecordingProductTelemetry.h"
 
 namespace pelorix::testing {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/calendar/InMemoryEventProvider.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "platform/ManualMainQueue.h"
 #include "tests/Pelorix/app/AppTestSupport.h"
 

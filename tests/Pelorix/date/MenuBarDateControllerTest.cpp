@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Pelorix/app/AppPreferences.h"
 #include "Pelorix/modules/ModuleSettingsAvailability.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "platform/InMemoryStatusBar.h"
 #include "platform/ManualMainQueue.h"
 #include "tests/Pelorix/app/AppTestSupport.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
 #include "Pelorix/fan-engine/SensorsViewModel.h"
 #include "Pelorix/modules/TaskSamplingScheduler.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/UserDefaultsAppPreferencesStore.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Reply.h"
 #include "platform/UserDefaults.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Pelorix/modules/ModulePlacementRowState.h"
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
 #include "tests/Pelorix/modules/PlacementTestSupport.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 
 namespace pelorix {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelorix/app/AppPreferencesStore.h"
+#include "Pelorix/preferences/AppPreferencesStore.h"
 
 namespace pelorix::testing {
 

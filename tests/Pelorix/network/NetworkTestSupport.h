@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/InMemoryAppPreferencesStore.h"
 #include "Pelorix/network/NetworkThroughput.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/InMemoryAppPreferencesStore.h"
 
 namespace pelorix::testing {
 

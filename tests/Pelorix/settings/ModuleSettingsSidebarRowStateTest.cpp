@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "tests/Pelorix/app/AppTestSupport.h"
 
 namespace pelorix {

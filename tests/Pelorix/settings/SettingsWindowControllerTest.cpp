@@ -5,7 +5,7 @@
 #include <chrono>
 #include <set>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/Sleep.h"
 #include "tests/Pelorix/app/AppTestSupport.h"

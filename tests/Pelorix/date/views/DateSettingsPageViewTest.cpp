@@ -24,7 +24,7 @@
 #include "Pelorix/app/AppCommands.h"
 #include "Pelorix/app/CommandMenu.h"
 #include "Pelorix/app/AppController.h"
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/calendar/InMemoryEventProvider.h"
 #include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"

@@ -5,12 +5,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/InMemoryAppPreferencesStore.h"
 #include "Pelorix/fan-control/FanControlRecord.h"
 #include "Pelorix/fan-engine/SensorsViewModel.h"
 #include "Pelorix/fan-engine/SystemFanControlClient.h"
 #include "Pelorix/modules/TaskSamplingScheduler.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/InMemoryAppPreferencesStore.h"
 #include "platform/ManualMainQueue.h"
 #include "platform/TaskHandle.h"
 #include "platform/fan-control/UnixSocketHelperConnection.h"

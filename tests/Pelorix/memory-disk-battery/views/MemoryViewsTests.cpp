@@ -4,7 +4,7 @@
 #include <cmath>
 
 // Before any Qt header: Qt's keyword macros would rewrite the recording telemetry's member.
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 
 namespace pelorix::testing {
 inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetry) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 // Before any Qt header: it names a member after a Qt keyword.
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
 #include "tests/Pelorix/modules/PlacementTestSupport.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

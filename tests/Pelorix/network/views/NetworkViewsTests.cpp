@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 // Before any Qt header: Qt's keyword macros would rewrite the recording telemetry's member.
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 
 namespace pelorix::testing {
 inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetry) { return telemetry.signals.size(); }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 // Before Qt, which defines "signals" as a keyword.
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
 #include "tests/Pelorix/fan-engine/FanEngineTestSupport.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 
 #include <QPainter>
 
@@ -24,10 +24,10 @@
 #include <QScrollBar>
 #include <thread>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/FeatureSettingActions.h"
 #include "Pelorix/fan-control/views/CustomCoolingSheetView.h"
 #include "Pelorix/modules/views/PopoverWindow.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
 #include "Pelorix/sensors/SensorNumberText.h"
 #include "Pelorix/sensors/views/SensorHistoryChartView.h"
 #include "Pelorix/sensors/views/SensorsPopoverView.h"

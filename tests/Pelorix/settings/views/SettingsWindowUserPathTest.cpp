@@ -11,11 +11,11 @@
 #include "Pelorix/app/CommandMenu.h"
 #include <QCheckBox>
 #include "Pelorix/app/AppController.h"
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/cpu-gpu/views/MenuBarSettingsPageView.h"
 #include "Pelorix/cpu-gpu/views/CPUGPUModules.h"
 #include "Pelorix/date/MenuBarDateController.h"
-#include "Pelorix/app/LaunchAtLoginManager.h"
+#include "Pelorix/preferences/LaunchAtLoginManager.h"
 #include "Pelorix/settings/views/GeneralSettingsPageView.h"
 #include "Pelorix/settings/views/SettingsDetailPage.h"
 #include "Pelorix/settings/views/SettingsSidebarRow.h"

@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/SoftwareUpdating.h"
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/SoftwareUpdating.h"
 #include "Pelorix/settings/views/GeneralSettingsPageView.h"
 #include "Pelorix/settings/views/ModuleSettingsDetail.h"
 #include "Pelorix/settings/views/SettingsDetailPage.h"

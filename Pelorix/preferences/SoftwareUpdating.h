@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
+#include <cstdint>
 
-#include "Pelorix/app/UpdateChannel.h"
+#include "Pelorix/preferences/UpdateChannel.h"
 
 namespace pelorix {
 
@@ -16,9 +16,6 @@ public:
     virtual void checkForUpdates() = 0;
     virtual void setChannel(UpdateChannel channel) = 0;
 };
-
-// The updater of a build that has no update feed: it can never check and ignores every call.
-std::unique_ptr<SoftwareUpdating> makeUnavailableSoftwareUpdater();
 
 // Records what it is asked; for tests and previews.
 class InMemorySoftwareUpdater final : public SoftwareUpdating {

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "Pelorix/app/AppPreferencesStore.h"
+#include "Pelorix/preferences/AppPreferencesStore.h"
 #include "platform/UserDefaults.h"
 
 namespace pelorix {

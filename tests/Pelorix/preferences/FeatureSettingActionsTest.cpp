@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/app/FeatureSettingActions.h"
-#include "Pelorix/app/SoftwareUpdating.h"
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
+#include "Pelorix/preferences/SoftwareUpdating.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 
 namespace pelorix {
 namespace {

@@ -1,8 +1,8 @@
-#include "Pelorix/app/FeatureSettingActions.h"
+#include "Pelorix/preferences/FeatureSettingActions.h"
 
 #include <algorithm>
 
-#include "Pelorix/app/SoftwareUpdating.h"
+#include "Pelorix/preferences/SoftwareUpdating.h"
 
 namespace pelorix {
 

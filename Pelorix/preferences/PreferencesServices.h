@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Pelorix/app/LaunchAtLoginManager.h"
-#include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
+#include "Pelorix/preferences/LaunchAtLoginManager.h"
+#include "Pelorix/preferences/UserDefaultsAppPreferencesStore.h"
 #include "platform/Logger.h"
 #include "platform/UserDefaults.h"
 #include "platform/XdgPaths.h"

@@ -1,4 +1,4 @@
-#include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
+#include "Pelorix/preferences/UserDefaultsAppPreferencesStore.h"
 
 #include <array>
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/UserDefaultsAppPreferencesStore.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix {

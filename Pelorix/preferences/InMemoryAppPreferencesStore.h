@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
+#include "Pelorix/preferences/UserDefaultsAppPreferencesStore.h"
 
 namespace pelorix {
 

@@ -1,4 +1,4 @@
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 
 #include <algorithm>
 

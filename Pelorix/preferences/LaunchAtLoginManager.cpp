@@ -1,4 +1,4 @@
-#include "Pelorix/app/LaunchAtLoginManager.h"
+#include "Pelorix/preferences/LaunchAtLoginManager.h"
 
 namespace pelorix {
 

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "Pelorix/app/AppPreferencesStore.h"
-#include "Pelorix/app/LaunchAtLoginManager.h"
+#include "Pelorix/preferences/AppPreferencesStore.h"
+#include "Pelorix/preferences/LaunchAtLoginManager.h"
 #include "platform/Published.h"
 #include "platform/Uuid.h"
 

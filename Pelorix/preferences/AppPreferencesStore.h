@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "Pelorix/app/FanControlStorageError.h"
-#include "Pelorix/app/UpdateChannel.h"
+#include "Pelorix/preferences/FanControlStorageError.h"
+#include "Pelorix/preferences/UpdateChannel.h"
 #include "Pelorix/vocabulary/BarGraphMenuBarPresentation.h"
 #include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "Pelorix/vocabulary/ModulePlacement.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/InMemoryAppPreferencesStore.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/InMemoryAppPreferencesStore.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/LoginItemService.h"
 

@@ -1,4 +1,4 @@
-#include "Pelorix/app/PreferencesServices.h"
+#include "Pelorix/preferences/PreferencesServices.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/XdgAutostartLaunchAtLoginManager.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 
 namespace pelorix {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
-#include "Pelorix/app/UserDefaultsAppPreferencesStore.h"
-#include "tests/Pelorix/app/PreferencesTestDoubles.h"
+#include "Pelorix/preferences/AppPreferences.h"
+#include "Pelorix/preferences/UserDefaultsAppPreferencesStore.h"
+#include "tests/Pelorix/preferences/PreferencesTestDoubles.h"
 #include "tests/support/TemporaryDirectory.h"
 
 namespace pelorix {
@@ -179,7 +179,7 @@ TEST(UserDefaultsAppPreferencesStore, DamagedWorldClockDoesNotCostTheOthersAtThe
 }  // namespace
 }  // namespace pelorix
 
-#include "Pelorix/app/PreferencesServices.h"
+#include "Pelorix/preferences/PreferencesServices.h"
 
 namespace pelorix {
 namespace {

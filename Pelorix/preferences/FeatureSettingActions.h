@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Pelorix/app/AppPreferences.h"
+#include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/vocabulary/ProductTelemetry.h"
 #include "platform/UndoManager.h"
 

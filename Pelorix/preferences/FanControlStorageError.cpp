@@ -1,4 +1,4 @@
-#include "Pelorix/app/FanControlStorageError.h"
+#include "Pelorix/preferences/FanControlStorageError.h"
 
 namespace pelorix {
 
