@@ -8,6 +8,7 @@
 #include "Pelorix/app/StatusItemActionMenuItem.h"
 #include "Pelorix/calendar/RevealInCalendarAction.h"
 #include "Pelorix/calendar/SystemCalendar.h"
+#include "Pelorix/cpu-gpu/CPUPopoverLayout.h"
 #include "Pelorix/date/DateModuleSettingsPage.h"
 #include "Pelorix/date/MenuBarDateController.h"
 #include "Pelorix/preferences/AppPreferences.h"
@@ -40,17 +41,6 @@ std::shared_ptr<SoftwareUpdating> deriveSoftwareUpdater(std::shared_ptr<Software
 }
 
 }  // namespace
-
-SleepEventsSubscribe MonitorModuleContext::sleepEvents() const {
-    return [notifier = &sleepNotifier](std::function<void()> willSleep, std::function<void()> didWake) {
-        auto both = std::make_shared<std::pair<platform::Subscription, platform::Subscription>>(
-            notifier->onWillSleep(std::move(willSleep)), notifier->onDidWake(std::move(didWake)));
-        return platform::Subscription([both] {
-            both->first.cancel();
-            both->second.cancel();
-        });
-    };
-}
 
 template <typename F>
 auto AppController::weakly(F action) {
@@ -244,7 +234,7 @@ void AppController::openSensorsSettings() {
 }
 
 platform::Size AppController::cpuPopoverContentSize(double coresSectionHeight) {
-    return {320, std::min(std::max(coresSectionHeight + 430, 460.0), 610.0)};
+    return CPUPopoverLayout::contentSize(coresSectionHeight);
 }
 
 }  // namespace pelorix

@@ -23,6 +23,7 @@
 #include "Pelorix/vocabulary/ModuleIdentity.h"
 #include "Pelorix/modules/ModulePopoverHosting.h"
 #include "Pelorix/modules/ModuleSamplingRuntime.h"
+#include "Pelorix/modules/MonitorModuleContext.h"
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
 #include "platform/Published.h"
@@ -46,28 +47,6 @@ class MenuBarDateDisplaying;
 class ProductTelemetry;
 class SettingsWindowController;
 class SettingsWindowPresenting;
-
-// What a monitor module's controller is built from, beyond its own parts.
-struct MonitorModuleContext {
-    ModuleIdentity identity;
-    // The module's context menu, built anew each time it is shown.
-    std::function<platform::Menu()> makeContextMenu;
-    AmbrelController& ambrel;
-    AppPreferences& preferences;
-    ProductTelemetry& telemetry;
-    platform::StatusBar& statusBar;
-    platform::MainQueue& mainQueue;
-    platform::WorkerThreads& workers;
-    // The system's sleep and wake announcements, which pause the module's sampling.
-    platform::SleepNotifier& sleepNotifier;
-    // Whether the desktop asks for less motion; every popover whose stages, rings or dials
-    // animate follows it (views::followingReduceMotion wraps a popover factory to do so).
-    platform::Published<bool>& reduceMotion;
-
-    // The sleep announcements in the form a module's sampling runtime registers for.
-    SleepEventsSubscribe sleepEvents() const;
-};
-using MonitorModuleFactory = std::function<std::unique_ptr<Module>(const MonitorModuleContext&)>;
 
 // What the controller needs of the process and the views layer.
 struct AppControllerEnvironment {

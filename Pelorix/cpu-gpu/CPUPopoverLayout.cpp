@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Pelorix/app/AppController.h"
-
 namespace pelorix {
 
 double CPUPopoverLayout::clusterHeight(std::size_t coreCount) {
@@ -25,7 +23,11 @@ double CPUPopoverLayout::coresSectionHeight(const std::vector<CPUCoreClusterPres
 }
 
 platform::Size CPUPopoverLayout::contentSize(const std::vector<CPUCoreClusterPresentation>& clusters) {
-    return AppController::cpuPopoverContentSize(coresSectionHeight(clusters));
+    return contentSize(coresSectionHeight(clusters));
+}
+
+platform::Size CPUPopoverLayout::contentSize(double coresSectionHeight) {
+    return {width, std::min(std::max(coresSectionHeight + 430, 460.0), 610.0)};
 }
 
 std::optional<double> CPUPopoverLayout::coreRingArc(std::optional<double> busyFraction) {

@@ -30,6 +30,8 @@ struct CPUPopoverLayout {
     static double coresSectionHeight(const std::vector<CPUCoreClusterPresentation>& clusters);
     // 320 wide; the grid plus 430 high, within 460 to 610.
     static platform::Size contentSize(const std::vector<CPUCoreClusterPresentation>& clusters);
+    // The same for a cores section of the given height.
+    static platform::Size contentSize(double coresSectionHeight);
 
     // How much of a core's ring its arc covers: the fraction within 0 to 1, never less than 0.04,
     // so that a nearly idle core still shows; none draws the dash instead.

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "Pelorix/app/AppController.h"
 #include "Pelorix/modules/ModuleIndicatorController.h"
 #include "Pelorix/modules/ModuleSettingsAvailability.h"
+#include "Pelorix/modules/MonitorModuleContext.h"
 #include "Pelorix/modules/views/ModuleIndicatorStatusView.h"
 #include "Pelorix/modules/views/MonitorModuleServices.h"
 #include "Pelorix/modules/views/ReduceMotionFollowing.h"

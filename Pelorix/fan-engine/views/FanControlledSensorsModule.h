@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "Pelorix/app/AppController.h"
 #include "Pelorix/modules/Module.h"
+#include "Pelorix/modules/MonitorModuleContext.h"
 #include "platform/Task.h"
 
 namespace pelorix {

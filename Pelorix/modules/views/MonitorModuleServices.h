@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pelorix/app/AppController.h"
 #include "Pelorix/modules/ModuleIndicatorController.h"
+#include "Pelorix/modules/MonitorModuleContext.h"
 
 namespace pelorix::views {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Pelorix/app/AppController.h"
 #include "Pelorix/modules/Module.h"
+#include "Pelorix/modules/MonitorModuleContext.h"
 #include "Pelorix/sensors/SensorsViewModeling.h"
 
 namespace pelorix::views {
