@@ -12,10 +12,10 @@
 #include "Pelorix/cpu-gpu/views/CPUCoresGridView.h"
 #include "Pelorix/cpu-gpu/views/PeakRowView.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
+#include "Pelorix/modules/TopProcessesPresentation.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/PopoverSections.h"
-#include "Pelorix/readers/views/TopProcessesPresentation.h"
-#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/modules/views/TopProcessesSection.h"
 
 namespace pelorix::views {
 

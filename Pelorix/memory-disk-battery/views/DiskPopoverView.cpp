@@ -13,11 +13,11 @@
 #include "Pelorix/memory-disk-battery/DiskHero.h"
 #include "Pelorix/memory-disk-battery/views/DiskHeroStageView.h"
 #include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/TopProcessesPresentation.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/PaletteColors.h"
 #include "Pelorix/modules/views/PopoverSections.h"
-#include "Pelorix/readers/views/TopProcessesPresentation.h"
-#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/modules/views/TopProcessesSection.h"
 
 namespace pelorix::views {
 

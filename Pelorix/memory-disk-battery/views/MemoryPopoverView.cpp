@@ -9,10 +9,10 @@
 #include "Pelorix/memory-disk-battery/MemoryPresentation.h"
 #include "Pelorix/memory-disk-battery/views/MemoryBreakdownBar.h"
 #include "Pelorix/modules/ModulePalette.h"
+#include "Pelorix/modules/TopProcessesPresentation.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/PopoverSections.h"
-#include "Pelorix/readers/views/TopProcessesPresentation.h"
-#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/modules/views/TopProcessesSection.h"
 
 namespace pelorix::views {
 

@@ -21,8 +21,8 @@
 #include "Pelorix/network/views/HoverRevealed.h"
 #include "Pelorix/network/views/NetworkHeroStageView.h"
 #include "Pelorix/network/views/NetworkSectionViews.h"
-#include "Pelorix/readers/views/TopProcessesPresentation.h"
-#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/modules/TopProcessesPresentation.h"
+#include "Pelorix/modules/views/TopProcessesSection.h"
 
 namespace pelorix::views {
 

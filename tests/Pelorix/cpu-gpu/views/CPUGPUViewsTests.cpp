@@ -29,7 +29,7 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
 #include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "platform/Published.h"
-#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/modules/views/TopProcessesSection.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 

@@ -25,7 +25,7 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include "Pelorix/memory-disk-battery/MonitorSettingsPage.h"
 #include "Pelorix/cpu-gpu/views/MenuBarSettingsPageView.h"
 #include "Pelorix/modules/views/ModulePlacementRow.h"
-#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/modules/views/TopProcessesSection.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"

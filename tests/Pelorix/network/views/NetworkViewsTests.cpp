@@ -27,7 +27,7 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include "Pelorix/network/views/NetworkPopoverView.h"
 #include "Pelorix/network/views/NetworkModules.h"
 #include "Pelorix/network/views/NetworkSectionViews.h"
-#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/modules/views/TopProcessesSection.h"
 #include "Pelorix/modules/MonitorModuleContext.h"
 #include "platform/InMemoryStatusBar.h"
 #include "platform/ManualMainQueue.h"

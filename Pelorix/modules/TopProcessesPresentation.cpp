@@ -1,4 +1,4 @@
-#include "Pelorix/readers/views/TopProcessesPresentation.h"
+#include "Pelorix/modules/TopProcessesPresentation.h"
 
 #include <charconv>
 #include <cmath>

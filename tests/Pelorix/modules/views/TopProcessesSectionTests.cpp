@@ -7,7 +7,7 @@
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/ModuleSymbolView.h"
 #include "Pelorix/modules/views/PaletteColors.h"
-#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/modules/views/TopProcessesSection.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 

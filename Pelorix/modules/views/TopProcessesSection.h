@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "Pelorix/readers/views/TopProcessesPresentation.h"
+#include "Pelorix/modules/TopProcessesPresentation.h"
 
 class QVBoxLayout;
 

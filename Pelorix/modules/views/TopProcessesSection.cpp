@@ -1,4 +1,4 @@
-#include "Pelorix/readers/views/TopProcessesSection.h"
+#include "Pelorix/modules/views/TopProcessesSection.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Pelorix/modules/TopProcessesPresentation.h"
 #include "Pelorix/readers/MemoryByteTexts.h"
-#include "Pelorix/readers/views/TopProcessesPresentation.h"
 
 namespace pelorix {
 namespace {
