@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a plain build, and one under
+# Installs what is missing, checks that the sources depend downward only
+# (cmake/DependencyLayers.cmake), then builds and runs every test twice: a plain build, and one under
 # AddressSanitizer and UndefinedBehaviorSanitizer; in between, runs the built program under a
 # virtual screen, once as a user (scripts/smoke-test.sh) and once as a screen reader reads it
 # (scripts/accessibility-test.sh), once on native Wayland compositors in a virtual screen
@@ -10,6 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
+
+echo "== the sources depend downward only"
+cmake -P cmake/DependencyLayers.cmake
 
 echo "== plain build"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
