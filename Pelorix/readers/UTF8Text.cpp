@@ -48,18 +48,25 @@ bool isValidUTF8(std::string_view bytes) {
 }
 
 std::string repairedUTF8(std::string_view bytes) {
+    // Valid runs are copied whole: a process scan repairs every process's name.
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    const auto isASCII = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    std::size_t at = 0;
+    while (at < bytes.size() && isASCII(bytes[at])) ++at;
+    if (at == bytes.size()) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
-    while (!bytes.empty()) {
-        const auto length = validSequenceLength(bytes);
-        if (length == 0) {
-            out.append("\xEF\xBF\xBD");
-            bytes.remove_prefix(1);
-        } else {
-            out.append(bytes.substr(0, length));
-            bytes.remove_prefix(length);
+    std::size_t runStart = 0;
+    while (at < bytes.size()) {
+        const auto length = validSequenceLength(bytes.substr(at));
+        if (length != 0) {
+            at += length;
+            continue;
         }
+        out.append(bytes.substr(runStart, at - runStart)).append(replacement);
+        runStart = ++at;
     }
+    out.append(bytes.substr(runStart));
     return out;
 }
 

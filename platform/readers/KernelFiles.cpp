@@ -63,21 +63,6 @@ std::optional<std::string> readLink(const std::string& path) {
     return std::string(buffer.data(), static_cast<std::size_t>(count));
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
-
-std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
 std::optional<std::int32_t> parseProcessID(std::string_view name) {
     std::int32_t pid = 0;
     auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
@@ -95,31 +80,6 @@ std::optional<double> parseDouble(std::string_view text) {
 std::optional<std::uint64_t> numberedName(std::string_view name, std::string_view prefix) {
     if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return std::nullopt;
     return parseUnsigned(name.substr(prefix.size()));
-}
-
-// Every field of every line of every kernel file read each tick passes here, so the blanks are
-// looked for by hand rather than through find_first_of's search of a set per character.
-std::optional<std::string_view> takeField(std::string_view& line) {
-    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    std::size_t start = 0;
-    while (start < line.size() && isBlank(line[start])) ++start;
-    if (start == line.size()) {
-        line = {};
-        return std::nullopt;
-    }
-    std::size_t end = start + 1;
-    while (end < line.size() && !isBlank(line[end])) ++end;
-    const auto field = line.substr(start, end - start);
-    line.remove_prefix(end);
-    return field;
-}
-
-std::optional<std::string_view> takeLine(std::string_view& text) {
-    if (text.empty()) return std::nullopt;
-    const auto end = text.find('\n');
-    const auto line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    return line;
 }
 
 std::vector<std::string_view> splitFields(std::string_view line) {

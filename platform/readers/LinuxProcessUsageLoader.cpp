@@ -1,13 +1,16 @@
 #include "platform/readers/LinuxProcessUsageLoader.h"
 
-#include <array>
-
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
-#include <set>
 #include <utility>
 
 #include "Pelorix/readers/UTF8Text.h"
@@ -22,41 +25,55 @@ LinuxProcessUsageLoader::LinuxProcessUsageLoader(std::string procRoot, const Clo
                                                  long pageSize)
     : procRoot_(std::move(procRoot)), clock_(clock), ticksPerSecond_(ticksPerSecond), pageSize_(pageSize) {}
 
+namespace {
+
+// Fields of /proc/[pid]/stat after comm, by their number counted from the pid (the state is
+// field 3), whose values a scan keeps: cminflt 11, cmajflt 13, utime 14, stime 15, cutime 16,
+// cstime 17, starttime 22, rss 24.
+constexpr std::size_t firstFieldAfterName = 3;
+constexpr std::size_t lastStatField = 24;
+constexpr std::uint32_t wantedStatFields =
+    1U << 11 | 1U << 13 | 1U << 14 | 1U << 15 | 1U << 16 | 1U << 17 | 1U << 22 | 1U << 24;
+
+std::optional<std::uint64_t> unsignedIn(const char* first, const char* last) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc{} || end != last) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
 std::optional<ProcessStatFields> LinuxProcessUsageLoader::parseStat(std::string_view text) {
-    // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so it ends at the last ')'.
-    const auto open = text.find('(');
-    const auto close = text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so it ends at the last
+    // ')'. Every process of every scan passes here: the brackets are found with the C library's
+    // searches and the fields walked once, each wanted number read where it lies.
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto* open = static_cast<const char*>(std::memchr(begin, '(', text.size()));
+    const auto* close = static_cast<const char*>(::memrchr(begin, ')', text.size()));
+    if (!open || !close || close < open) return std::nullopt;
     ProcessStatFields fields;
-    fields.commBytes = std::string(text.substr(open + 1, close - open - 1));
+    fields.commBytes.assign(open + 1, close);
     fields.name = repairedUTF8(fields.commBytes);
 
-    // Fields after comm, counted from the state (field 3): cminflt 11, cmajflt 13, utime 14,
-    // stime 15, cutime 16, cstime 17, starttime 22, rss 24.
-    // Walked in place up to the last one needed: every process of every scan passes here.
-    std::array<std::string_view, 22> rest{};  // fields 3 to 24
-    std::size_t count = 0;
-    std::string_view remaining = text.substr(close + 1);
-    while (count < rest.size()) {
-        const auto next = takeField(remaining);
-        if (!next) break;
-        rest[count++] = *next;
+    std::array<std::optional<std::uint64_t>, lastStatField + 1> numbers;
+    const char* at = close + 1;
+    for (std::size_t number = firstFieldAfterName; number <= lastStatField; ++number) {
+        while (at < end && isFieldBlank(*at)) ++at;
+        if (at == end) break;
+        const char* fieldStart = at;
+        while (at < end && !isFieldBlank(*at)) ++at;
+        if ((wantedStatFields >> number & 1U) != 0) numbers[number] = unsignedIn(fieldStart, at);
     }
-    constexpr std::size_t first = 3;
-    auto field = [&](std::size_t number) -> std::optional<std::uint64_t> {
-        if (number - first >= count) return std::nullopt;
-        return parseUnsigned(rest[number - first]);
-    };
-    auto user = field(14);
-    auto system = field(15);
-    auto start = field(22);
-    auto rss = field(24);
-    if (!user || !system || !start || !rss) return std::nullopt;
-    fields.userTicks = *user;
-    fields.systemTicks = *system;
-    fields.startTicks = *start;
-    fields.residentPages = *rss;
-    for (const std::size_t number : {11U, 13U, 16U, 17U}) fields.reapedChildrenMark += field(number).value_or(0);
+    for (const std::size_t number : {14U, 15U, 22U, 24U}) {
+        if (!numbers[number]) return std::nullopt;
+    }
+    fields.userTicks = *numbers[14];
+    fields.systemTicks = *numbers[15];
+    fields.startTicks = *numbers[22];
+    fields.residentPages = *numbers[24];
+    for (const std::size_t number : {11U, 13U, 16U, 17U}) fields.reapedChildrenMark += numbers[number].value_or(0);
     return fields;
 }
 
@@ -87,14 +104,14 @@ std::string LinuxProcessUsageLoader::fullName(std::string_view comm, std::string
 }
 
 std::optional<ProcessIOFields> LinuxProcessUsageLoader::parseIO(std::string_view text) {
+    // A line's key is what comes before its first ':'.
+    constexpr std::string_view readKey = "read_bytes:";
+    constexpr std::string_view writtenKey = "write_bytes:";
     std::optional<std::uint64_t> read;
     std::optional<std::uint64_t> written;
-    for (auto line : splitLines(text)) {
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const auto key = line.substr(0, colon);
-        if (key == "read_bytes") read = parseUnsigned(trimmed(line.substr(colon + 1)));
-        if (key == "write_bytes") written = parseUnsigned(trimmed(line.substr(colon + 1)));
+    while (const auto line = takeLine(text)) {
+        if (line->starts_with(readKey)) read = parseUnsigned(trimmed(line->substr(readKey.size())));
+        if (line->starts_with(writtenKey)) written = parseUnsigned(trimmed(line->substr(writtenKey.size())));
     }
     if (!read || !written) return std::nullopt;
     return ProcessIOFields{*read, *written};
@@ -102,26 +119,69 @@ std::optional<ProcessIOFields> LinuxProcessUsageLoader::parseIO(std::string_view
 
 namespace {
 
-std::optional<ProcessIOFields> readIO(const std::string& directory) {
-    // Refused (EACCES) for other users' processes: no figures, never a reason to leave one out.
-    const auto file = readKernelFile(directory + "/io");
-    if (file.error != 0) return std::nullopt;
-    return LinuxProcessUsageLoader::parseIO(file.text);
-}
-
 std::uint64_t grownBy(std::uint64_t now, std::uint64_t before) {
     return now >= before ? now - before : 0;
 }
 
 }  // namespace
 
-std::optional<LinuxProcessUsageLoader::ProcessReading> LinuxProcessUsageLoader::readProcess(
-    const std::string& directory, std::int32_t pid) const {
+int LinuxProcessUsageLoader::listProcessIDs() {
+    pids_.clear();
+    DIR* folder = ::opendir(procRoot_.c_str());
+    if (!folder) return errno;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (auto pid = parseProcessID(entry->d_name)) pids_.push_back(*pid);
+    }
+    ::closedir(folder);
+    std::sort(pids_.begin(), pids_.end());
+    return 0;
+}
+
+void LinuxProcessUsageLoader::enterProcessFolder(std::int32_t pid) {
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), pid).ptr;
+    path_.assign(procRoot_);
+    path_.push_back('/');
+    path_.append(digits.data(), end);
+    path_.push_back('/');
+    folderLength_ = path_.size();
+}
+
+std::optional<std::string_view> LinuxProcessUsageLoader::readProcessFile(std::string_view name) {
+    path_.resize(folderLength_);
+    path_.append(name);
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // Until the kernel reports the end: a short read may be followed by more.
+    if (text_.size() < 1024) text_.resize(1024);
+    std::size_t length = 0;
+    for (;;) {
+        if (length == text_.size()) text_.resize(text_.size() * 2);
+        const ssize_t count = ::read(fd, text_.data() + length, text_.size() - length);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            ::close(fd);
+            if (count < 0) return std::nullopt;
+            return std::string_view(text_.data(), length);
+        }
+        length += static_cast<std::size_t>(count);
+    }
+}
+
+std::optional<ProcessIOFields> LinuxProcessUsageLoader::readIO() {
+    // Refused (EACCES) for other users' processes: no figures, never a reason to leave one out.
+    const auto text = readProcessFile("io");
+    if (!text) return std::nullopt;
+    return parseIO(*text);
+}
+
+std::optional<LinuxProcessUsageLoader::ProcessReading> LinuxProcessUsageLoader::readProcess(std::int32_t pid) {
+    enterProcessFolder(pid);
     // io before stat: see the class comment.
-    const auto io = readIO(directory);
-    const auto statFile = readKernelFile(directory + "/stat");
-    if (statFile.error != 0) return std::nullopt;
-    auto stat = parseStat(statFile.text);
+    const auto io = readIO();
+    const auto statText = readProcessFile("stat");
+    if (!statText) return std::nullopt;
+    auto stat = parseStat(*statText);
     if (!stat) return std::nullopt;
 
     const std::uint64_t ticks = stat->userTicks + stat->systemTicks;
@@ -135,9 +195,10 @@ std::optional<LinuxProcessUsageLoader::ProcessReading> LinuxProcessUsageLoader::
     counters.identity = {pid, stat->startTicks};
     if (stat->commBytes.size() == commLength) {
         // Only names the kernel may have cut cost the two extra reads.
-        const auto cmdline = readKernelFile(directory + "/cmdline");
-        counters.name = repairedUTF8(
-            fullName(stat->commBytes, cmdline.error == 0 ? cmdline.text : std::string(), readLink(directory + "/exe")));
+        const auto cmdline = readProcessFile("cmdline").value_or(std::string_view());
+        path_.resize(folderLength_);
+        path_.append("exe");
+        counters.name = repairedUTF8(fullName(stat->commBytes, cmdline, readLink(path_)));
     } else {
         counters.name = std::move(stat->name);
     }
@@ -151,8 +212,7 @@ std::optional<LinuxProcessUsageLoader::ProcessReading> LinuxProcessUsageLoader::
     return reading;
 }
 
-void LinuxProcessUsageLoader::countOwnDiskBytes(ProcessReading& reading, const std::string& directory,
-                                                std::size_t& cursor, std::vector<DiskBase>& next) {
+void LinuxProcessUsageLoader::countOwnDiskBytes(ProcessReading& reading, std::size_t& cursor) {
     auto& counters = reading.counters;
     const ProcessIOFields read{counters.diskReadBytes, counters.diskWrittenBytes};
     while (cursor < diskBases_.size() &&
@@ -166,7 +226,7 @@ void LinuxProcessUsageLoader::countOwnDiskBytes(ProcessReading& reading, const s
     if (before && before->reapedChildrenMark != reading.reapedChildrenMark) {
         // A child was reaped since the last scan: its bytes are in io now or arrive with the
         // reading after stat, which becomes the base. Nothing of this interval is counted.
-        if (reading.ioReadable) base.read = readIO(directory).value_or(read);
+        if (reading.ioReadable) base.read = readIO().value_or(read);
         base.own = before->own;
     } else if (before) {
         base.own = {before->own.readBytes + grownBy(read.readBytes, before->read.readBytes),
@@ -174,33 +234,30 @@ void LinuxProcessUsageLoader::countOwnDiskBytes(ProcessReading& reading, const s
     }
     counters.diskReadBytes = base.own.readBytes;
     counters.diskWrittenBytes = base.own.writtenBytes;
-    next.push_back(base);
+    nextBases_.push_back(base);
 }
 
 ProcessUsageLoadResult LinuxProcessUsageLoader::load() {
     using Kind = ProcessUsageReaderError::Kind;
     if (ticksPerSecond_ <= 0 || pageSize_ <= 0) return ProcessUsageReaderError{Kind::timebaseUnavailable, 0};
 
-    const auto listing = listDirectory(procRoot_);
-    if (listing.error != 0) return ProcessUsageReaderError{Kind::enumerationUnavailable, listing.error};
-    std::set<std::int32_t> pids;
-    for (const auto& name : listing.names) {
-        if (auto pid = parseProcessID(name)) pids.insert(*pid);
+    if (const int error = listProcessIDs(); error != 0) {
+        return ProcessUsageReaderError{Kind::enumerationUnavailable, error};
     }
 
     ProcessUsageSnapshot snapshot;
-    snapshot.processes.reserve(pids.size());
-    std::vector<DiskBase> nextBases;
-    nextBases.reserve(pids.size());
+    snapshot.processes.reserve(pids_.size());
+    nextBases_.clear();
+    nextBases_.reserve(pids_.size());
     std::size_t cursor = 0;
-    for (auto pid : pids) {
-        const std::string directory = procRoot_ + "/" + std::to_string(pid);
-        auto reading = readProcess(directory, pid);
+    for (const auto pid : pids_) {
+        auto reading = readProcess(pid);
         if (!reading) continue;
-        countOwnDiskBytes(*reading, directory, cursor, nextBases);
+        countOwnDiskBytes(*reading, cursor);
         snapshot.processes.push_back(std::move(reading->counters));
     }
-    diskBases_ = std::move(nextBases);
+    // The previous scan's bases keep their room for the next one.
+    std::swap(diskBases_, nextBases_);
     if (snapshot.processes.empty()) return ProcessUsageReaderError{Kind::noReadableProcesses, 0};
     snapshot.capturedAt = clock_.secondsSinceBoot();
     return snapshot;

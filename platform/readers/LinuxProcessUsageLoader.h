@@ -79,17 +79,32 @@ private:
         ProcessIOFields own;   // the bytes reported for it
     };
 
-    std::optional<ProcessReading> readProcess(const std::string& directory, std::int32_t pid) const;
+    // The process IDs named in procRoot_, ascending, into pids_; the errno of a failed listing.
+    int listProcessIDs();
+    // Points path_ at the folder of `pid`, for the reads of its files that follow.
+    void enterProcessFolder(std::int32_t pid);
+    // One file of the current process's folder, read to its end into text_: a view of text_,
+    // valid until the next read, or none when the file cannot be read.
+    std::optional<std::string_view> readProcessFile(std::string_view name);
+    std::optional<ProcessIOFields> readIO();
+    std::optional<ProcessReading> readProcess(std::int32_t pid);
     // Replaces the io figures of `reading` with the process's own bytes and records its base.
     // `cursor` walks the previous scan's bases, which are in the same order as the scan.
-    void countOwnDiskBytes(ProcessReading& reading, const std::string& directory, std::size_t& cursor,
-                           std::vector<DiskBase>& next);
+    void countOwnDiskBytes(ProcessReading& reading, std::size_t& cursor);
 
     std::string procRoot_;
     const Clock& clock_;
     long ticksPerSecond_;
     long pageSize_;
     std::vector<DiskBase> diskBases_;  // the previous scan's, ascending by process ID
+
+    // Kept from scan to scan with their room: a scan a second reads two files of every process,
+    // and a path, a text and a list node for each cost more than parsing them.
+    std::vector<std::int32_t> pids_;
+    std::string path_;  // procRoot_ "/" pid "/" and the file's name
+    std::size_t folderLength_ = 0;
+    std::string text_;
+    std::vector<DiskBase> nextBases_;
 };
 
 }  // namespace pelorix::platform

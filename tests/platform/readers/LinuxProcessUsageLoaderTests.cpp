@@ -80,6 +80,27 @@ TEST(LinuxProcessUsageLoader, ANameTheKernelCutShowsInFull) {
     }
 }
 
+// A scan reads every file into one buffer kept between files and scans: a file longer than any
+// before it is read whole, and a shorter one read after it is read alone.
+TEST(LinuxProcessUsageLoader, ReadsFilesLongerThanItsBufferWholeAndShorterOnesAlone) {
+    testing::TemporaryDirectory proc;
+    const std::string longName = "averyveryverylongprocessname";
+    const std::string program = "/opt/" + std::string(6000, 'd') + "/" + longName;
+    testing::writeText(proc / "5" / "stat", "5 (averyveryverylo) S 1 5 5 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 99 0 11 0\n");
+    testing::writeText(proc / "5" / "cmdline", program + std::string("\0--flag\0", 8));
+    testing::writeText(proc / "6" / "stat", "6 (short) S 1 6 6 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 100 0 2 0\n");
+    testing::writeText(proc / "6" / "io", "read_bytes: 5\nwrite_bytes: 7\n");
+    LinuxProcessUsageLoader loader(proc.path().string(), SystemClock::shared(), 100, 4096);
+    for (int scan = 0; scan < 2; ++scan) {
+        const auto result = loader.load();
+        ASSERT_TRUE(std::holds_alternative<ProcessUsageSnapshot>(result));
+        const auto& processes = std::get<ProcessUsageSnapshot>(result).processes;
+        ASSERT_EQ(processes.size(), 2u);
+        EXPECT_EQ(processes[0].name, longName) << "argv[0] of a command line longer than the buffer";
+        EXPECT_EQ(processes[1], (ProcessUsageCounters{{6, 100}, "short", 0.02, 2 * 4096, 5, 7}));
+    }
+}
+
 TEST(LinuxProcessUsageLoader, MissingProcTreeIsAnEnumerationErrorWithErrno) {
     LinuxProcessUsageLoader loader(processesSmall + "/absent", SystemClock::shared(), 100, 4096);
     auto result = loader.load();
