@@ -57,11 +57,14 @@ bool KeptKernelFile::mayHaveChanged() {
 }
 
 int KeptKernelFile::readInto(std::string& text) {
-    text.resize(sizeHint_);
+    // The kernel writes into a buffer kept from read to read, grown to the largest text seen, and
+    // the text is copied out at its length: a fresh buffer for every tick, filled with zeros
+    // before each read, cost more than the copy.
+    if (buffer_.empty()) buffer_.resize(initialBufferSize);
     std::size_t length = 0;
     for (;;) {
-        if (length == text.size()) text.resize(text.size() * 2);
-        ssize_t count = ::pread(fd_, text.data() + length, text.size() - length, static_cast<off_t>(length));
+        if (length == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+        ssize_t count = ::pread(fd_, buffer_.data() + length, buffer_.size() - length, static_cast<off_t>(length));
         if (count < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -71,8 +74,7 @@ int KeptKernelFile::readInto(std::string& text) {
         if (count == 0) break;
         length += static_cast<std::size_t>(count);
     }
-    text.resize(length);
-    if (length >= sizeHint_) sizeHint_ = length + length / 4 + 64;
+    text.assign(buffer_.data(), length);
     return 0;
 }
 

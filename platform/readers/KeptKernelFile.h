@@ -36,7 +36,9 @@ private:
     std::mutex lock_;
     int fd_ = -1;
     bool signalsChanges_ = false;  // a /proc file, whose poll reports changes
-    std::size_t sizeHint_ = 4096;  // grows to the largest text seen, so a one-record file fills one pread
+    // Grows to hold the largest text seen, so a one-record file fills it with one pread.
+    static constexpr std::size_t initialBufferSize = 512;
+    std::string buffer_;
 };
 
 }  // namespace pelorix::platform
