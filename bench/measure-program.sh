@@ -3,7 +3,9 @@
 # home, and reports CPU per cent of one core (scheduler time of all its threads), wake-ups a
 # second (voluntary context switches of all its threads: each ends a sleep), resident memory and
 # threads:
-# - at rest before any popover was opened;
+# - at rest before any popover was opened, beside a plain program that wakes on the same whole
+#   seconds and makes the samplers' calls through kept descriptors (PlainRestingProgram): what the
+#   machine charges for waking and asking the kernel, in interleaved rounds;
 # - then finds every popover: each status item is clicked every few pixels across its width (an
 #   item that hosts several monitors side by side opens the popover of the monitor under the
 #   pointer), and each window that opens is known by its title;
@@ -12,7 +14,8 @@
 #   machine falls on all of them alike; the summary gives medians over the rounds and each open
 #   popover's ratio to the plain window (the median of the rounds' ratios). Resident memory after
 #   use is also given less what the calendar store's libraries (loaded with the calendar popover,
-#   and never unloaded: glib and the types they register cannot be) added since start-up.
+#   and never unloaded: glib and the types they register cannot be) added since start-up, and the
+#   threads left then are named (a pool thread idle for five seconds ends).
 # The share of the process scan (the "process-usage" thread) is given for every state;
 # PROCESSES=N starts N sleeping processes first, to see it on a busy machine.
 #
@@ -30,6 +33,8 @@ app=$(readlink -f "$build/bin/pelorix"); plain=$(readlink -f "$build/bench/Plain
 [ -x "$app" ] || { echo "no program at $build/bin/pelorix (build first)"; exit 2; }
 [ -x "$plain" ] || plain=$(find "$build" -name PlainRepaintWindow -type f -perm -u+x | head -1)
 [ -x "$plain" ] || { echo "no PlainRepaintWindow under $build (build with PELORIX_BUILD_BENCHMARKS=ON)"; exit 2; }
+resting=$(find "$build" -name PlainRestingProgram -type f -perm -u+x | head -1)
+[ -x "$resting" ] || { echo "no PlainRestingProgram under $build (build with PELORIX_BUILD_BENCHMARKS=ON)"; exit 2; }
 for tool in Xvfb xdotool import convert; do command -v $tool >/dev/null || { echo "needs $tool"; exit 2; }; done
 
 for n in $(seq 60 99); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }; done
@@ -37,9 +42,10 @@ for n in $(seq 60 99); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]
 export DISPLAY=$display
 scratch=$(mktemp -d)
 width=1440; height=900
-programs=(); window=; sleepers=()
+programs=(); window=; sleepers=(); yardstick=
 cleanup() {
   ((${#programs[@]})) && kill "${programs[@]}" 2>/dev/null; [ -n "$window" ] && kill "$window" 2>/dev/null
+  [ -n "$yardstick" ] && kill "$yardstick" 2>/dev/null
   ((${#sleepers[@]})) && kill "${sleepers[@]}" 2>/dev/null
   kill "$xvfb" 2>/dev/null; rm -rf "$scratch"
 }
@@ -157,10 +163,19 @@ if [ -n "${REST_INTERFACES:-}" ]; then
 fi
 
 start_program pelorix; program=$started
+"$resting" & yardstick=$!
 sleep 10
 kill -0 "$program" 2>/dev/null || { echo "pelorix ended at start; see its log"; cat "$scratch/pelorix/program.log"; exit 1; }
 echo "at rest before any popover opened:"
-for ((round = 1; round <= rounds; round++)); do record "closed, fresh" "$round" "$(measure "$program")"; done
+for ((round = 1; round <= rounds; round++)); do
+  # Each round the other one goes first.
+  if ((round % 2)); then
+    record "closed, fresh" "$round" "$(measure "$program")"; record "plain resting program" "$round" "$(measure "$yardstick")"
+  else
+    record "plain resting program" "$round" "$(measure "$yardstick")"; record "closed, fresh" "$round" "$(measure "$program")"
+  fi
+done
+kill "$yardstick"; wait "$yardstick" 2>/dev/null; yardstick=
 mapping_rss "$program" >"$scratch/fresh.rss"
 
 # Status items: columns of the top strip whose pixels differ from the strip's background.
@@ -208,12 +223,14 @@ echo "medians of $rounds rounds of ${seconds} s$( ((processes)) && echo ", $proc
 cpu=$(median "closed, fresh" 1); wakes=$(median "closed, fresh" 2); rss=$(median "closed, fresh" 3)
 echo "$(summary "closed, fresh")"
 echo "  rest: CPU at most 0.05 %: $(verdict "$cpu" 0.05); wake-ups at most 2.0/s: $(verdict "$(printf '%.1f' "$wakes")" 2.0); RSS at most 40 MB: $(verdict "$rss" 40)"
+echo "$(summary "plain resting program")  the program at rest is $(printf '%.2f' "$(ratio "closed, fresh" "plain resting program")")x it"
 echo "$(summary "closed, every popover used")"
 used=$(median "closed, every popover used" 3)
 calendar=$(for ((round = 1; round <= rounds; round++)); do echo "${calendar_mb[$round]}"; done | sort -g | awk '{ v[NR] = $1 } END { print v[int(NR / 2) + 1] }')
 less=$(awk -v a="$used" -v b="$calendar" 'BEGIN { printf "%.1f", a - b }')
 echo "  after every popover was opened and closed: RSS $used MB, of which the calendar store's libraries $calendar MB;" \
   "$less MB without them (at most 45 MB: $(verdict "$less" 45))"
+echo "  threads left after use: $(cat /proc/"$program"/task/*/comm 2>/dev/null | sort | uniq -c | awk '{ n = $1; $1 = ""; printf "%s%s%s", sep, substr($0, 2), (n > 1 ? " x" n : ""); sep = ", " }')"
 for title in "${popovers[@]}"; do
   r=$(ratio "$title open" "plain 60 Hz window")
   echo "$(summary "$title open")  $(printf '%.2f' "$r")x the plain window (at most 1.5x: $(verdict "$r" 1.5))"
