@@ -45,7 +45,4 @@ private:
     std::shared_ptr<ChannelDelegate> channelDelegate_;
 };
 
-// The updater of a build that has no update feed: it can never check and ignores every call.
-std::unique_ptr<SoftwareUpdating> makeUnavailableSoftwareUpdater();
-
 }  // namespace pelorix
