@@ -114,6 +114,7 @@ int main(int argc, char* argv[]) {
     }
     // Before the application object picks its platform: the status bar is a dock only on X11.
     platform::views::chooseXWaylandOnWaylandSessions();
+    platform::views::sendWindowPixelsWithEachFlush();
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorix"));
     // Before any window shows: assistive tools reach popovers through the application.

@@ -307,4 +307,8 @@ void chooseXWaylandOnWaylandSessions() {
     }
 }
 
+void sendWindowPixelsWithEachFlush() {
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
+
 }  // namespace pelorix::platform::views

@@ -88,5 +88,13 @@ bool prefersXWayland(const char* qpaPlatform, const char* sessionType, const cha
 // Applies that choice to this process before the application object exists: a desktop without a
 // panel protocol for Wayland clients only keeps a dock through XWayland.
 void chooseXWaylandOnWaylandSessions();
+// Before the application object exists: on X11, windows send their changed pixels to the server
+// with each flush instead of sharing an image with it (unless QT_XCB_NO_MITSHM is already set
+// either way). With a shared image Qt has to wait for the server before it draws again over
+// pixels it sent last, an X round trip that wakes the program's main thread and its X reader a
+// second time. The strip redraws the same few pixels every second and an open popover its chart
+// sixty times a second; sending those pixels costs less than the wake-ups (bench/measure-program.sh
+// shows both: a popover's frame the same or cheaper, two wake-ups a second less per redraw).
+void sendWindowPixelsWithEachFlush();
 
 }  // namespace pelorix::platform::views
