@@ -41,6 +41,7 @@
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
+#include "tests/Pelorix/app/views/SettingsFromTheStatusMenu.h"
 
 namespace pelorix::views {
 namespace {
@@ -110,11 +111,7 @@ protected:
     }
 
     DateModuleSettingsPageView* openDatePage() {
-        controller->commands()->makeStatusMenu().items.front().trigger();
-        queue.runUntilIdle();
-        testing::settle();
-        auto* presenter = dynamic_cast<SettingsWindowPresenter*>(controller->settingsWindowController().window());
-        window = presenter ? presenter->window() : nullptr;
+        window = testing::openSettingsFromTheStatusMenu(*controller, queue);
         if (!window) return nullptr;
         testing::clickCentreOf(*window->sidebarView()->row(SettingsPage::modulePage(ModuleIdentity::date)));
         settle();

@@ -29,6 +29,7 @@
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/TemporaryDirectory.h"
+#include "tests/Pelorix/app/views/SettingsFromTheStatusMenu.h"
 
 namespace pelorix::views {
 namespace {
@@ -65,11 +66,7 @@ protected:
     }
 
     SettingsWindow* openSettingsFromTheStatusMenu() {
-        controller->commands()->makeStatusMenu().items.front().trigger();
-        queue.runUntilIdle();
-        testing::settle();
-        auto* presenter = dynamic_cast<SettingsWindowPresenter*>(controller->settingsWindowController().window());
-        return presenter ? presenter->window() : nullptr;
+        return testing::openSettingsFromTheStatusMenu(*controller, queue);
     }
 
     std::shared_ptr<testing::EventLog> log = std::make_shared<testing::EventLog>();
