@@ -36,19 +36,27 @@ inline void receiveDump(int fd) {
     }
 }
 
+// Whether the kernel hands out the file's text in records a page at a time, as the readers keep
+// it (KernelFileLayout): the disk counters and the mount table; every other file the samplers
+// read is one record or a sysfs attribute, made whole for each read.
+inline bool comesInRecords(const std::string& file) {
+    return file == "/proc/diskstats" || file.ends_with("/mountinfo");
+}
+
 // Files and one netlink socket opened once, each file read from its start to the end with pread
-// (the kernel's own work per read), each counters dump over the same socket.
+// as the readers read it (the kernel's own work per read), each counters dump over the same
+// socket.
 class KeptReads {
 public:
     explicit KeptReads(const std::vector<std::string>& files) {
         for (const auto& file : files) {
             const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) fds_.push_back(fd);
+            if (fd >= 0) fds_.push_back({fd, comesInRecords(file)});
         }
         socket_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     }
     ~KeptReads() {
-        for (int fd : fds_) ::close(fd);
+        for (const auto& file : fds_) ::close(file.fd);
         if (socket_ >= 0) ::close(socket_);
     }
     KeptReads(const KeptReads&) = delete;
@@ -56,9 +64,12 @@ public:
 
     std::size_t readFiles() {
         std::size_t bytes = 0;
-        for (int fd : fds_) {
+        for (const auto& file : fds_) {
             off_t offset = 0;
-            for (ssize_t count = 0; (count = ::pread(fd, buffer_, sizeof(buffer_), offset)) > 0;) offset += count;
+            for (ssize_t count = 0; (count = ::pread(file.fd, buffer_, sizeof(buffer_), offset)) > 0;) {
+                offset += count;
+                if (!file.records && static_cast<std::size_t>(count) < sizeof(buffer_)) break;
+            }
             bytes += static_cast<std::size_t>(offset);
         }
         return bytes;
@@ -73,7 +84,11 @@ public:
     }
 
 private:
-    std::vector<int> fds_;
+    struct File {
+        int fd;
+        bool records;
+    };
+    std::vector<File> fds_;
     int socket_ = -1;
     std::uint32_t sequence_ = 0;
     char buffer_[65536];

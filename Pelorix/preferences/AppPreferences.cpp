@@ -108,9 +108,14 @@ void AppPreferences::ensureVisibleModule() {
 }
 
 void AppPreferences::setModule(ModuleIdentity identity, bool available) {
+    // Every sample of every module says so again: only a change copies the set.
+    if (unavailableModuleIdentities.value().contains(identity) != available) return;
     auto unavailable = unavailableModuleIdentities.value();
-    bool changed = available ? unavailable.erase(identity) > 0 : unavailable.insert(identity).second;
-    if (!changed) return;
+    if (available) {
+        unavailable.erase(identity);
+    } else {
+        unavailable.insert(identity);
+    }
     unavailableModuleIdentities.set(std::move(unavailable));
     ensureVisibleModule();
 }

@@ -11,7 +11,7 @@
 
 namespace pelorix::platform {
 
-KeptKernelFile::KeptKernelFile(std::string path) : path_(std::move(path)) {}
+KeptKernelFile::KeptKernelFile(std::string path, KernelFileLayout layout) : path_(std::move(path)), layout_(layout) {}
 
 KeptKernelFile::~KeptKernelFile() {
     close();
@@ -69,10 +69,11 @@ int KeptKernelFile::readInto(std::string& text) {
             if (errno == EINTR) continue;
             return errno;
         }
-        // A short read is not the end: files of many records (the mount table, the disk
-        // counters) come at most about a page a read, whatever room the buffer leaves.
+        // A short read is not the end of a file of many records: the mount table and the disk
+        // counters come at most about a page a read, whatever room the buffer leaves.
         if (count == 0) break;
         length += static_cast<std::size_t>(count);
+        if (layout_ == KernelFileLayout::whole && length < buffer_.size()) break;
     }
     text.assign(buffer_.data(), length);
     return 0;

@@ -12,7 +12,7 @@ std::optional<std::string> KeptSysfsFolder::trimmed(std::string_view name) {
     if (missing_.contains(name)) return std::nullopt;
     auto kept = files_.find(name);
     if (kept == files_.end()) {
-        auto file = std::make_unique<KeptKernelFile>(folder_ + "/" + std::string(name));
+        auto file = std::make_unique<KeptKernelFile>(folder_ + "/" + std::string(name), KernelFileLayout::whole);
         auto text = file->read();
         // Neither a file the driver did not create nor one this process may not read (energy
         // counters are root's) comes to be without the device being registered again.

@@ -16,7 +16,7 @@ namespace pelorix::platform {
 
 struct LinuxCPUSnapshotReader::KeptState {
     KeptState(const std::string& procRoot, const Clock& clock)
-        : stat(procRoot + "/stat"), loadavg(procRoot + "/loadavg"), levelsRecheck(clock) {}
+        : stat(procRoot + "/stat", KernelFileLayout::whole), loadavg(procRoot + "/loadavg", KernelFileLayout::whole), levelsRecheck(clock) {}
 
     KeptKernelFile stat;
     KeptKernelFile loadavg;

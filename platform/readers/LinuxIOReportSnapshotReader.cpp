@@ -154,13 +154,13 @@ std::unique_ptr<LinuxIOReportSnapshotReader::ProcessorLayout> LinuxIOReportSnaps
         if (!cpus || cpus->empty()) continue;
         // Only files that can be read now are kept (a driver without statistics has none), so
         // that a failing kept file really means a change.
-        auto timeInState = std::make_unique<KeptKernelFile>(folder + "/stats/time_in_state");
+        auto timeInState = std::make_unique<KeptKernelFile>(folder + "/stats/time_in_state", KernelFileLayout::whole);
         if (timeInState->read().error != 0) continue;
         for (auto cpu : *cpus) {
             auto& idle = layout->idleTimesByCPU[cpu];
             if (!idle.empty()) continue;
             for (auto& path : idleStateTimeFiles(sysRoot_, cpu)) {
-                auto file = std::make_unique<KeptKernelFile>(path);
+                auto file = std::make_unique<KeptKernelFile>(path, KernelFileLayout::whole);
                 if (file->read().error == 0) idle.push_back(std::move(file));
             }
         }

@@ -13,7 +13,8 @@ namespace pelorix::platform {
 
 struct LinuxMemorySnapshotReader::KeptState {
     KeptState(const std::string& procRoot, const Clock& clock)
-        : meminfo(procRoot + "/meminfo"), pressure(procRoot + "/pressure/memory"), zramRecheck(clock) {}
+        : meminfo(procRoot + "/meminfo", KernelFileLayout::whole),
+          pressure(procRoot + "/pressure/memory", KernelFileLayout::whole), zramRecheck(clock) {}
 
     KeptKernelFile meminfo;
     KeptKernelFile pressure;
@@ -55,7 +56,7 @@ std::uint64_t LinuxMemorySnapshotReader::readZramBytes() const {
             if (name.compare(0, 4, "zram") != 0) continue;
             auto known = kept_->zramStats.find(name);
             devices[name] = known != kept_->zramStats.end() ? std::move(known->second)
-                                                            : std::make_unique<KeptKernelFile>(blockRoot + "/" + name + "/mm_stat");
+                                                            : std::make_unique<KeptKernelFile>(blockRoot + "/" + name + "/mm_stat", KernelFileLayout::whole);
         }
         kept_->zramStats = std::move(devices);
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -75,6 +76,35 @@ TEST(KeptKernelFileTest, ReadsAMountTableOfManyPagesToItsEndAsItGrowsAndShrinks)
     ::rmdir(folder);
     EXPECT_EQ(failures, std::vector<std::string>{});
     EXPECT_EQ(linesContaining(readKernelFile("/proc/self/mountinfo").text, folder), 0u);
+}
+
+// A file made whole for each read ends at the first read that leaves room; the buffer grows
+// until one does, and a later, shorter text is not padded with what the longer one left.
+TEST(KeptKernelFileTest, ReadsAWholeFileToItsEndAcrossTheBufferGrowingAndTheTextShrinking) {
+    char path[] = "/tmp/pelorix-kept-whole-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ::close(fd);
+    auto write = [&](const std::string& text) {
+        FILE* file = std::fopen(path, "w");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    };
+    std::string longText;
+    for (int line = 0; line < 250; ++line) longText += "cpu" + std::to_string(line) + " 1 2 3 4 5 6 7\n";
+    ASSERT_GT(longText.size(), 4096u);
+    KeptKernelFile kept(path, KernelFileLayout::whole);
+    for (const auto& text : {std::string("intr 0\n"), longText, std::string("ctxt 1\n"), std::string()}) {
+        write(text);
+        const auto read = kept.read();
+        EXPECT_EQ(read.error, 0);
+        EXPECT_TRUE(read.text == text) << read.text.size() << " bytes read of " << text.size();
+    }
+    ::unlink(path);
+
+    KeptKernelFile version("/proc/version", KernelFileLayout::whole);
+    EXPECT_EQ(version.read().text, readKernelFile("/proc/version").text);
 }
 
 }  // namespace
