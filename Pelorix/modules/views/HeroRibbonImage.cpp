@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QPalette>
 #include <QRadialGradient>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "Pelorix/modules/views/CoverageRaster.h"
 #include "Pelorix/modules/views/DevicePixelSnap.h"
 #include "Pelorix/modules/views/PaletteColors.h"
+#include "Pelorix/modules/views/PolylineStroke.h"
 
 namespace pelorix::views {
 
@@ -24,21 +24,8 @@ QPointF qtPoint(const platform::Point& point) {
     return {point.x, point.y};
 }
 
-// The contour's outline: 1.5 points wide with flat caps and round joins.
-QPainterPath strokedContour(const QPainterPath& contour) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(1.5);
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    stroker.setMiterLimit(10);
-    return stroker.createStroke(contour);
-}
-
-QRectF boundsOf(const QList<QPolygonF>& polygons) {
-    QRectF bounds;
-    for (const auto& polygon : polygons) bounds = bounds.united(polygon.boundingRect());
-    return bounds;
-}
+// Half the contour's width of 1.5 points.
+constexpr qreal contourHalfWidth = 0.75;
 
 // Logical points near enough to draw the same device pixels.
 bool nearlyEqual(const platform::Point& a, const platform::Point& b) {
@@ -135,9 +122,8 @@ void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroSta
 }
 
 // The contour after its first segment, moved so that it starts at the origin: while a sample
-// lands, the whole history slides left and only the newest segment changes shape, so one stroke
-// of the rest serves every frame of the landing. The segments meet where the curve's tangent is
-// continuous, so the flat ends of the two strokes there meet without a gap.
+// lands, the whole history slides left and only the newest segment changes shape, so one
+// flattening of the rest serves every frame of the landing.
 HeroRibbonImage::Tail HeroRibbonImage::tailOf(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale) {
     Tail tail;
     tail.scale = scale;
@@ -152,10 +138,7 @@ HeroRibbonImage::Tail HeroRibbonImage::tailOf(const std::vector<HeroGeometry::Co
         tail.segments.push_back({relative(contour[i].control), relative(contour[i].end)});
         path.quadTo(qtPoint(tail.segments.back().control), qtPoint(tail.segments.back().end));
     }
-    const QTransform toPixels = QTransform::fromScale(scale, scale);
-    tail.stroke = strokedContour(path).toSubpathPolygons(toPixels);
-    tail.strokeBounds = boundsOf(tail.stroke);
-    const auto line = path.toSubpathPolygons(toPixels);
+    const auto line = path.toSubpathPolygons(QTransform::fromScale(scale, scale));
     if (!line.empty()) tail.line = line.front();
     return tail;
 }
@@ -176,8 +159,10 @@ bool HeroRibbonImage::Tail::follows(const std::vector<HeroGeometry::ContourSegme
 }
 
 // The fill's gradient runs from the top opacity at the chart's top (extremeY) to the bottom
-// opacity at its baseline, padded beyond; the contour, 1.5 points wide with flat caps and round
-// joins, lies over it. Only the device pixels the ribbon can touch are rasterised and kept: a
+// opacity at its baseline, padded beyond; the contour, 1.5 points wide with flat caps, lies over
+// it, stroked along the flattened curve (strokeOutline): a ribbon that ripples changes every
+// point every frame, and a general stroker's offset curves and round joins cost more than the
+// rest of the frame. Only the device pixels the ribbon can touch are rasterised and kept: a
 // stage with two ribbons, one in each half, pays for each half once.
 void HeroRibbonImage::render(const Key& key) {
     const auto& ribbon = key.ribbon;
@@ -186,22 +171,23 @@ void HeroRibbonImage::render(const Key& key) {
     if (!tail_ || !tail_->follows(ribbon.contour, scale)) tail_ = tailOf(ribbon.contour, scale);
     const QPointF tailAt = ribbon.contour.empty() ? QPointF() : qtPoint(ribbon.contour.front().end) * scale;
 
-    // The newest segment, drawn afresh each frame.
+    // The newest segment, flattened afresh each frame, then the rest.
     QPainterPath head(qtPoint(ribbon.leadingEdge));
     if (!ribbon.contour.empty())
         head.quadTo(qtPoint(ribbon.contour.front().control), qtPoint(ribbon.contour.front().end));
-    const auto headStroke = strokedContour(head).toSubpathPolygons(toPixels);
+    QPolygonF line;
+    line.reserve(tail_->line.size() + 64);
+    for (const auto& polygon : head.toSubpathPolygons(toPixels)) line << polygon;
+    for (qsizetype i = 1; i < tail_->line.size(); ++i) line << tail_->line[i] + tailAt;
+    const QPolygonF contour = strokeOutline(line, contourHalfWidth * scale);
     // Down to the baseline under the leading edge, along the contour, back down to the baseline.
     QPolygonF fill;
-    fill.reserve(tail_->line.size() + 64);
-    fill << QPointF(ribbon.leadingEdge.x, ribbon.baseY) * scale;
-    for (const auto& polygon : head.toSubpathPolygons(toPixels)) fill << polygon;
-    for (qsizetype i = 1; i < tail_->line.size(); ++i) fill << tail_->line[i] + tailAt;
+    fill.reserve(line.size() + 2);
+    fill << QPointF(ribbon.leadingEdge.x, ribbon.baseY) * scale << line;
     const double lastX = ribbon.contour.empty() ? ribbon.leadingEdge.x : ribbon.contour.back().end.x;
     fill << QPointF(lastX, ribbon.baseY) * scale;
 
-    const QRectF deviceBounds =
-        fill.boundingRect().united(boundsOf(headStroke)).united(tail_->strokeBounds.translated(tailAt));
+    const QRectF deviceBounds = fill.boundingRect().united(contour.boundingRect());
     // One pixel more on each side for the antialiased edges.
     area_ = deviceBounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(QRect(QPoint(0, 0), key.pixels));
     const int width = area_.width();
@@ -217,8 +203,7 @@ void HeroRibbonImage::render(const Key& key) {
     fillRaster_.reset(width, height);
     fillRaster_.addPolygon(fill, toArea);
     contourRaster_.reset(width, height);
-    for (const auto& polygon : headStroke) contourRaster_.addPolygon(polygon, toArea);
-    for (const auto& polygon : tail_->stroke) contourRaster_.addPolygon(polygon, toArea + tailAt);
+    contourRaster_.addPolygon(contour, toArea);
 
     const Premultiplied topColor = premultiplied(key.fieldTop);
     const Premultiplied bottomColor = premultiplied(key.fieldBottom);

@@ -48,9 +48,7 @@ private:
     struct Tail {
         std::vector<HeroGeometry::ContourSegment> segments;  // from the end of the first segment
         qreal scale = 1;
-        QList<QPolygonF> stroke;  // in device pixels from the tail's start
-        QRectF strokeBounds;
-        QPolygonF line;  // the curve itself, for the fill
+        QPolygonF line;  // the curve flattened, in device pixels from the tail's start
         // Whether `contour` after its first segment is this tail, moved.
         bool follows(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale) const;
     };

@@ -14,6 +14,7 @@
 #include "Pelorix/modules/views/HeroRibbonImage.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
 #include "Pelorix/modules/views/KeptDrawing.h"
+#include "Pelorix/modules/views/PolylineStroke.h"
 #include "Pelorix/modules/views/ShapeRasteriser.h"
 
 namespace pelorix::views {
@@ -119,6 +120,38 @@ TEST(CoverageRasterTest, TheCoverageOfAShapeAddsUpToItsArea) {
     double covered = 0;
     for (float value : coverage({40, 40}, {polygon})) covered += value;
     EXPECT_NEAR(covered, std::abs(area), 0.01);
+}
+
+// A thin line's outline covers its length times its width, plus what its joins add; whatever
+// the turn, nothing of it reaches further from the line than the mitre limit allows.
+TEST(PolylineStrokeTest, OutlinesTheLineAtItsWidthWithFlatEndsAndBoundedJoins) {
+    struct Case {
+        const char* name;
+        QPolygonF line;
+        double area;      // of the outline, in pixels
+        double tolerance;
+    };
+    const qreal half = 0.75;
+    const std::vector<Case> cases = {
+        {"straight, flat ends", {QPointF(5, 10), QPointF(25, 10)}, 20 * 2 * half, 0.01},
+        {"a repeated point changes nothing", {QPointF(5, 10), QPointF(15, 10), QPointF(15, 10), QPointF(25, 10)},
+         20 * 2 * half, 0.01},
+        // A mitred right angle adds the outer corner's square and counts the inner one once.
+        {"right angle, mitred", {QPointF(5, 10), QPointF(25, 10), QPointF(25, 30)}, 40 * 2 * half, 0.01},
+        {"right angle the other way", {QPointF(25, 30), QPointF(25, 10), QPointF(5, 10)}, 40 * 2 * half, 0.01},
+    };
+    for (const auto& c : cases) {
+        const QPolygonF outline = strokeOutline(c.line, half);
+        double covered = 0;
+        for (float value : coverage({40, 40}, {outline})) covered += value;
+        EXPECT_NEAR(covered, c.area, c.tolerance) << c.name;
+    }
+    // A spike turns back on itself: its bevel and held mitre stay near the line.
+    const QPolygonF spike{QPointF(5, 30), QPointF(10, 2), QPointF(15, 30)};
+    const QRectF reach = spike.boundingRect().adjusted(-2 * half, -2 * half, 2 * half, 2 * half);
+    for (const auto& point : strokeOutline(spike, half)) EXPECT_TRUE(reach.contains(point)) << point.x() << "," << point.y();
+    EXPECT_TRUE(strokeOutline({QPointF(3, 3)}, half).isEmpty());
+    EXPECT_TRUE(strokeOutline({QPointF(3, 3), QPointF(3, 3)}, half).isEmpty());
 }
 
 HeroGeometry::Ribbon ribbonOf(const std::vector<std::optional<double>>& history, double fraction, double progress,
