@@ -181,7 +181,7 @@ TEST(HeroRibbonImageTest, DrawsWhatTheStagePainterDraws) {
     for (const auto& c : cases) {
         for (auto scheme : {HeroColorScheme::light, HeroColorScheme::dark}) {
             // One image through the frames of a landing, as a stage keeps it: later frames
-            // reuse the contour's older segments stroked at the first.
+            // reuse the contour's older segments flattened at the first.
             HeroRibbonImage landing;
             for (double progress : {0.0, 0.37, 0.81, 1.0}) {
                 HeroStagePainter style;
@@ -208,7 +208,7 @@ TEST(HeroRibbonImageTest, DrawsWhatTheStagePainterDraws) {
                     image.paint(p, QSize(240, 120), style, ribbon, ink, core, field, true);
                 }
                 EXPECT_LE(difference(fresh, cached).largest, 2)
-                    << c.what << ", progress " << progress << ": a kept stroke must land where a fresh one does";
+                    << c.what << ", progress " << progress << ": a kept flattening must land where a fresh one does";
                 const auto d = difference(direct, cached);
                 // The two flatten curves a little differently: a few antialiased edge pixels differ.
                 EXPECT_LT(d.over16, 200 * c.scale) << c.what << ", progress " << progress << ", of "
