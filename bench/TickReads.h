@@ -51,12 +51,12 @@ public:
     explicit KeptReads(const std::vector<std::string>& files) {
         for (const auto& file : files) {
             const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) fds_.push_back({fd, comesInRecords(file)});
+            if (fd >= 0) files_.push_back({fd, comesInRecords(file)});
         }
         socket_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     }
     ~KeptReads() {
-        for (const auto& file : fds_) ::close(file.fd);
+        for (const auto& file : files_) ::close(file.fd);
         if (socket_ >= 0) ::close(socket_);
     }
     KeptReads(const KeptReads&) = delete;
@@ -64,7 +64,7 @@ public:
 
     std::size_t readFiles() {
         std::size_t bytes = 0;
-        for (const auto& file : fds_) {
+        for (const auto& file : files_) {
             off_t offset = 0;
             for (ssize_t count = 0; (count = ::pread(file.fd, buffer_, sizeof(buffer_), offset)) > 0;) {
                 offset += count;
@@ -88,7 +88,7 @@ private:
         int fd;
         bool records;
     };
-    std::vector<File> fds_;
+    std::vector<File> files_;
     int socket_ = -1;
     std::uint32_t sequence_ = 0;
     char buffer_[65536];

@@ -1,6 +1,7 @@
 #include "Pelorix/modules/views/PolylineStroke.h"
 
 #include <QList>
+#include <algorithm>
 #include <cmath>
 
 namespace pelorix::views {
