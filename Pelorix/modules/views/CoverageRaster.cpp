@@ -2,8 +2,63 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pelorix::views {
+
+namespace {
+
+constexpr int subpixelBits = 8;
+constexpr int subpixels = 1 << subpixelBits;
+
+// A coordinate already clipped to the grid, so not negative, in 1/256 of a pixel to the nearest.
+inline int fixedOf(double clipped) {
+    return static_cast<int>(clipped * subpixels + 0.5);
+}
+
+inline void touch(std::uint64_t* touched, int cell) {
+    touched[cell >> 6] |= std::uint64_t{1} << (cell & 63);
+}
+
+// One row's part of an edge: from x `from` to x `to` (in 1/256 of a pixel, within the grid) over
+// `height` (in 1/256 of a pixel, signed by the edge's direction). The cells hold the differences of
+// the area right of the edge from one pixel to the next; they add up to the edge's whole area in
+// the row, to the last unit, for the running sum to come back to where it was.
+[[gnu::always_inline]] inline void addRowSpan(CoverageRaster::Cell* cells, std::uint64_t* touched, int from, int to, int height) {
+    using Cell = CoverageRaster::Cell;
+    if (from > to) std::swap(from, to);
+    const Cell whole = height * subpixels;
+    const int first = from >> subpixelBits;
+    touch(touched, first);
+    if (to <= (first + 1) << subpixelBits) {
+        // Within one column: the part of the pixel right of the edge's mean x is covered.
+        const Cell inside = (height * (((first + 1) << (subpixelBits + 1)) - from - to)) >> 1;
+        cells[first] += inside;
+        cells[first + 1] += whole - inside;
+        return;
+    }
+    // Across columns: the first and last pixels get the triangles the edge cuts off them, and each
+    // pixel between it the area right of the edge's x at its middle.
+    const int last = (to - 1) >> subpixelBits;
+    const double perLength = static_cast<double>(height) / (to - from);
+    const double intoFirst = ((first + 1) << subpixelBits) - from;
+    const double intoLast = to - (last << subpixelBits);
+    Cell before = static_cast<Cell>(perLength * intoFirst * intoFirst * 0.5);
+    cells[first] += before;
+    for (int column = first + 1; column < last; ++column) {
+        const auto covered =
+            static_cast<Cell>(perLength * subpixels * ((column << subpixelBits) + subpixels / 2 - from));
+        cells[column] += covered - before;
+        before = covered;
+        touch(touched, column);
+    }
+    const Cell lastCovered = whole - static_cast<Cell>(perLength * intoLast * intoLast * 0.5);
+    cells[last] += lastCovered - before;
+    cells[last + 1] += whole - lastCovered;
+    touch(touched, last);
+}
+
+}  // namespace
 
 CoverageRaster::CoverageRaster(int width, int height) {
     reset(width, height);
@@ -15,14 +70,19 @@ void CoverageRaster::reset(int width, int height) {
     const auto cells = static_cast<std::size_t>(width + 2) * static_cast<std::size_t>(height);
     // resolve() leaves every cell clear and nothing writes beyond the grid in use, so a clear
     // raster needs only its new cells zeroed: a ribbon that slides changes its size every frame.
+    const int touchedStride = (width + 2 + 63) / 64;
+    const auto words = static_cast<std::size_t>(touchedStride) * static_cast<std::size_t>(height);
     if (clear_) {
-        if (area_.size() < cells) area_.resize(cells, 0.0f);
+        if (area_.size() < cells) area_.resize(cells, 0);
+        if (touched_.size() < words) touched_.resize(words, 0);
     } else {
-        area_.assign(std::max(cells, area_.size()), 0.0f);
+        area_.assign(std::max(cells, area_.size()), 0);
+        touched_.assign(std::max(words, touched_.size()), 0);
     }
     width_ = width;
     height_ = height;
     stride_ = width_ + 2;
+    touchedStride_ = touchedStride;
     coverage_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
     clear_ = true;
 }
@@ -36,73 +96,89 @@ void CoverageRaster::addPolygon(const QPolygonF& polygon, QPointF offset) {
 
 // Area left of x = 0 piles up at the first column and area right of the grid in the spare
 // cells, which is what a fill that runs past either edge covers inside the grid. Every frame of
-// a landing adds a thousand or so short edges per ribbon, so the edge is walked row by row with
-// the cells' shares worked out in closed form.
+// a landing adds a thousand or so short edges per ribbon, so the edge is walked row by row in
+// whole numbers. A vertex's y is rounded alike for both edges that meet there, so the heights of
+// a closed outline's edges in a row cancel exactly.
 void CoverageRaster::addEdge(QPointF from, QPointF to) {
-    if (from.y() == to.y() || !std::isfinite(from.x() + from.y() + to.x() + to.y())) return;
-    float direction = 1;
+    if (!std::isfinite(from.x() + from.y() + to.x() + to.y())) return;
+    int direction = 1;
     if (from.y() > to.y()) {
         std::swap(from, to);
         direction = -1;
     }
-    const double slope = (to.x() - from.x()) / (to.y() - from.y());
-    const double top = std::max(from.y(), 0.0);
-    const double bottom = std::min(to.y(), static_cast<double>(height_));
+    const double rows = height_;
+    const int top = fixedOf(std::clamp(from.y(), 0.0, rows));
+    const int bottom = fixedOf(std::clamp(to.y(), 0.0, rows));
     if (top >= bottom) return;
+    const double slope = (to.x() - from.x()) / (to.y() - from.y());
+    if (!std::isfinite(slope)) return;
     const double rightmost = width_;
-    double x = from.x() + (top - from.y()) * slope;
-    for (int row = static_cast<int>(top); row < bottom; ++row) {
-        const double height = std::min<double>(row + 1, bottom) - std::max<double>(row, top);
-        const double next = x + height * slope;
-        double x0 = std::clamp(x, 0.0, rightmost);
-        double x1 = std::clamp(next, 0.0, rightmost);
-        x = next;
-        if (x0 > x1) std::swap(x0, x1);
-        const double d = height * direction;
-        float* cells = rowCells(row);
-        const double firstFloor = std::floor(x0);
-        const int first = static_cast<int>(firstFloor);
-        const int end = static_cast<int>(std::ceil(x1));  // past the last column the edge crosses
-        if (end <= first + 1) {
-            // Within one column: the part of the row right of the edge's mean x is covered.
-            const double inside = (x0 + x1) / 2 - firstFloor;
-            cells[first] += static_cast<float>(d * (1 - inside));
-            cells[first + 1] += static_cast<float>(d * inside);
-            continue;
+    const double topX = from.x() + (top * (1.0 / subpixels) - from.y()) * slope;
+    const double bottomX = from.x() + (bottom * (1.0 / subpixels) - from.y()) * slope;
+    Cell* cells = rowCells(top >> subpixelBits);
+    std::uint64_t* touched = rowTouched(top >> subpixelBits);
+    if (topX >= 0 && topX <= rightmost && bottomX >= 0 && bottomX <= rightmost) {
+        // Wholly within the grid's columns, as nearly every edge of a ribbon is: x steps along
+        // in whole numbers, 1/2^24 of a pixel, held to the grid against the steps' rounding.
+        constexpr double fine = 1 << 24;
+        const double perSubpixel = slope * (fine / subpixels);
+        const auto step = static_cast<std::int64_t>(perSubpixel + (perSubpixel < 0 ? -0.5 : 0.5));
+        auto precise = static_cast<std::int64_t>(topX * fine + 0.5);
+        const int rightmostFixed = width_ << subpixelBits;
+        auto fixedX = [&] { return std::clamp(static_cast<int>((precise + (1 << 15)) >> 16), 0, rightmostFixed); };
+        int x = fixedX();
+        int y = top;
+        // The part of the first row, the whole rows between, the part of the last row.
+        auto partRow = [&](int next) __attribute__((always_inline)) {
+            precise += step * (next - y);
+            const int nextX = fixedX();
+            addRowSpan(cells, touched, x, nextX, (next - y) * direction);
+            x = nextX;
+            y = next;
+            cells += stride_;
+            touched += touchedStride_;
+        };
+        if ((y & (subpixels - 1)) != 0) partRow(std::min(bottom, ((y >> subpixelBits) + 1) << subpixelBits));
+        const int wholeRowsEnd = bottom & ~(subpixels - 1);
+        const std::int64_t rowStep = step * subpixels;
+        const int rowHeight = subpixels * direction;
+        for (; y < wholeRowsEnd; y += subpixels) {
+            precise += rowStep;
+            const int nextX = fixedX();
+            addRowSpan(cells, touched, x, nextX, rowHeight);
+            x = nextX;
+            cells += stride_;
+            touched += touchedStride_;
         }
-        // Across columns: pixel c gets, per unit of height, the mean of clamp(c + 1 - x, 0, 1)
-        // over the edge's x from x0 to x1; the cells hold the differences, so the running sum
-        // along the row gives each pixel its part. Columns the edge crosses whole get equal shares.
-        const double perColumn = 1 / (x1 - x0);
-        const double firstFraction = x0 - firstFloor;
-        const double firstShare = 0.5 * perColumn * (1 - firstFraction) * (1 - firstFraction);
-        const double lastFraction = x1 - end + 1;
-        const double lastShare = 0.5 * perColumn * lastFraction * lastFraction;
-        cells[first] += static_cast<float>(d * firstShare);
-        if (end == first + 2) {
-            cells[first + 1] += static_cast<float>(d * (1 - firstShare - lastShare));
-        } else {
-            const double secondCover = perColumn * (1.5 - firstFraction);
-            cells[first + 1] += static_cast<float>(d * (secondCover - firstShare));
-            const auto whole = static_cast<float>(d * perColumn);
-            for (int column = first + 2; column < end - 1; ++column) cells[column] += whole;
-            const double beforeLast = secondCover + (end - first - 3) * perColumn;
-            cells[end - 1] += static_cast<float>(d * (1 - beforeLast - lastShare));
-        }
-        cells[end] += static_cast<float>(d * lastShare);
+        if (y < bottom) partRow(bottom);
+        return;
+    }
+    auto xAt = [&](int y) {
+        return fixedOf(std::clamp(from.x() + (y * (1.0 / subpixels) - from.y()) * slope, 0.0, rightmost));
+    };
+    int x = xAt(top);
+    for (int y = top; y < bottom;) {
+        const int next = std::min(bottom, ((y >> subpixelBits) + 1) << subpixelBits);
+        const int nextX = xAt(next);
+        addRowSpan(cells, touched, x, nextX, (next - y) * direction);
+        x = nextX;
+        y = next;
+        cells += stride_;
+        touched += touchedStride_;
     }
 }
 
 const std::vector<float>& CoverageRaster::resolve() {
     for (int row = 0; row < height_; ++row) {
-        float* cells = area_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride_);
+        Cell* cells = rowCells(row);
         float* out = coverage_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
-        float sum = 0;
+        Cell sum = 0;
         for (int column = 0; column < width_; ++column) {
             sum += cells[column];
-            out[column] = coverageOf(sum);
+            out[column] = static_cast<float>(std::min(std::abs(sum), pixelArea)) / pixelArea;
         }
-        std::fill(cells, cells + stride_, 0.0f);
+        std::fill(cells, cells + stride_, 0);
+        std::fill_n(rowTouched(row), touchedStride_, 0);
     }
     clear_ = true;
     return coverage_;

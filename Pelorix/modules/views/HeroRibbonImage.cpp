@@ -6,9 +6,9 @@
 #include <QPalette>
 #include <QRadialGradient>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "Pelorix/modules/views/CoverageRaster.h"
@@ -49,16 +49,10 @@ inline QRgb toPixel(const Premultiplied& c) {
     return qRgba(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
 }
 
-constexpr int runLength = 8;
-
-// Whether none of `runLength` cells holds anything, by their bits: a cell an edge touched is
-// non-zero, and one that only summed back to zero goes the slow way, which handles it too.
-inline bool untouched(const float* cells) {
-    std::uint64_t words[runLength / 2];
-    std::memcpy(words, cells, sizeof words);
-    std::uint64_t any = 0;
-    for (auto word : words) any |= word;
-    return any == 0;
+// A premultiplied pixel times a coverage of 0...256, two channels per multiplication.
+inline QRgb times(QRgb pixel, int coverage) {
+    const auto c = static_cast<std::uint32_t>(coverage);
+    return ((((pixel & 0xff00ffu) * c) >> 8) & 0xff00ffu) | ((((pixel >> 8) & 0xff00ffu) * c) & 0xff00ff00u);
 }
 
 }  // namespace
@@ -207,54 +201,59 @@ void HeroRibbonImage::render(const Key& key) {
 
     const Premultiplied topColor = premultiplied(key.fieldTop);
     const Premultiplied bottomColor = premultiplied(key.fieldBottom);
-    const Premultiplied coreColor = premultiplied(key.core);
+    const QRgb coreColor = toPixel(premultiplied(key.core));
     const double gradientTop = key.ribbon.extremeY;
     const double gradientSpan = key.ribbon.baseY - key.ribbon.extremeY;
+    using Cell = CoverageRaster::Cell;
+    const int words = fillRaster_.touchedWords();
     for (int y = 0; y < height; ++y) {
         const double logicalY = (area_.top() + y + 0.5) / key.scale;
         const float t =
             gradientSpan > 0 ? static_cast<float>(std::clamp((logicalY - gradientTop) / gradientSpan, 0.0, 1.0)) : 0.0f;
-        const Premultiplied rowColor{
-            topColor.a + (bottomColor.a - topColor.a) * t, topColor.r + (bottomColor.r - topColor.r) * t,
-            topColor.g + (bottomColor.g - topColor.g) * t, topColor.b + (bottomColor.b - topColor.b) * t};
         // Most of a ribbon is fully inside its fill and away from its contour.
-        const QRgb interior = toPixel(rowColor);
+        const QRgb interior = toPixel({topColor.a + (bottomColor.a - topColor.a) * t,
+                                       topColor.r + (bottomColor.r - topColor.r) * t,
+                                       topColor.g + (bottomColor.g - topColor.g) * t,
+                                       topColor.b + (bottomColor.b - topColor.b) * t});
         auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
         // The two rasters' cells are summed here rather than resolved first: only the pixels
         // where an edge passes change the coverage, and every other pixel repeats the one
-        // before it, which saves two passes over the whole area every frame of a landing.
-        float* fillCells = fillRaster_.rowCells(y);
-        float* contourCells = contourRaster_.rowCells(y);
-        float fillSum = 0;
-        float contourSum = 0;
+        // before it, which saves two passes over the whole area every frame of a landing. The
+        // rasters name the cells edges touched, so only those are looked at.
+        Cell* fillCells = fillRaster_.rowCells(y);
+        Cell* contourCells = contourRaster_.rowCells(y);
+        std::uint64_t* fillTouched = fillRaster_.rowTouched(y);
+        std::uint64_t* contourTouched = contourRaster_.rowTouched(y);
+        Cell fillSum = 0;
+        Cell contourSum = 0;
         QRgb pixel = 0;
-        for (int x = 0; x < width;) {
-            // Runs that no edge crosses, most of each row, are taken eight cells at a time.
-            if (x + runLength <= width && untouched(fillCells + x) && untouched(contourCells + x)) {
-                std::fill_n(line + x, runLength, pixel);
-                x += runLength;
-                continue;
-            }
-            for (const int end = std::min(width, x + runLength); x < end; ++x) {
-                if (fillCells[x] != 0 || contourCells[x] != 0) {
-                    fillSum += std::exchange(fillCells[x], 0.0f);
-                    contourSum += std::exchange(contourCells[x], 0.0f);
-                    const float f = CoverageRaster::coverageOf(fillSum);
-                    const float c = CoverageRaster::coverageOf(contourSum);
-                    if (c == 0 && (f == 0 || f == 1)) {
-                        pixel = f == 0 ? 0 : interior;
-                    } else {
-                        // Source over: the contour on the fill.
-                        const float keep = 1 - coreColor.a * c;
-                        pixel =
-                            toPixel({coreColor.a * c + rowColor.a * f * keep, coreColor.r * c + rowColor.r * f * keep,
-                                     coreColor.g * c + rowColor.g * f * keep, coreColor.b * c + rowColor.b * f * keep});
-                    }
+        int done = 0;  // pixels of the row written
+        std::uint64_t carried = 0;  // the previous word's last bit
+        for (int word = 0; word < words; ++word) {
+            const std::uint64_t named = std::exchange(fillTouched[word], 0) | std::exchange(contourTouched[word], 0);
+            // A named cell and the one after it.
+            std::uint64_t bits = named | (named << 1) | carried;
+            carried = named >> 63;
+            while (bits != 0) {
+                const int x = word * 64 + std::countr_zero(bits);
+                bits &= bits - 1;
+                fillSum += std::exchange(fillCells[x], 0);
+                contourSum += std::exchange(contourCells[x], 0);
+                if (x >= width) continue;  // area past the right edge
+                std::fill(line + done, line + x, pixel);
+                const int f = CoverageRaster::coverageOf(fillSum);
+                const int c = CoverageRaster::coverageOf(contourSum);
+                pixel = f == CoverageRaster::pixelArea >> 8 ? interior : times(interior, f);
+                if (c != 0) {
+                    // Source over: the contour on the fill.
+                    const QRgb stroke = times(coreColor, c);
+                    pixel = stroke + times(pixel, 256 - static_cast<int>(qAlpha(stroke)));
                 }
                 line[x] = pixel;
+                done = x + 1;
             }
         }
-        for (float* cells : {fillCells, contourCells}) cells[width] = cells[width + 1] = 0;
+        std::fill(line + done, line + width, pixel);
     }
     fillRaster_.rowsCleared();
     contourRaster_.rowsCleared();

@@ -11,8 +11,10 @@ namespace {
 // Beyond this ratio of mitre length to half width a join is bevelled (a turn of about 120°).
 constexpr qreal mitreLimit = 2;
 
+// A square root rather than hypot's overflow-safe library call: the points are device pixels, and
+// a ribbon restroked every frame takes the length of every segment twice.
 QPointF unit(QPointF v) {
-    const qreal length = std::hypot(v.x(), v.y());
+    const qreal length = std::sqrt(v.x() * v.x() + v.y() * v.y());
     return length > 0 ? v / length : QPointF();
 }
 

@@ -122,6 +122,24 @@ TEST(CoverageRasterTest, TheCoverageOfAShapeAddsUpToItsArea) {
     EXPECT_NEAR(covered, std::abs(area), 0.01);
 }
 
+// A ribbon's image repeats one colour from the last edge of each row to the row's end, so the
+// coverage past an outline's last edge must be exactly none, and inside a fill exactly whole,
+// however many short edges at odd positions came before.
+TEST(CoverageRasterTest, CoverageComesBackExactlyPastAnOutline) {
+    QPolygonF zigzag;
+    for (int i = 0; i <= 40; ++i) zigzag << QPointF(3.37 + i * 1.713, i % 2 ? 2.19 : 17.83 - (i % 5) * 0.61);
+    zigzag << QPointF(3.37 + 40 * 1.713, 39.5) << QPointF(3.37, 39.5);
+    const QSize size(160, 40);
+    const auto covered = coverage(size, {zigzag, rectangle(120.3, 0.7, 151.9, 30.1)});
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 76; x < 120; ++x) ASSERT_EQ(covered[y * size.width() + x], 0.0f) << x << "," << y;
+        for (int x = 153; x < size.width(); ++x) ASSERT_EQ(covered[y * size.width() + x], 0.0f) << x << "," << y;
+    }
+    for (int y = 19; y < 39; ++y) {
+        for (int x = 4; x < 71; ++x) ASSERT_EQ(covered[y * size.width() + x], 1.0f) << x << "," << y;
+    }
+}
+
 // A thin line's outline covers its length times its width, plus what its joins add; whatever
 // the turn, nothing of it reaches further from the line than the mitre limit allows.
 TEST(PolylineStrokeTest, OutlinesTheLineAtItsWidthWithFlatEndsAndBoundedJoins) {
