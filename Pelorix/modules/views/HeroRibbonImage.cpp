@@ -49,6 +49,62 @@ inline QRgb toPixel(const Premultiplied& c) {
     return qRgba(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
 }
 
+// Appends the points QPainterPath::toSubpathPolygons gives for a quadTo from `from` (whose own
+// point the line holds already), its coordinates scaled by `scale`, without building the path: a
+// ribbon that ripples flattens its whole contour every frame, and the path's elements cost more
+// than the flattening. The segment is the cubic quadTo makes of it, halved while it bends more
+// than half a device pixel, nine times at most; a segment that is one point adds nothing.
+void appendQuad(QPolygonF& line, QPointF from, QPointF control, QPointF to, qreal scale) {
+    if (from == control && control == to) return;
+    struct Cubic {
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+    };
+    const QPointF near((from.x() + 2 * control.x()) / 3, (from.y() + 2 * control.y()) / 3);
+    const QPointF far((to.x() + 2 * control.x()) / 3, (to.y() + 2 * control.y()) / 3);
+    Cubic stack[10];
+    int levels[10];
+    stack[0] = {from.x() * scale, from.y() * scale, near.x() * scale, near.y() * scale,
+                far.x() * scale,  far.y() * scale,  to.x() * scale,   to.y() * scale};
+    levels[0] = 9;
+    for (int top = 0; top >= 0;) {
+        Cubic& b = stack[top];
+        const double dy = b.y4 - b.y1;
+        const double dx = b.x4 - b.x1;
+        double length = std::abs(dx) + std::abs(dy);
+        double bend;
+        if (length > 1) {
+            bend = std::abs(dx * (b.y1 - b.y2) - dy * (b.x1 - b.x2)) + std::abs(dx * (b.y1 - b.y3) - dy * (b.x1 - b.x3));
+        } else {
+            bend = std::abs(b.x1 - b.x2) + std::abs(b.y1 - b.y2) + std::abs(b.x1 - b.x3) + std::abs(b.y1 - b.y3);
+            length = 1;
+        }
+        if (bend < 0.5 * length || levels[top] == 0) {
+            line << QPointF(b.x4, b.y4);
+            --top;
+            continue;
+        }
+        // The first half goes above the second, which stays in place.
+        const Cubic whole = b;
+        Cubic& first = stack[top + 1];
+        const double midX = (whole.x2 + whole.x3) * .5;
+        const double midY = (whole.y2 + whole.y3) * .5;
+        first.x1 = whole.x1;
+        first.y1 = whole.y1;
+        first.x2 = (whole.x1 + whole.x2) * .5;
+        first.y2 = (whole.y1 + whole.y2) * .5;
+        b.x3 = (whole.x3 + whole.x4) * .5;
+        b.y3 = (whole.y3 + whole.y4) * .5;
+        first.x3 = (first.x2 + midX) * .5;
+        first.y3 = (first.y2 + midY) * .5;
+        b.x2 = (b.x3 + midX) * .5;
+        b.y2 = (b.y3 + midY) * .5;
+        first.x4 = b.x1 = (first.x3 + b.x2) * .5;
+        first.y4 = b.y1 = (first.y3 + b.y2) * .5;
+        levels[top + 1] = --levels[top];
+        ++top;
+    }
+}
+
 // A premultiplied pixel times a coverage of 0...256, two channels per multiplication.
 inline QRgb times(QRgb pixel, int coverage) {
     const auto c = static_cast<std::uint32_t>(coverage);
@@ -127,13 +183,17 @@ HeroRibbonImage::Tail HeroRibbonImage::tailOf(const std::vector<HeroGeometry::Co
     auto relative = [&](const platform::Point& point) {
         return platform::Point{point.x - origin.x, point.y - origin.y};
     };
-    QPainterPath path(QPointF(0, 0));
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(contour.size()) * 8);
+    line << QPointF(0, 0);
+    QPointF from(0, 0);
     for (std::size_t i = 1; i < contour.size(); ++i) {
         tail.segments.push_back({relative(contour[i].control), relative(contour[i].end)});
-        path.quadTo(qtPoint(tail.segments.back().control), qtPoint(tail.segments.back().end));
+        const QPointF to = qtPoint(tail.segments.back().end);
+        appendQuad(line, from, qtPoint(tail.segments.back().control), to, scale);
+        from = to;
     }
-    const auto line = path.toSubpathPolygons(QTransform::fromScale(scale, scale));
-    if (!line.empty()) tail.line = line.front();
+    if (line.size() > 1) tail.line = std::move(line);
     return tail;
 }
 
@@ -161,17 +221,18 @@ bool HeroRibbonImage::Tail::follows(const std::vector<HeroGeometry::ContourSegme
 void HeroRibbonImage::render(const Key& key) {
     const auto& ribbon = key.ribbon;
     const qreal scale = key.scale;
-    const QTransform toPixels = QTransform::fromScale(scale, scale);
     if (!tail_ || !tail_->follows(ribbon.contour, scale)) tail_ = tailOf(ribbon.contour, scale);
     const QPointF tailAt = ribbon.contour.empty() ? QPointF() : qtPoint(ribbon.contour.front().end) * scale;
 
     // The newest segment, flattened afresh each frame, then the rest.
-    QPainterPath head(qtPoint(ribbon.leadingEdge));
-    if (!ribbon.contour.empty())
-        head.quadTo(qtPoint(ribbon.contour.front().control), qtPoint(ribbon.contour.front().end));
     QPolygonF line;
     line.reserve(tail_->line.size() + 64);
-    for (const auto& polygon : head.toSubpathPolygons(toPixels)) line << polygon;
+    if (!ribbon.contour.empty()) {
+        line << qtPoint(ribbon.leadingEdge) * scale;
+        appendQuad(line, qtPoint(ribbon.leadingEdge), qtPoint(ribbon.contour.front().control),
+                   qtPoint(ribbon.contour.front().end), scale);
+        if (line.size() == 1) line.clear();
+    }
     for (qsizetype i = 1; i < tail_->line.size(); ++i) line << tail_->line[i] + tailAt;
     const QPolygonF contour = strokeOutline(line, contourHalfWidth * scale);
     // Down to the baseline under the leading edge, along the contour, back down to the baseline.
