@@ -90,8 +90,13 @@ void CoverageRaster::reset(int width, int height) {
 void CoverageRaster::addPolygon(const QPolygonF& polygon, QPointF offset) {
     if (polygon.size() < 2) return;
     clear_ = false;
-    for (qsizetype i = 0; i < polygon.size(); ++i)
-        addEdge(polygon[i] + offset, polygon[(i + 1) % polygon.size()] + offset);
+    // Each edge from the point before, the first from the last: no division per edge.
+    QPointF from = polygon.back() + offset;
+    for (const QPointF& point : polygon) {
+        const QPointF to = point + offset;
+        addEdge(from, to);
+        from = to;
+    }
 }
 
 // Area left of x = 0 piles up at the first column and area right of the grid in the spare
