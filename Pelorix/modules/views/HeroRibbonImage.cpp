@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -266,6 +267,15 @@ void HeroRibbonImage::render(const Key& key) {
     const double gradientTop = key.ribbon.extremeY;
     const double gradientSpan = key.ribbon.baseY - key.ribbon.extremeY;
     using Cell = CoverageRaster::Cell;
+    // The contour's colour at each coverage and what it leaves of the pixel under it, looked up
+    // rather than multiplied for every pixel the contour touches.
+    constexpr int fullCoverage = CoverageRaster::pixelArea >> 8;
+    std::array<QRgb, fullCoverage + 1> strokes;
+    std::array<int, fullCoverage + 1> underStrokes;
+    for (int c = 0; c <= fullCoverage; ++c) {
+        strokes[c] = times(coreColor, c);
+        underStrokes[c] = 256 - static_cast<int>(qAlpha(strokes[c]));
+    }
     const int words = fillRaster_.touchedWords();
     for (int y = 0; y < height; ++y) {
         const double logicalY = (area_.top() + y + 0.5) / key.scale;
@@ -280,7 +290,8 @@ void HeroRibbonImage::render(const Key& key) {
         // The two rasters' cells are summed here rather than resolved first: only the pixels
         // where an edge passes change the coverage, and every other pixel repeats the one
         // before it, which saves two passes over the whole area every frame of a landing. The
-        // rasters name the cells edges touched, so only those are looked at.
+        // rasters name the cells edges touched, so only those are looked at; the two cells past
+        // the right edge change no pixel and are cleared after the row.
         Cell* fillCells = fillRaster_.rowCells(y);
         Cell* contourCells = contourRaster_.rowCells(y);
         std::uint64_t* fillTouched = fillRaster_.rowTouched(y);
@@ -292,29 +303,31 @@ void HeroRibbonImage::render(const Key& key) {
         std::uint64_t carried = 0;  // the previous word's last bit
         for (int word = 0; word < words; ++word) {
             const std::uint64_t named = std::exchange(fillTouched[word], 0) | std::exchange(contourTouched[word], 0);
-            // A named cell and the one after it.
-            std::uint64_t bits = named | (named << 1) | carried;
+            // A named cell and the one after it, within the row.
+            const int inRow = width - word * 64;
+            const std::uint64_t columns = inRow >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << inRow) - 1;
+            std::uint64_t bits = (named | (named << 1) | carried) & columns;
             carried = named >> 63;
             while (bits != 0) {
                 const int x = word * 64 + std::countr_zero(bits);
                 bits &= bits - 1;
-                fillSum += std::exchange(fillCells[x], 0);
-                contourSum += std::exchange(contourCells[x], 0);
-                if (x >= width) continue;  // area past the right edge
-                std::fill(line + done, line + x, pixel);
+                fillSum += fillCells[x];
+                fillCells[x] = 0;
+                contourSum += contourCells[x];
+                contourCells[x] = 0;
+                if (x != done) std::fill(line + done, line + x, pixel);
                 const int f = CoverageRaster::coverageOf(fillSum);
                 const int c = CoverageRaster::coverageOf(contourSum);
-                pixel = f == CoverageRaster::pixelArea >> 8 ? interior : times(interior, f);
-                if (c != 0) {
-                    // Source over: the contour on the fill.
-                    const QRgb stroke = times(coreColor, c);
-                    pixel = stroke + times(pixel, 256 - static_cast<int>(qAlpha(stroke)));
-                }
+                pixel = f == fullCoverage ? interior : times(interior, f);
+                // Source over: the contour on the fill.
+                if (c != 0) pixel = strokes[c] + times(pixel, underStrokes[c]);
                 line[x] = pixel;
                 done = x + 1;
             }
         }
         std::fill(line + done, line + width, pixel);
+        fillCells[width] = fillCells[width + 1] = 0;
+        contourCells[width] = contourCells[width + 1] = 0;
     }
     fillRaster_.rowsCleared();
     contourRaster_.rowsCleared();
