@@ -129,8 +129,15 @@ void CoverageRaster::addEdge(QPointF from, QPointF to) {
         const double perSubpixel = slope * (fine / subpixels);
         const auto step = static_cast<std::int64_t>(perSubpixel + (perSubpixel < 0 ? -0.5 : 0.5));
         auto precise = static_cast<std::int64_t>(topX * fine + 0.5);
+        // The steps' rounding drifts by at most half a unit per 1/256 of a pixel down, so an edge
+        // less than 128 rows tall stays within a quarter of a 1/256 of a pixel of its exact x,
+        // which lies in the grid, and rounds into the grid without being held there.
+        const bool drifts = bottom - top >= (1 << 15);
         const int rightmostFixed = width_ << subpixelBits;
-        auto fixedX = [&] { return std::clamp(static_cast<int>((precise + (1 << 15)) >> 16), 0, rightmostFixed); };
+        auto fixedX = [&] {
+            const int rounded = static_cast<int>((precise + (1 << 15)) >> 16);
+            return drifts ? std::clamp(rounded, 0, rightmostFixed) : rounded;
+        };
         int x = fixedX();
         int y = top;
         // The part of the first row, the whole rows between, the part of the last row.
