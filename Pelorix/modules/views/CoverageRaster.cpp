@@ -23,10 +23,11 @@ inline void touch(std::uint64_t* touched, int cell) {
 // One row's part of an edge: from x `from` to x `to` (in 1/256 of a pixel, within the grid) over
 // `height` (in 1/256 of a pixel, signed by the edge's direction). The cells hold the differences of
 // the area right of the edge from one pixel to the next; they add up to the edge's whole area in
-// the row, to the last unit, for the running sum to come back to where it was.
-[[gnu::always_inline]] inline void addRowSpan(CoverageRaster::Cell* cells, std::uint64_t* touched, int from, int to, int height) {
+// the row, to the last unit, for the running sum to come back to where it was. `from` is not right
+// of `to`.
+[[gnu::always_inline]] inline void addOrderedRowSpan(CoverageRaster::Cell* cells, std::uint64_t* touched, int from, int to,
+                                                     int height) {
     using Cell = CoverageRaster::Cell;
-    if (from > to) std::swap(from, to);
     const Cell whole = height * subpixels;
     const int first = from >> subpixelBits;
     touch(touched, first);
@@ -56,6 +57,34 @@ inline void touch(std::uint64_t* touched, int cell) {
     cells[last] += lastCovered - before;
     cells[last + 1] += whole - lastCovered;
     touch(touched, last);
+}
+
+[[gnu::always_inline]] inline void addRowSpan(CoverageRaster::Cell* cells, std::uint64_t* touched, int from, int to, int height) {
+    if (from > to) std::swap(from, to);
+    addOrderedRowSpan(cells, touched, from, to, height);
+}
+
+// The whole rows of an edge within the grid's columns, from fixed x `x` at 1/2^24 of a pixel
+// `precise`, `rowStep` further each row: an edge keeps its direction across, so the order of a
+// row's ends is known before the walk, and the rows' strides are held here rather than read back
+// from the raster after each row's writes.
+template <bool Rightward, bool Held>
+[[gnu::always_inline]] inline void addWholeRows(CoverageRaster::Cell*& cells, std::uint64_t*& touched, std::ptrdiff_t stride,
+                                                std::ptrdiff_t touchedStride, std::int64_t& precise, std::int64_t rowStep,
+                                                int& x, int rows, int height, int rightmostFixed) {
+    for (; rows > 0; --rows) {
+        precise += rowStep;
+        int nextX = static_cast<int>((precise + (1 << 15)) >> 16);
+        if constexpr (Held) nextX = std::clamp(nextX, 0, rightmostFixed);
+        if constexpr (Rightward) {
+            addOrderedRowSpan(cells, touched, x, nextX, height);
+        } else {
+            addOrderedRowSpan(cells, touched, nextX, x, height);
+        }
+        x = nextX;
+        cells += stride;
+        touched += touchedStride;
+    }
 }
 
 }  // namespace
@@ -151,16 +180,20 @@ void CoverageRaster::addEdge(QPointF from, QPointF to) {
             touched += touchedStride_;
         };
         if ((y & (subpixels - 1)) != 0) partRow(std::min(bottom, ((y >> subpixelBits) + 1) << subpixelBits));
-        const int wholeRowsEnd = bottom & ~(subpixels - 1);
-        const std::int64_t rowStep = step * subpixels;
-        const int rowHeight = subpixels * direction;
-        for (; y < wholeRowsEnd; y += subpixels) {
-            precise += rowStep;
-            const int nextX = fixedX();
-            addRowSpan(cells, touched, x, nextX, rowHeight);
-            x = nextX;
-            cells += stride_;
-            touched += touchedStride_;
+        const int wholeRows = ((bottom & ~(subpixels - 1)) - y) >> subpixelBits;
+        if (wholeRows > 0) {
+            const std::int64_t rowStep = step * subpixels;
+            const int rowHeight = subpixels * direction;
+            auto walk = [&]<bool Rightward, bool Held>() {
+                addWholeRows<Rightward, Held>(cells, touched, stride_, touchedStride_, precise, rowStep, x, wholeRows,
+                                              rowHeight, rightmostFixed);
+            };
+            if (step >= 0) {
+                drifts ? walk.template operator()<true, true>() : walk.template operator()<true, false>();
+            } else {
+                drifts ? walk.template operator()<false, true>() : walk.template operator()<false, false>();
+            }
+            y += wholeRows << subpixelBits;
         }
         if (y < bottom) partRow(bottom);
         return;
