@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "Pelorix/modules/views/CoverageRaster.h"
@@ -110,6 +111,15 @@ void appendQuad(QPolygonF& line, QPointF from, QPointF control, QPointF to, qrea
 inline QRgb times(QRgb pixel, int coverage) {
     const auto c = static_cast<std::uint32_t>(coverage);
     return ((((pixel & 0xff00ffu) * c) >> 8) & 0xff00ffu) | ((((pixel >> 8) & 0xff00ffu) * c) & 0xff00ff00u);
+}
+
+// Repeats `pixel` over [from, to), four pixels to a store: between a ribbon's edges most of each
+// row is one colour, and the plain loop stores one pixel at a time.
+inline void repeatPixel(QRgb* from, QRgb* to, QRgb pixel) {
+    using Four = QRgb __attribute__((vector_size(16)));
+    const Four four = {pixel, pixel, pixel, pixel};
+    for (; to - from >= 4; from += 4) std::memcpy(from, &four, sizeof four);
+    for (; from != to; ++from) *from = pixel;
 }
 
 }  // namespace
@@ -315,7 +325,7 @@ void HeroRibbonImage::render(const Key& key) {
                 fillCells[x] = 0;
                 contourSum += contourCells[x];
                 contourCells[x] = 0;
-                if (x != done) std::fill(line + done, line + x, pixel);
+                if (x != done) repeatPixel(line + done, line + x, pixel);
                 const int f = CoverageRaster::coverageOf(fillSum);
                 const int c = CoverageRaster::coverageOf(contourSum);
                 pixel = f == fullCoverage ? interior : times(interior, f);
@@ -325,7 +335,7 @@ void HeroRibbonImage::render(const Key& key) {
                 done = x + 1;
             }
         }
-        std::fill(line + done, line + width, pixel);
+        repeatPixel(line + done, line + width, pixel);
         fillCells[width] = fillCells[width + 1] = 0;
         contourCells[width] = contourCells[width + 1] = 0;
     }
