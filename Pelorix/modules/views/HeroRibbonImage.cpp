@@ -236,8 +236,8 @@ void HeroRibbonImage::render(const Key& key) {
     const QPointF tailAt = ribbon.contour.empty() ? QPointF() : qtPoint(ribbon.contour.front().end) * scale;
 
     // The newest segment, flattened afresh each frame, then the rest.
-    QPolygonF line;
-    line.reserve(tail_->line.size() + 64);
+    QPolygonF& line = line_;
+    line.resize(0);
     if (!ribbon.contour.empty()) {
         line << qtPoint(ribbon.leadingEdge) * scale;
         appendQuad(line, qtPoint(ribbon.leadingEdge), qtPoint(ribbon.contour.front().control),
@@ -245,10 +245,11 @@ void HeroRibbonImage::render(const Key& key) {
         if (line.size() == 1) line.clear();
     }
     for (qsizetype i = 1; i < tail_->line.size(); ++i) line << tail_->line[i] + tailAt;
-    const QPolygonF contour = strokeOutline(line, contourHalfWidth * scale);
+    QPolygonF& contour = contour_;
+    strokeOutline(line, contourHalfWidth * scale, contour);
     // Down to the baseline under the leading edge, along the contour, back down to the baseline.
-    QPolygonF fill;
-    fill.reserve(line.size() + 2);
+    QPolygonF& fill = fill_;
+    fill.resize(0);
     fill << QPointF(ribbon.leadingEdge.x, ribbon.baseY) * scale << line;
     const double lastX = ribbon.contour.empty() ? ribbon.leadingEdge.x : ribbon.contour.back().end.x;
     fill << QPointF(lastX, ribbon.baseY) * scale;

@@ -78,6 +78,9 @@ private:
     // Kept between frames: allocating them anew every frame costs more than filling them.
     CoverageRaster fillRaster_;
     CoverageRaster contourRaster_;
+    QPolygonF line_;  // the contour flattened
+    QPolygonF contour_;  // its outline
+    QPolygonF fill_;
     std::vector<Glow> glows_;
     ShapeRasteriser shapes_;  // the dot
     KeptDrawing peakLine_;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace pelorix::views {
 
@@ -27,30 +28,38 @@ qreal cross(QPointF a, QPointF b) {
 }
 
 // The line without points that repeat the one before: they have no direction.
-QPolygonF distinctPoints(const QPolygonF& line) {
-    QPolygonF points;
-    points.reserve(line.size());
+void distinctPoints(const QPolygonF& line, std::vector<QPointF>& points) {
+    points.clear();
     for (const auto& point : line) {
         if (!std::isfinite(point.x()) || !std::isfinite(point.y())) continue;
-        if (points.isEmpty() || point != points.back()) points << point;
+        if (points.empty() || point != points.back()) points.push_back(point);
     }
-    return points;
 }
 
 }  // namespace
 
 QPolygonF strokeOutline(const QPolygonF& line, qreal halfWidth) {
-    const QPolygonF points = distinctPoints(line);
-    if (points.size() < 2 || !(halfWidth > 0)) return {};
-    const qsizetype count = points.size();
-    QList<QPointF> left;
-    QList<QPointF> right;
-    left.reserve(count + 8);
-    right.reserve(count + 8);
+    QPolygonF outline;
+    strokeOutline(line, halfWidth, outline);
+    return outline;
+}
+
+// The points and sides are gathered in buffers kept by the thread, and the outline's own memory is
+// reused, so a line restroked every frame allocates nothing.
+void strokeOutline(const QPolygonF& line, qreal halfWidth, QPolygonF& outline) {
+    thread_local std::vector<QPointF> points;
+    thread_local std::vector<QPointF> left;
+    thread_local std::vector<QPointF> right;
+    outline.resize(0);
+    distinctPoints(line, points);
+    if (points.size() < 2 || !(halfWidth > 0)) return;
+    const std::size_t count = points.size();
+    left.clear();
+    right.clear();
     QPointF previous = unit(points[1] - points[0]);
-    left << points[0] + leftNormal(previous) * halfWidth;
-    right << points[0] - leftNormal(previous) * halfWidth;
-    for (qsizetype i = 1; i + 1 < count; ++i) {
+    left.push_back(points[0] + leftNormal(previous) * halfWidth);
+    right.push_back(points[0] - leftNormal(previous) * halfWidth);
+    for (std::size_t i = 1; i + 1 < count; ++i) {
         const QPointF next = unit(points[i + 1] - points[i]);
         const QPointF before = leftNormal(previous);
         const QPointF after = leftNormal(next);
@@ -65,21 +74,21 @@ QPolygonF strokeOutline(const QPolygonF& line, qreal halfWidth) {
         auto& inner = turnsLeft ? left : right;
         auto& outer = turnsLeft ? right : left;
         const qreal outward = turnsLeft ? -1 : 1;
-        inner << points[i] - mitre * outward;
+        inner.push_back(points[i] - mitre * outward);
         if (sharp) {
-            outer << points[i] + before * halfWidth * outward << points[i] + after * halfWidth * outward;
+            outer.push_back(points[i] + before * halfWidth * outward);
+            outer.push_back(points[i] + after * halfWidth * outward);
         } else {
-            outer << points[i] + mitre * outward;
+            outer.push_back(points[i] + mitre * outward);
         }
         previous = next;
     }
-    left << points[count - 1] + leftNormal(previous) * halfWidth;
-    right << points[count - 1] - leftNormal(previous) * halfWidth;
-    QPolygonF outline;
-    outline.reserve(left.size() + right.size());
-    outline << left;
-    for (auto point = right.crbegin(); point != right.crend(); ++point) outline << *point;
-    return outline;
+    left.push_back(points[count - 1] + leftNormal(previous) * halfWidth);
+    right.push_back(points[count - 1] - leftNormal(previous) * halfWidth);
+    outline.resize(static_cast<qsizetype>(left.size() + right.size()));
+    QPointF* out = outline.data();
+    out = std::copy(left.begin(), left.end(), out);
+    std::copy(right.rbegin(), right.rend(), out);
 }
 
 }  // namespace pelorix::views

@@ -11,5 +11,7 @@ namespace pelorix::views {
 // of an animation costs a walk along its points this way, where a general path stroker offsets
 // every curve and rounds every join.
 QPolygonF strokeOutline(const QPolygonF& line, qreal halfWidth);
+// The same outline written over `outline`, whose memory is kept for the next line.
+void strokeOutline(const QPolygonF& line, qreal halfWidth, QPolygonF& outline);
 
 }  // namespace pelorix::views
