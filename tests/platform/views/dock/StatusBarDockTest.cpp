@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -262,15 +263,29 @@ private:
     xcb_window_t root_ = 0;
 };
 
+// Whether the process has come to a stop: a signal that stops it is only pending when kill()
+// returns, and until it takes effect the process may still write requests.
+bool hasStopped(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto name = line.rfind(')');
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'T';
+}
+
 // Stops the window manager until the hold ends, so that it says nothing meanwhile; only at a
-// moment it holds no grab of the server, which would stop every other client with it.
+// moment it holds no grab of the server, which would stop every other client with it. The server
+// is asked only once the manager has stopped and the server has had time to take in what it
+// wrote before: a grab that reached the server after the question would hang the test.
 class WindowManagerHold {
 public:
     explicit WindowManagerHold(X11Client& client) {
         const pid_t manager = DesktopEnvironment::windowManager();
         for (int attempt = 0; manager > 0 && attempt < 50; ++attempt) {
             if (kill(manager, SIGSTOP) != 0) return;
-            if (client.answersWithin(std::chrono::milliseconds(200))) {
+            for (int wait = 0; wait < 50 && !hasStopped(manager); ++wait) QThread::msleep(2);
+            QThread::msleep(20);
+            if (hasStopped(manager) && client.answersWithin(std::chrono::milliseconds(200))) {
                 held_ = true;
                 return;
             }
