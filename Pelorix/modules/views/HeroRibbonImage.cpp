@@ -246,7 +246,7 @@ void HeroRibbonImage::render(const Key& key) {
     }
     for (qsizetype i = 1; i < tail_->line.size(); ++i) line << tail_->line[i] + tailAt;
     QPolygonF& contour = contour_;
-    strokeOutline(line, contourHalfWidth * scale, contour);
+    strokeOutline(line, contourHalfWidth * scale, contour, strokeBuffers_);
     // Down to the baseline under the leading edge, along the contour, back down to the baseline.
     QPolygonF& fill = fill_;
     fill.resize(0);

@@ -12,6 +12,7 @@
 #include "Pelorix/modules/PaletteColor.h"
 #include "Pelorix/modules/views/CoverageRaster.h"
 #include "Pelorix/modules/views/KeptDrawing.h"
+#include "Pelorix/modules/views/PolylineStroke.h"
 #include "Pelorix/modules/views/ShapeRasteriser.h"
 #include "Pelorix/modules/views/HeroStagePainter.h"
 
@@ -81,6 +82,7 @@ private:
     QPolygonF line_;  // the contour flattened
     QPolygonF contour_;  // its outline
     QPolygonF fill_;
+    StrokeBuffers strokeBuffers_;
     std::vector<Glow> glows_;
     ShapeRasteriser shapes_;  // the dot
     KeptDrawing peakLine_;

@@ -40,16 +40,13 @@ void distinctPoints(const QPolygonF& line, std::vector<QPointF>& points) {
 
 QPolygonF strokeOutline(const QPolygonF& line, qreal halfWidth) {
     QPolygonF outline;
-    strokeOutline(line, halfWidth, outline);
+    StrokeBuffers buffers;
+    strokeOutline(line, halfWidth, outline, buffers);
     return outline;
 }
 
-// The points and sides are gathered in buffers kept by the thread, and the outline's own memory is
-// reused, so a line restroked every frame allocates nothing.
-void strokeOutline(const QPolygonF& line, qreal halfWidth, QPolygonF& outline) {
-    thread_local std::vector<QPointF> points;
-    thread_local std::vector<QPointF> left;
-    thread_local std::vector<QPointF> right;
+void strokeOutline(const QPolygonF& line, qreal halfWidth, QPolygonF& outline, StrokeBuffers& buffers) {
+    auto& [points, left, right] = buffers;
     outline.resize(0);
     distinctPoints(line, points);
     if (points.size() < 2 || !(halfWidth > 0)) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPolygonF>
+#include <vector>
 
 namespace pelorix::views {
 
@@ -11,7 +12,15 @@ namespace pelorix::views {
 // of an animation costs a walk along its points this way, where a general path stroker offsets
 // every curve and rounds every join.
 QPolygonF strokeOutline(const QPolygonF& line, qreal halfWidth);
-// The same outline written over `outline`, whose memory is kept for the next line.
-void strokeOutline(const QPolygonF& line, qreal halfWidth, QPolygonF& outline);
+
+// What strokeOutline works in, kept by a caller that strokes a line every frame.
+struct StrokeBuffers {
+    std::vector<QPointF> points;
+    std::vector<QPointF> left;
+    std::vector<QPointF> right;
+};
+// The same outline written over `outline`; it and `buffers` keep their memory for the next line,
+// so a line restroked every frame allocates nothing.
+void strokeOutline(const QPolygonF& line, qreal halfWidth, QPolygonF& outline, StrokeBuffers& buffers);
 
 }  // namespace pelorix::views
