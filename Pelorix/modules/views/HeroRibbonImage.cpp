@@ -314,9 +314,12 @@ void HeroRibbonImage::render(const Key& key) {
         std::uint64_t carried = 0;  // the previous word's last bit
         for (int word = 0; word < words; ++word) {
             const std::uint64_t named = std::exchange(fillTouched[word], 0) | std::exchange(contourTouched[word], 0);
-            // A named cell and the one after it, within the row.
+            // A named cell and the one after it, within the row. The row's last word may start at
+            // or one past its end (its cells are the two spare ones), and then holds no column.
             const int inRow = width - word * 64;
-            const std::uint64_t columns = inRow >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << inRow) - 1;
+            const std::uint64_t columns = inRow >= 64  ? ~std::uint64_t{0}
+                                          : inRow <= 0 ? 0
+                                                       : (std::uint64_t{1} << inRow) - 1;
             std::uint64_t bits = (named | (named << 1) | carried) & columns;
             carried = named >> 63;
             while (bits != 0) {

@@ -239,6 +239,37 @@ TEST(HeroRibbonImageTest, DrawsWhatTheStagePainterDraws) {
     }
 }
 
+// A ribbon that runs past the stage's right edge is clipped there; its image's cells are walked
+// a word of 64 at a time, so widths just under and at a word's end are where the last column is.
+TEST(HeroRibbonImageTest, ARibbonClippedAtTheStagesRightEdgeIsDrawnToItsLastColumn) {
+    const std::vector<std::optional<double>> history = {0.3, 0.6, 0.2, 0.8, 0.4, 0.7, 0.5};
+    for (const int width : {63, 64, 127, 191}) {
+        const QSize stage(width, 100);
+        const HeroGeometry::Frame frame{90, 70, width + 40.5};
+        for (double progress : {0.5, 1.0}) {
+            const auto ribbon = ribbonOf(history, 0.55, progress, frame);
+            HeroStagePainter style;
+            QImage direct = blank(stage);
+            direct.fill(QColor(200, 200, 200));
+            QImage cached = direct.copy();
+            {
+                QPainter p(&direct);
+                style.paint(p, ribbon, ink, core, field, true);
+            }
+            {
+                QPainter p(&cached);
+                HeroRibbonImage image;
+                image.paint(p, stage, style, ribbon, ink, core, field, true);
+            }
+            const auto d = difference(direct, cached);
+            EXPECT_LT(d.over16, 60) << "width " << width << ", progress " << progress << "; the largest difference at "
+                                    << d.at.x() << "," << d.at.y();
+            EXPECT_LT(d.mean, 0.5) << "width " << width << ", progress " << progress;
+            EXPECT_EQ(cached.pixel(width - 1, 95), direct.pixel(width - 1, 95)) << "width " << width << ": last column";
+        }
+    }
+}
+
 TEST(HeroRibbonImageTest, ALoneReadingDrawsItsDotAndNoContour) {
     HeroGeometry::Ribbon lone;
     lone.leadingEdge = {200, 60};
