@@ -16,6 +16,11 @@ inline int fixedOf(double clipped) {
     return static_cast<int>(clipped * subpixels + 0.5);
 }
 
+// An x stepped in 1/2^24 of a pixel, to the nearest 1/256.
+inline int fixedOfPrecise(std::int64_t precise) {
+    return static_cast<int>((precise + (1 << 15)) >> 16);
+}
+
 inline void touch(std::uint64_t* touched, int cell) {
     touched[cell >> 6] |= std::uint64_t{1} << (cell & 63);
 }
@@ -74,7 +79,7 @@ template <bool Rightward, bool Held>
                                                 int& x, int rows, int height, int rightmostFixed) {
     for (; rows > 0; --rows) {
         precise += rowStep;
-        int nextX = static_cast<int>((precise + (1 << 15)) >> 16);
+        int nextX = fixedOfPrecise(precise);
         if constexpr (Held) nextX = std::clamp(nextX, 0, rightmostFixed);
         if constexpr (Rightward) {
             addOrderedRowSpan(cells, touched, x, nextX, height);
@@ -153,7 +158,8 @@ void CoverageRaster::addEdge(QPointF from, QPointF to) {
     std::uint64_t* touched = rowTouched(top >> subpixelBits);
     if (topX >= 0 && topX <= rightmost && bottomX >= 0 && bottomX <= rightmost) {
         // Wholly within the grid's columns, as nearly every edge of a ribbon is: x steps along
-        // in whole numbers, 1/2^24 of a pixel, held to the grid against the steps' rounding.
+        // in whole numbers, 1/2^24 of a pixel, held to the grid against the steps' rounding where
+        // that rounding could carry it out.
         constexpr double fine = 1 << 24;
         const double perSubpixel = slope * (fine / subpixels);
         const auto step = static_cast<std::int64_t>(perSubpixel + (perSubpixel < 0 ? -0.5 : 0.5));
@@ -164,7 +170,7 @@ void CoverageRaster::addEdge(QPointF from, QPointF to) {
         const bool drifts = bottom - top >= (1 << 15);
         const int rightmostFixed = width_ << subpixelBits;
         auto fixedX = [&] {
-            const int rounded = static_cast<int>((precise + (1 << 15)) >> 16);
+            const int rounded = fixedOfPrecise(precise);
             return drifts ? std::clamp(rounded, 0, rightmostFixed) : rounded;
         };
         int x = fixedX();
