@@ -6,17 +6,14 @@
 #include <QPalette>
 #include <QRadialGradient>
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "Pelorix/modules/views/CoverageRaster.h"
 #include "Pelorix/modules/views/DevicePixelSnap.h"
 #include "Pelorix/modules/views/PaletteColors.h"
 #include "Pelorix/modules/views/PolylineStroke.h"
+#include "Pelorix/modules/views/RibbonRowBlender.h"
 
 namespace pelorix::views {
 
@@ -107,21 +104,6 @@ void appendQuad(QPolygonF& line, QPointF from, QPointF control, QPointF to, qrea
     }
 }
 
-// A premultiplied pixel times a coverage of 0...256, two channels per multiplication.
-inline QRgb times(QRgb pixel, int coverage) {
-    const auto c = static_cast<std::uint32_t>(coverage);
-    return ((((pixel & 0xff00ffu) * c) >> 8) & 0xff00ffu) | ((((pixel >> 8) & 0xff00ffu) * c) & 0xff00ff00u);
-}
-
-// Repeats `pixel` over [from, to), four pixels to a store: between a ribbon's edges most of each
-// row is one colour, and the plain loop stores one pixel at a time.
-inline void repeatPixel(QRgb* from, QRgb* to, QRgb pixel) {
-    using Four = QRgb __attribute__((vector_size(16)));
-    const Four four = {pixel, pixel, pixel, pixel};
-    for (; to - from >= 4; from += 4) std::memcpy(from, &four, sizeof four);
-    for (; from != to; ++from) *from = pixel;
-}
-
 }  // namespace
 
 void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroStagePainter& style,
@@ -174,10 +156,10 @@ void HeroRibbonImage::paint(QPainter& painter, const QSize& stage, const HeroSta
     }
     if (showsLeadingMarker) {
         const QPointF centre = qtPoint(ribbon.leadingEdge);
-        paintGlow(painter, centre, coreColor, dark ? 0.29 : 0.17);
-        QPainterPath dot;
-        dot.addEllipse(QRectF(centre.x() - 2.2, centre.y() - 2.2, 4.4, 4.4));
-        shapes_.fill(painter, dot, inkColor);
+        // The glow, a disc of radius 16 that fades to nothing at its rim, and the dot of radius 2.2.
+        paintMark(painter, glows_, centre, withOpacity(coreColor, dark ? 0.29 : 0.17),
+                  [](const MarkKey& key) { return renderGlow(key, 16 * key.scale); });
+        paintMark(painter, dots_, centre, inkColor, [this](const MarkKey& key) { return renderDot(key, 2.2 * key.scale); });
     }
     painter.restore();
 }
@@ -266,111 +248,69 @@ void HeroRibbonImage::render(const Key& key) {
     if (image_.size() != area_.size()) image_ = QImage(area_.size(), QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(key.scale);
 
+    const Premultiplied topColor = premultiplied(key.fieldTop);
+    const Premultiplied bottomColor = premultiplied(key.fieldBottom);
+    const double gradientTop = key.ribbon.extremeY;
+    const double gradientSpan = key.ribbon.baseY - key.ribbon.extremeY;
+    const RibbonRowBlender blender(toPixel(premultiplied(key.core)));
     const QPointF toArea(-area_.left(), -area_.top());
     fillRaster_.reset(width, height);
     fillRaster_.addPolygon(fill, toArea);
     contourRaster_.reset(width, height);
     contourRaster_.addPolygon(contour, toArea);
-
-    const Premultiplied topColor = premultiplied(key.fieldTop);
-    const Premultiplied bottomColor = premultiplied(key.fieldBottom);
-    const QRgb coreColor = toPixel(premultiplied(key.core));
-    const double gradientTop = key.ribbon.extremeY;
-    const double gradientSpan = key.ribbon.baseY - key.ribbon.extremeY;
-    using Cell = CoverageRaster::Cell;
-    // The contour's colour at each coverage and what it leaves of the pixel under it, looked up
-    // rather than multiplied for every pixel the contour touches.
-    constexpr int fullCoverage = CoverageRaster::pixelArea >> 8;
-    std::array<QRgb, fullCoverage + 1> strokes;
-    std::array<int, fullCoverage + 1> underStrokes;
-    for (int c = 0; c <= fullCoverage; ++c) {
-        strokes[c] = times(coreColor, c);
-        underStrokes[c] = 256 - static_cast<int>(qAlpha(strokes[c]));
-    }
-    const int words = fillRaster_.touchedWords();
     for (int y = 0; y < height; ++y) {
         const double logicalY = (area_.top() + y + 0.5) / key.scale;
         const float t =
             gradientSpan > 0 ? static_cast<float>(std::clamp((logicalY - gradientTop) / gradientSpan, 0.0, 1.0)) : 0.0f;
-        // Most of a ribbon is fully inside its fill and away from its contour.
         const QRgb interior = toPixel({topColor.a + (bottomColor.a - topColor.a) * t,
                                        topColor.r + (bottomColor.r - topColor.r) * t,
                                        topColor.g + (bottomColor.g - topColor.g) * t,
                                        topColor.b + (bottomColor.b - topColor.b) * t});
-        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        // The two rasters' cells are summed here rather than resolved first: only the pixels
-        // where an edge passes change the coverage, and every other pixel repeats the one
-        // before it, which saves two passes over the whole area every frame of a landing. The
-        // rasters name the cells edges touched, so only those are looked at; the two cells past
-        // the right edge change no pixel and are cleared after the row.
-        Cell* fillCells = fillRaster_.rowCells(y);
-        Cell* contourCells = contourRaster_.rowCells(y);
-        std::uint64_t* fillTouched = fillRaster_.rowTouched(y);
-        std::uint64_t* contourTouched = contourRaster_.rowTouched(y);
-        Cell fillSum = 0;
-        Cell contourSum = 0;
-        QRgb pixel = 0;
-        int done = 0;  // pixels of the row written
-        std::uint64_t carried = 0;  // the previous word's last bit
-        for (int word = 0; word < words; ++word) {
-            const std::uint64_t named = std::exchange(fillTouched[word], 0) | std::exchange(contourTouched[word], 0);
-            // A named cell and the one after it, within the row. The row's last word may start at
-            // or one past its end (its cells are the two spare ones), and then holds no column.
-            const int inRow = width - word * 64;
-            const std::uint64_t columns = inRow >= 64  ? ~std::uint64_t{0}
-                                          : inRow <= 0 ? 0
-                                                       : (std::uint64_t{1} << inRow) - 1;
-            std::uint64_t bits = (named | (named << 1) | carried) & columns;
-            carried = named >> 63;
-            while (bits != 0) {
-                const int x = word * 64 + std::countr_zero(bits);
-                bits &= bits - 1;
-                fillSum += fillCells[x];
-                fillCells[x] = 0;
-                contourSum += contourCells[x];
-                contourCells[x] = 0;
-                if (x != done) repeatPixel(line + done, line + x, pixel);
-                const int f = CoverageRaster::coverageOf(fillSum);
-                const int c = CoverageRaster::coverageOf(contourSum);
-                pixel = f == fullCoverage ? interior : times(interior, f);
-                // Source over: the contour on the fill.
-                if (c != 0) pixel = strokes[c] + times(pixel, underStrokes[c]);
-                line[x] = pixel;
-                done = x + 1;
-            }
-        }
-        repeatPixel(line + done, line + width, pixel);
-        fillCells[width] = fillCells[width + 1] = 0;
-        contourCells[width] = contourCells[width + 1] = 0;
+        blender.blend(fillRaster_, contourRaster_, y, interior, reinterpret_cast<QRgb*>(image_.scanLine(y)));
     }
     fillRaster_.rowsCleared();
     contourRaster_.rowsCleared();
 }
 
-// The glow: a disc of radius 16 whose colour fades linearly from the centre to nothing at its
-// rim, as the radial gradient would paint it, sampled at each device pixel's centre. Its rim is
-// fully transparent, so the disc needs no edge antialiasing. It moves only with the leading
-// value, so each colour, scale and place within the device pixel (to an eighth, a soft disc's
-// sixteenth of a pixel being invisible) is computed once and copied after.
-void HeroRibbonImage::paintGlow(QPainter& painter, const QPointF& centre, const QColor& core, double opacity) {
-    constexpr double radius = 16;
-    constexpr int steps = 8;
+// Each mark is made for its centre's place within the device pixel to an eighth, the difference
+// of a sixteenth of a pixel being invisible in a soft disc or a dot this small.
+void HeroRibbonImage::paintMark(QPainter& painter, std::vector<Mark>& marks, const QPointF& centre,
+                                const QColor& color, const std::function<Mark(const MarkKey&)>& render) {
     const QTransform device = painter.deviceTransform();
-    const qreal scale = device.m11();
-    const auto snap = DevicePixelSnap::of(device.map(centre), steps);
-    const QColor inner = withOpacity(core, opacity);
-    const GlowKey key{inner.rgba64(), scale, snap.stepX, snap.stepY};
-    auto glow = std::find_if(glows_.begin(), glows_.end(), [&](const Glow& kept) { return kept.key == key; });
-    if (glow == glows_.end()) {
-        if (glows_.size() >= keptGlows) glows_.clear();
-        glows_.push_back(renderGlow(key, radius * scale, steps));
-        glow = glows_.end() - 1;
+    const auto snap = DevicePixelSnap::of(device.map(centre), markSteps);
+    const MarkKey key{color.rgba64(), device.m11(), snap.stepX, snap.stepY};
+    auto mark = std::find_if(marks.begin(), marks.end(), [&](const Mark& kept) { return kept.key == key; });
+    if (mark == marks.end()) {
+        if (marks.size() >= keptMarks) marks.clear();
+        marks.push_back(render(key));
+        mark = marks.end() - 1;
     }
-    painter.drawImage(device.inverted().map(QPointF(snap.pixel + glow->offset)), glow->image);
+    painter.drawImage(device.inverted().map(QPointF(snap.pixel + mark->offset)), mark->image);
 }
 
-HeroRibbonImage::Glow HeroRibbonImage::renderGlow(const GlowKey& key, double deviceRadius, int steps) {
-    const QPointF at(key.stepX / double(steps), key.stepY / double(steps));  // from the pixel's corner
+// The dot, filled as QPainter would fill it, at its place within the pixel.
+HeroRibbonImage::Mark HeroRibbonImage::renderDot(const MarkKey& key, double deviceRadius) {
+    const QPointF at(key.stepX / double(markSteps), key.stepY / double(markSteps));  // from the pixel's corner
+    const int reach = static_cast<int>(std::ceil(deviceRadius)) + 1;
+    const QRect area(-reach, -reach, 2 * reach + 1, 2 * reach + 1);
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter target(&image);
+        target.translate(-area.left(), -area.top());
+        QPainterPath dot;
+        dot.addEllipse(at, deviceRadius, deviceRadius);
+        shapes_.fill(target, dot, QColor::fromRgba64(key.color));
+    }
+    image.setDevicePixelRatio(key.scale);
+    return {key, std::move(image), area.topLeft()};
+}
+
+// The glow's colour fades linearly from the centre to nothing at its rim, as the radial gradient
+// would paint it, sampled at each device pixel's centre. Its rim is fully transparent, so the disc
+// needs no edge antialiasing.
+HeroRibbonImage::Mark HeroRibbonImage::renderGlow(const MarkKey& key, double deviceRadius) {
+    const QPointF at(key.stepX / double(markSteps), key.stepY / double(markSteps));  // from the pixel's corner
     const QRect area(
         static_cast<int>(std::floor(at.x() - deviceRadius)), static_cast<int>(std::floor(at.y() - deviceRadius)),
         static_cast<int>(std::ceil(2 * deviceRadius)) + 2, static_cast<int>(std::ceil(2 * deviceRadius)) + 2);

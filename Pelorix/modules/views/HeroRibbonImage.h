@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPolygonF>
 #include <QRectF>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,23 +54,30 @@ private:
         // Whether `contour` after its first segment is this tail, moved.
         bool follows(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale) const;
     };
-    struct GlowKey {
+    // The glow and the dot on the leading value are each made once for a colour, scale and place
+    // within the device pixel, and copied after.
+    struct MarkKey {
         QRgba64 color;
         qreal scale = 1;
         int stepX = 0;  // the centre's place within its device pixel
         int stepY = 0;
-        friend bool operator==(const GlowKey&, const GlowKey&) = default;
+        friend bool operator==(const MarkKey&, const MarkKey&) = default;
     };
-    struct Glow {
-        GlowKey key;
+    struct Mark {
+        MarkKey key;
         QImage image;
         QPoint offset;  // of the image's top left from the centre's device pixel
     };
-    static constexpr std::size_t keptGlows = 16;
+    static constexpr std::size_t keptMarks = 16;
+    static constexpr int markSteps = 8;
     static Tail tailOf(const std::vector<HeroGeometry::ContourSegment>& contour, qreal scale);
     void render(const Key& key);
-    void paintGlow(QPainter& painter, const QPointF& centre, const QColor& core, double opacity);
-    static Glow renderGlow(const GlowKey& key, double deviceRadius, int steps);
+    // Draws the mark kept in `marks` for `color` at `centre`, made by `render` when none is kept
+    // for the centre's place within its device pixel.
+    void paintMark(QPainter& painter, std::vector<Mark>& marks, const QPointF& centre, const QColor& color,
+                   const std::function<Mark(const MarkKey&)>& render);
+    static Mark renderGlow(const MarkKey& key, double deviceRadius);
+    Mark renderDot(const MarkKey& key, double deviceRadius);
 
     std::optional<Key> key_;
     std::optional<Tail> tail_;
@@ -83,7 +91,8 @@ private:
     QPolygonF contour_;  // its outline
     QPolygonF fill_;
     StrokeBuffers strokeBuffers_;
-    std::vector<Glow> glows_;
+    std::vector<Mark> glows_;
+    std::vector<Mark> dots_;
     ShapeRasteriser shapes_;  // the dot
     KeptDrawing peakLine_;
 };

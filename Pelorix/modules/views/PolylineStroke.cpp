@@ -1,6 +1,5 @@
 #include "Pelorix/modules/views/PolylineStroke.h"
 
-#include <QList>
 #include <algorithm>
 #include <cmath>
 #include <vector>
