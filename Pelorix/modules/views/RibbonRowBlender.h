@@ -27,14 +27,14 @@ public:
     // Afterwards the row's cells and touched words are clear, as rowCells() asks of its caller.
     void blend(CoverageRaster& fill, CoverageRaster& contour, int row, QRgb interior, QRgb* line) const;
 
+private:
+    static constexpr int fullCoverage = CoverageRaster::pixelArea >> 8;
+
     // A premultiplied pixel times a coverage of 0...256, two channels per multiplication.
     static QRgb times(QRgb pixel, int coverage) {
         const auto c = static_cast<unsigned>(coverage);
         return ((((pixel & 0xff00ffu) * c) >> 8) & 0xff00ffu) | ((((pixel >> 8) & 0xff00ffu) * c) & 0xff00ff00u);
     }
-
-private:
-    static constexpr int fullCoverage = CoverageRaster::pixelArea >> 8;
 
     QRgb core_;
     bool vectors_;
