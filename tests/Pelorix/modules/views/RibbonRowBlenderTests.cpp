@@ -100,9 +100,11 @@ TEST(RibbonRowBlenderTest, BlendsWhatTheCoverageCallsForAndLeavesTheRastersClear
             ASSERT_TRUE(std::all_of(fillCells, fillCells + shape.width + 2, [](auto cell) { return cell == 0; })) << shape.name;
             ASSERT_TRUE(std::all_of(contourCells, contourCells + shape.width + 2, [](auto cell) { return cell == 0; }))
                 << shape.name;
-            const auto* touched = rasters.fill.rowTouched(y);
-            ASSERT_TRUE(std::all_of(touched, touched + rasters.fill.touchedWords(), [](auto word) { return word == 0; }))
-                << shape.name;
+            for (auto* raster : {&rasters.fill, &rasters.contour}) {
+                const auto* touched = raster->rowTouched(y);
+                ASSERT_TRUE(std::all_of(touched, touched + raster->touchedWords(), [](auto word) { return word == 0; }))
+                    << shape.name;
+            }
         }
     }
 }
