@@ -20,7 +20,7 @@ public:
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) return;
         daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
         // Waits for the daemon to print its address; no assertion depends on how long it takes.
-        if (!daemon_.waitForReadyRead(10'000)) return;
+        if (!daemon_.waitForReadyRead(60'000)) return;
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
     ~PrivateBus() {

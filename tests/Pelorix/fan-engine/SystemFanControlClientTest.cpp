@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <semaphore>
 #include <thread>
 
 #include <sys/socket.h>
@@ -263,11 +265,12 @@ public:
         return -1;
     }
 
-    // After the pause, takes and closes the first dropped connections waiting, then accepts one
-    // client and answers each request with status 0 and the request's first argument.
-    void serveOne(std::size_t requests, int dropped = 0, std::chrono::milliseconds pause = 0ms) {
-        thread_ = std::jthread([this, requests, dropped, pause] {
-            std::this_thread::sleep_for(pause);
+    // Once released (at once unless held), takes and closes the first dropped connections
+    // waiting, then accepts one client and answers each request with status 0 and the request's
+    // first argument. A held server waits for release() for a minute at most, then goes on anyway.
+    void serveOne(std::size_t requests, int dropped = 0, bool held = false) {
+        thread_ = std::jthread([this, requests, dropped, held] {
+            if (held && !released_.try_acquire_for(std::chrono::minutes(1))) gaveUpWaiting_ = true;
             for (int i = 0; i < dropped; ++i) close(accept(listener_, nullptr, nullptr));
             const int client = accept(listener_, nullptr, nullptr);
             shared::FrameAssembler frames(shared::requestFrameSize);
@@ -290,11 +293,27 @@ public:
         });
     }
 
+    void release() { released_.release(); }
+    // Whether a held server went on without being released.
+    bool gaveUpWaiting() const { return gaveUpWaiting_; }
+
 private:
     sockaddr_un address_{.sun_family = AF_UNIX, .sun_path = {}};
     int listener_ = -1;
+    std::binary_semaphore released_{0};
+    std::atomic<bool> gaveUpWaiting_{false};
     std::jthread thread_;
 };
+
+// Runs the queue (replies arrive from the connection's thread) until the task ends, for as long as
+// a busy machine may need: two minutes at most.
+void runUntilDone(platform::ManualMainQueue& queue, const platform::TaskHandle& task) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!task.isDone() && std::chrono::steady_clock::now() < giveUpAt) {
+        queue.runUntilIdle();
+        std::this_thread::sleep_for(10ms);
+    }
+}
 
 platform::Task<HelperRegistrationStatus> enabled() {
     co_return HelperRegistrationStatus::enabled;
@@ -327,10 +346,7 @@ TEST(UnixSocketHelperConnectionTest, RequestsGoOverTheSocketOnlyToTheRequiredUse
                                     *failure = error.failure;
                                 }
                             }(client.get(), session, failure));
-        for (int turn = 0; turn < 500 && !handle.isDone(); ++turn) {
-            queue.runUntilIdle();
-            std::this_thread::sleep_for(10ms);
-        }
+        runUntilDone(queue, handle);
         ASSERT_TRUE(handle.isDone());
         if (c.served) {
             EXPECT_EQ(*session, 6) << "the server echoes the fan id as the session";
@@ -352,24 +368,22 @@ TEST(UnixSocketHelperConnectionTest, AFullBacklogIsWaitedOutOffTheMainThread) {
     ASSERT_GE(waiting, 0);
     ASSERT_EQ(server.connectWithoutWaiting(), -1);
     ASSERT_EQ(errno, EAGAIN);
-    server.serveOne(1, 1, 1s);
+    server.serveOne(1, 1, /*held*/ true);
 
     platform::ManualMainQueue queue;
     auto client = std::make_shared<SystemFanControlClient>(
         queue, [] { return enabled(); }, platform::unixSocketHelperConnector(queue, path, geteuid()));
     auto session = std::make_shared<std::optional<std::int64_t>>();
-    const auto started = std::chrono::steady_clock::now();
     auto handle = platform::spawn(queue,
                                   [](SystemFanControlClient* client,
                                      std::shared_ptr<std::optional<std::int64_t>> session) -> platform::Task<void> {
                                       *session = co_await client->beginCurve(4);
                                   }(client.get(), session));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "the wait is not on the main thread";
-    for (int turn = 0; turn < 500 && !handle.isDone(); ++turn) {
-        queue.runUntilIdle();
-        std::this_thread::sleep_for(10ms);
-    }
+    // Had the connect waited on this thread, the server would have had to give up being held.
+    server.release();
+    runUntilDone(queue, handle);
     ASSERT_TRUE(handle.isDone());
+    EXPECT_FALSE(server.gaveUpWaiting()) << "the wait is not on the main thread";
     EXPECT_EQ(*session, 4) << "served once the backlog had room";
     client->disconnect();
     close(waiting);

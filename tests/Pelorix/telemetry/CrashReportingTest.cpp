@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -102,7 +103,8 @@ void crashAChild(const std::filesystem::path& spool) {
 }
 
 void runUntilDone(platform::ManualMainQueue& queue, const platform::TaskHandle& task) {
-    for (int i = 0; i < 10'000 && task && !task.isDone(); ++i) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (task && !task.isDone() && std::chrono::steady_clock::now() < giveUpAt) {
         queue.runPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

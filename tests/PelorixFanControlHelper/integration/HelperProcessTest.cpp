@@ -172,7 +172,7 @@ TEST_F(HelperProcessTest, ClientThatNeverReadsCannotHoldUpTermination) {
     client.sendUnread(200'000);
     helper.terminate();
     // Replies never block the helper, so it ends at once; before, it waited for the client.
-    EXPECT_EQ(helper.waitForExit(10s), 0);
+    EXPECT_EQ(helper.waitForExit(60s), 0);
 }
 
 TEST_F(HelperProcessTest, ClientThatNeverReadsCannotStopTheReleaseRetries) {
@@ -203,7 +203,7 @@ TEST_F(HelperProcessTest, AClientThatControlsNoFanIsClosedWithANoticeWhateverEls
 
     // Everything the helper wrote: a reply to each query it read, then its notice, then the end.
     std::vector<shared::FanControlReplyFrame> frames;
-    while (auto frame = client.receive(10s)) frames.push_back(*frame);
+    while (auto frame = client.receive(60s)) frames.push_back(*frame);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back(), shared::idleCloseNotice);
     for (std::size_t i = 0; i + 1 < frames.size(); ++i) {

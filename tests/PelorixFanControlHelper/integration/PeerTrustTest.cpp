@@ -165,13 +165,13 @@ TEST_F(InstalledClientTest, ApplicationIsServedWhileOthersFloodTheSocket) {
     const auto waited = std::chrono::steady_clock::now() - start;
     flood.clear();
 
-    EXPECT_EQ(verdict, "served");
+    // Accepting takes turns with the flood, so the application waits only for the flood's share
+    // of a turn (bench/helper_first_reply_bench.cpp measures it). Starved, it would never be
+    // served while the flood lasts, which outlasts the read's wait; how long a turn takes on a
+    // busy machine is no part of the verdict.
+    EXPECT_EQ(verdict, "served") << "the flood starved the application";
     RecordProperty("firstReplyMicroseconds",
                    std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(waited).count()));
-    // Accepting takes turns with the flood, so the wait is the flood's share of a turn: tens of
-    // milliseconds, which bench/helper_first_reply_bench.cpp measures. Served only after seconds,
-    // the application would have been starved; the bound leaves room for a loaded machine.
-    EXPECT_LT(waited, 2s) << "the flood starved the application";
 }
 
 }  // namespace

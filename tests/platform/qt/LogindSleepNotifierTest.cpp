@@ -33,7 +33,7 @@ public:
         }
         daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
         // Waits for the daemon to print its address; no assertion depends on how long it takes.
-        if (!daemon_.waitForReadyRead(10'000)) {
+        if (!daemon_.waitForReadyRead(60'000)) {
             return;
         }
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();

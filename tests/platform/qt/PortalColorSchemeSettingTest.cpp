@@ -31,7 +31,7 @@ TEST(PortalColorSchemeSetting, FollowsTheDesktopsDarkStyleAsItChanges) {
     auto subscription =
         setting.preference().subscribe([&](const ColorSchemePreference& preference) { heard.push_back(preference); });
     // Waits for the portal's answer; no assertion depends on how long it takes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return setting.preference().value() == ColorSchemePreference::dark; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return setting.preference().value() == ColorSchemePreference::dark; }, 60'000));
 
     // Then switched while it runs. Another namespace's key, and a value that is not the portal's
     // unsigned number, change nothing; a number the portal does not define means no preference.
@@ -44,7 +44,7 @@ TEST(PortalColorSchemeSetting, FollowsTheDesktopsDarkStyleAsItChanges) {
     change("org.freedesktop.appearance", QVariant::fromValue(0U));
     change("org.freedesktop.appearance", QVariant::fromValue(1U));
     change("org.freedesktop.appearance", QVariant::fromValue(7U));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() >= 6; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() >= 6; }, 60'000));
     EXPECT_EQ(heard, (std::vector{ColorSchemePreference::noPreference, ColorSchemePreference::dark,
                                   ColorSchemePreference::light, ColorSchemePreference::noPreference,
                                   ColorSchemePreference::dark, ColorSchemePreference::noPreference}));

@@ -30,12 +30,12 @@ TEST(PortalReduceMotionSetting, FollowsTheDesktopsAnimationsSwitch) {
     std::vector<bool> heard;
     auto subscription = setting.reduceMotion().subscribe([&](const bool& reduce) { heard.push_back(reduce); });
     // Waits for the portal's answer; no assertion depends on how long it takes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return setting.reduceMotion().value(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return setting.reduceMotion().value(); }, 60'000));
 
     // Switched back on, and a change of another namespace that must not count.
     portal.emitChange("org.example.other", "enable-animations", false);
     portal.emitChange("org.gnome.desktop.interface", "enable-animations", true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !setting.reduceMotion().value(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !setting.reduceMotion().value(); }, 60'000));
     EXPECT_EQ(heard, (std::vector<bool>{false, true, false}));
 }
 

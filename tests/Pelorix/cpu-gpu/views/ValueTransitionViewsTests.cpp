@@ -39,11 +39,17 @@ bool paintsArcAt(const QImage& image, QPointF point) {
     return qAlpha(image.pixel(static_cast<int>(point.x()), static_cast<int>(point.y()))) > 200;
 }
 
-// Lets the frame timer tick until it stops, for at most half a second.
+// However long a busy machine takes to run the frame timer: a wait that ends only when the
+// condition holds or after half a minute, far more than any frame needs.
+constexpr qint64 patienceMilliseconds = 30'000;
+
+// Lets the frame timer tick until it stops.
 bool timerStopsOnItsOwn(const std::function<bool()>& isAnimating) {
     QElapsedTimer waited;
     waited.start();
-    while (isAnimating() && waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (isAnimating() && waited.elapsed() < patienceMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     return !isAnimating();
 }
 
@@ -238,11 +244,13 @@ std::vector<QRegion> animationFrameRegions(QWidget& widget, ManualClock& clock) 
     widget.show();
     QElapsedTimer waited;
     waited.start();
-    while (painted.regions.empty() && waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (painted.regions.empty() && waited.elapsed() < patienceMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     painted.regions.clear();
     clock.now += 100ms;
     waited.restart();
-    while (painted.regions.size() < 2 && waited.elapsed() < 500) {
+    while (painted.regions.size() < 2 && waited.elapsed() < patienceMilliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     widget.removeEventFilter(&painted);

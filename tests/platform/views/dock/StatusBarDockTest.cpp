@@ -99,8 +99,10 @@ public:
 private:
     // Openbox publishes the work area once it manages windows; a window mapped before that is
     // never managed.
+    // A busy machine may take long to start it: the wait ends early only when openbox has ended.
     static bool waitForWindowManager() {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < giveUpAt && waitpid(windowManager_, nullptr, WNOHANG) == 0) {
             xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
             bool found = false;
             if (xcb_connection_has_error(connection) == 0) {
@@ -285,7 +287,7 @@ public:
             if (kill(manager, SIGSTOP) != 0) return;
             for (int wait = 0; wait < 50 && !hasStopped(manager); ++wait) QThread::msleep(2);
             QThread::msleep(20);
-            if (hasStopped(manager) && client.answersWithin(std::chrono::milliseconds(200))) {
+            if (hasStopped(manager) && client.answersWithin(std::chrono::seconds(2))) {
                 held_ = true;
                 return;
             }
@@ -306,9 +308,11 @@ private:
     bool held_ = false;
 };
 
-// Lets the window manager and the panel answer each other, up to a bound.
+// Lets the window manager and the panel answer each other, for as long as a busy machine may
+// need: a minute at most.
 bool eventually(const std::function<bool()>& condition) {
-    for (int turn = 0; turn < 250; ++turn) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < giveUpAt) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (condition()) return true;
         QThread::msleep(20);

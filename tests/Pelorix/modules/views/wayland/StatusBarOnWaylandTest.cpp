@@ -61,7 +61,12 @@ public:
             _exit(127);
         }
         const std::filesystem::path socket = runtime_ + "/pelorix-test";
-        for (int attempt = 0; attempt < 400 && !std::filesystem::exists(socket); ++attempt) usleep(50000);
+        // A busy machine may take long to start it: the wait ends early only when weston has ended.
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < giveUpAt &&
+               waitpid(compositor_, nullptr, WNOHANG) == 0) {
+            usleep(50000);
+        }
         if (!std::filesystem::exists(socket)) return;
         setenv("WAYLAND_DISPLAY", "pelorix-test", 1);
         setenv("QT_QPA_PLATFORM", "wayland", 1);
@@ -100,10 +105,10 @@ private:
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new WaylandEnvironment);
 
-// Whether the compositor has configured the widget's window and so shows it.
+// Whether the compositor has configured the widget's window and so shows it, within a minute.
 bool mapped(QWidget* widget) {
     return QTest::qWaitFor([widget] { return widget && widget->windowHandle() && widget->windowHandle()->isExposed(); },
-                           10'000);
+                           60'000);
 }
 
 TEST(StatusBarOnWayland, APopoverAndAContextMenuOpenUnderTheCompositor) {
