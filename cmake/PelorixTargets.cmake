@@ -8,6 +8,8 @@
 #                                         GoogleTest binary, run through scripts/run-test.sh, which fails a
 #                                         skip without a cause; NEEDS_ROOT runs it, as root, from a
 #                                         root-owned folder as an installation would place it.
+#                                         FONT_FITS runs its tests named *Fit* once more for each test font
+#                                         family and text scale (tests/support/TestFonts.h).
 # Sources are globbed so that a new file needs no edit here.
 
 set(PELORIX_QT_PCH <QtWidgets/QWidget> <QtGui/QPainter> <QtCore/QObject> <QtCore/QString> <QtWidgets/QMenu>)
@@ -57,7 +59,7 @@ function(pelorix_views target)
 endfunction()
 
 function(pelorix_test name)
-  cmake_parse_arguments(ARG "NEEDS_ROOT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_ROOT;FONT_FITS" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -78,4 +80,14 @@ function(pelorix_test name)
   # process tests take about 40 s on an idle one and over 450 s on two processors shared with six
   # other busy processes.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+  if(ARG_FONT_FITS)
+    foreach(family IN ITEMS "DejaVu Sans" "Noto Sans" "Liberation Sans" "Cantarell")
+      foreach(scale IN ITEMS 1 1.25)
+        string(MAKE_C_IDENTIFIER "${name}_fit_${family}_${scale}" fit)
+        add_test(NAME ${fit} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test.sh $<TARGET_FILE:${name}> --gtest_filter=*Fit*)
+        set_tests_properties(${fit} PROPERTIES TIMEOUT 900
+          ENVIRONMENT "${environment};PELORIX_TEST_FONT=${family};PELORIX_TEST_TEXT_SCALE=${scale}")
+      endforeach()
+    endforeach()
+  endif()
 endfunction()
