@@ -5,7 +5,11 @@
 #   pelorix_views(<target> [DEPS ...])    - every .cpp under views/, with Qt Widgets, moc and
 #                                            precompiled Qt headers.
 #   pelorix_test(<name> [NEEDS_ROOT] [DEPS ...]) - every .cpp in the calling tests/ folder (not below it) as one
-#                                         GoogleTest binary; NEEDS_ROOT runs it through scripts/run-root-test.sh.
+#                                         GoogleTest binary, run through scripts/run-test.sh, which fails a
+#                                         skip without a cause; NEEDS_ROOT runs it, as root, from a
+#                                         root-owned folder as an installation would place it.
+#                                         FONT_FITS runs its tests named *Fit* once more for each test font
+#                                         family and text scale (tests/support/TestFonts.h).
 # Sources are globbed so that a new file needs no edit here.
 
 set(PELORIX_QT_PCH <QtWidgets/QWidget> <QtGui/QPainter> <QtCore/QObject> <QtCore/QString> <QtWidgets/QMenu>)
@@ -55,7 +59,7 @@ function(pelorix_views target)
 endfunction()
 
 function(pelorix_test name)
-  cmake_parse_arguments(ARG "NEEDS_ROOT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_ROOT;FONT_FITS" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -67,11 +71,23 @@ function(pelorix_test name)
   # compilation until all the libraries it links are built.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   if(ARG_NEEDS_ROOT)
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-root-test.sh $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test.sh --installed $<TARGET_FILE:${name}>)
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test.sh $<TARGET_FILE:${name}>)
   endif()
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1"
-    TIMEOUT 300)
+  set(environment "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+  # A test program's time limit leaves room for a busy machine with few processors: the helper's
+  # process tests take about 40 s on an idle one and over 450 s on two processors shared with six
+  # other busy processes.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+  if(ARG_FONT_FITS)
+    foreach(family IN ITEMS "DejaVu Sans" "Noto Sans" "Liberation Sans" "Cantarell")
+      foreach(scale IN ITEMS 1 1.25)
+        string(MAKE_C_IDENTIFIER "${name}_fit_${family}_${scale}" fit)
+        add_test(NAME ${fit} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-test.sh $<TARGET_FILE:${name}> --gtest_filter=*Fit*)
+        set_tests_properties(${fit} PROPERTIES TIMEOUT 900
+          ENVIRONMENT "${environment};PELORIX_TEST_FONT=${family};PELORIX_TEST_TEXT_SCALE=${scale}")
+      endforeach()
+    endforeach()
+  endif()
 endfunction()

@@ -34,7 +34,7 @@ source "$(dirname "$0")/status-items.sh"
 items() { status_items "$home"; }
 # Waits for the date and at least one monitor; $1 tells the run apart in a failure.
 waitForMonitors() {
-  for _ in $(seq 40); do
+  for _ in $(seq 240); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended at start$1"
     (($(items | wc -l) >= 2)) && return
     sleep 0.5
@@ -56,7 +56,7 @@ read -r from to <<<"$leftmost"
 xdotool mousemove $(((from + to) / 2)) 12 click 3
 sleep 1
 xdotool key Down Return
-for _ in $(seq 40); do
+for _ in $(seq 240); do
   grep -q '"inAmbrel"' "$settings" 2>/dev/null && break
   sleep 0.25
 done

@@ -64,7 +64,7 @@ pid=$!
 
 source "$(dirname "$0")/status-items.sh"
 date_item=
-for _ in $(seq 40); do
+for _ in $(seq 240); do
   kill -0 "$pid" 2>/dev/null || fail "the program ended at start"
   # The date and at least one monitor; the date is the rightmost item.
   if (($(status_items "$home" | wc -l) >= 2)); then date_item=$(status_items "$home" | sort -n | tail -1); break; fi

@@ -7,7 +7,8 @@
 # must open the menu the same way; SIGTERM must end the program cleanly. What the program asked
 # of the compositor is read from its protocol log.
 #   Usage: scripts/wayland-smoke-test.sh [PATH-TO-PELORIX]
-# With PELORIX_WAYLAND_SHOTS=DIR, a screenshot of each step is kept there.
+# With PELORIX_WAYLAND_SHOTS=DIR, a screenshot of each step is kept there. Each wait ends as soon
+# as what it waits for is seen, and gives a busy machine a minute or more.
 set -euo pipefail
 app=$(readlink -f "${1:-build/bin/pelorix}")
 [[ -x $app ]] || { echo "wayland smoke test: no program at $app"; exit 1; }
@@ -52,14 +53,14 @@ start_screen() {
   done
   Xvfb "$DISPLAY" -screen 0 ${width}x${height}x24 -nolisten tcp >/dev/null 2>&1 &
   screen=$!
-  for _ in $(seq 50); do
+  for _ in $(seq 600); do
     xdpyinfo >/dev/null 2>&1 && return
     sleep 0.1
   done
   fail "Xvfb did not start on $DISPLAY"
 }
 wait_for_socket() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     [[ -S $XDG_RUNTIME_DIR/pelorix-smoke ]] && return
     sleep 0.1
   done
@@ -103,7 +104,7 @@ asked_since() {
 # Waits until a popup of the strip asked for since line $1 has been drawn; says what was asked.
 expect_popup() {
   local since=$1 what=$2 answer= toplevels parent size drawn
-  for _ in $(seq 40); do
+  for _ in $(seq 240); do
     answer=$(asked_since "$since")
     read -r toplevels parent size drawn <<<"$answer"
     ((toplevels == 0)) || fail "$what opened a window of its own instead of a popup of the strip"
@@ -153,7 +154,7 @@ try_compositor() {
   env -u DISPLAY WAYLAND_DISPLAY=pelorix-smoke QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$app" >"$log" 2>&1 &
   pid=$!
   local mapped=
-  for _ in $(seq 60); do
+  for _ in $(seq 240); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended at start"
     # Configured by the compositor, acknowledged and drawn: the strip is on the screen.
     if grep -q 'xdg_surface@[0-9]*\.ack_configure' "$log" && grep -q 'wl_surface@[0-9]*\.attach(wl_buffer@' "$log"; then

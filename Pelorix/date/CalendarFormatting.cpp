@@ -83,12 +83,20 @@ std::string CalendarFormatting::fullDate(CalendarInstant instant) const {
 }
 
 std::vector<std::string> CalendarFormatting::shortWeekdaySymbols() const {
+    return weekdaySymbols(icu::DateFormatSymbols::ABBREVIATED);
+}
+
+std::vector<std::string> CalendarFormatting::compactWeekdaySymbols() const {
+    return weekdaySymbols(icu::DateFormatSymbols::SHORT);
+}
+
+std::vector<std::string> CalendarFormatting::weekdaySymbols(int width) const {
     UErrorCode status = U_ZERO_ERROR;
     const icu::DateFormatSymbols symbols(localeFor(calendar_, locale_), status);
     if (U_FAILURE(status)) return {};
     int32_t count = 0;
-    const icu::UnicodeString* names =
-        symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
+    const icu::UnicodeString* names = symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE,
+                                                          static_cast<icu::DateFormatSymbols::DtWidthType>(width));
     std::vector<std::string> result;
     // The library's list is indexed by weekday number, so its first entry is an empty filler.
     for (int32_t index = 1; names && index < count; ++index) result.push_back(utf8(names[index]));

@@ -25,8 +25,13 @@ public:
     std::string fullDate(CalendarInstant instant) const;
     // The seven short stand-alone weekday names, Sunday first; empty when the locale has none.
     std::vector<std::string> shortWeekdaySymbols() const;
+    // The seven shortest stand-alone weekday names that still tell the days apart (two letters
+    // in English), Sunday first, for where the short ones do not fit; empty when the locale has
+    // none.
+    std::vector<std::string> compactWeekdaySymbols() const;
 
 private:
+    std::vector<std::string> weekdaySymbols(int width) const;
     CalendarSettings calendar_;
     LocaleSettings locale_;
 };

@@ -125,12 +125,13 @@ CalendarViewModel::MiniCalendar CalendarViewModel::miniCalendar() const {
     MiniCalendar result;
     result.monthTitle = formatting.withTemplate(displayedMonth_, "LLLL yyyy");
 
-    auto labels = formatting.shortWeekdaySymbols();
-    if (labels.size() == 7) {
-        const int first = std::clamp(arithmetic.firstWeekday() - 1, 0, 6);
-        std::rotate(labels.begin(), labels.begin() + first, labels.end());
-    }
-    result.weekdayLabels = std::move(labels);
+    const int first = std::clamp(arithmetic.firstWeekday() - 1, 0, 6);
+    auto fromFirstWeekday = [first](std::vector<std::string> labels) {
+        if (labels.size() == 7) std::rotate(labels.begin(), labels.begin() + first, labels.end());
+        return labels;
+    };
+    result.weekdayLabels = fromFirstWeekday(formatting.shortWeekdaySymbols());
+    result.compactWeekdayLabels = fromFirstWeekday(formatting.compactWeekdaySymbols());
 
     const auto grid = displayedGridInterval();
     const auto month = arithmetic.components(displayedMonth_);

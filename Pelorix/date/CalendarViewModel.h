@@ -39,6 +39,8 @@ public:
     struct MiniCalendar {
         std::string monthTitle;
         std::vector<std::string> weekdayLabels;
+        // The same days' shortest names, for a header too narrow for weekdayLabels.
+        std::vector<std::string> compactWeekdayLabels;
         std::vector<std::vector<MiniCalendarDay>> weeks;  // seven days each
 
         std::vector<MiniCalendarDay> allDays() const;

@@ -56,7 +56,7 @@ TEST(PeerCredentialsTest, JudgesTheRunningFileAgainstTheInstalledOne) {
 class RunningCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "needs root to own the executable as root";
+        if (geteuid() != 0) GTEST_SKIP() << "needs root: to own the executable as root";
         copy_ = directory_ / "pelorix";
         fs::copy_file("/bin/sleep", copy_);
         fs::permissions(copy_, fs::perms(0755));
@@ -148,7 +148,7 @@ TEST(PeerCredentialsTest, InstalledProgramMustBeAPlainFileInFoldersOnlyRootCanCh
 
 TEST(PeerCredentialsTest, LinkedFolderIsCheckedWhereItLeads) {
     // Needs a root-owned folder outside the shared temporary one to hold the link.
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to create folders in /run";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: to create folders in /run";
     std::string pattern = "/run/pelorix-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path safe = pattern;
@@ -209,7 +209,7 @@ TEST(PeerCredentialsTest, SocketChecksReadTheKernelsCredentials) {
 }
 
 TEST(PeerCredentialsTest, HelperCheckRefusesAnUnprivilegedPeer) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to start a peer as another user";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: to start a peer as another user";
     const pelorix::testing::TemporaryDirectory directory;
     chmod(directory.path().c_str(), 0777);
     sockaddr_un address{};

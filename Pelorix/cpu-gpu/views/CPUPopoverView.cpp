@@ -95,6 +95,7 @@ CPUPopoverView::CPUPopoverView(CPUUsageViewModel& viewModel, std::function<void(
     loadLayout->addLayout(uptimeRow);
     column->addWidget(loadBlock_);
     column->addStretch(1);
+    letPopoverGapsGiveWay(*column);
 
     subscription_ = viewModel.subscribePublishedState(
         [this](const CPUUsageViewModel::PublishedState& published) { apply(published); });

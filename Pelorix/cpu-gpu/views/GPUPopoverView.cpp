@@ -6,6 +6,7 @@
 #include "Pelorix/cpu-gpu/GPUPresentation.h"
 #include "Pelorix/cpu-gpu/views/PeakRowView.h"
 #include "Pelorix/cpu-gpu/views/UsageHeroStageView.h"
+#include "Pelorix/modules/views/PopoverSections.h"
 
 namespace pelorix::views {
 
@@ -16,12 +17,15 @@ GPUPopoverView::GPUPopoverView(GPUUtilizationViewModel& viewModel, std::function
     setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(6);
+    auto* heroBlock = new QVBoxLayout;
+    heroBlock->setSpacing(6);
     hero_ = new UsageHeroStageView(GPUHeroPresentation::make(GPUUtilizationState::collecting(), {}).content(), this);
-    column->addWidget(hero_);
+    heroBlock->addWidget(hero_);
     peak_ = new PeakRowView(QString::fromStdString(GPUPopoverPresentation::historyWindowCaption()), this);
-    column->addWidget(peak_);
+    heroBlock->addWidget(peak_);
+    column->addLayout(heroBlock);
     column->addStretch(1);
+    letPopoverGapsGiveWay(*column);
     subscription_ = viewModel.subscribePublishedState([this](const GPUUtilizationViewModel::PublishedState& published) {
         const auto hero = GPUHeroPresentation::make(published.usageState, published.history.samples);
         hero_->setContent(hero.content());

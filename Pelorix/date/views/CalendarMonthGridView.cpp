@@ -99,7 +99,10 @@ CalendarMonthGridView::CalendarMonthGridView(const CalendarViewModel::MiniCalend
                                              const std::function<QString(CalendarInstant)>& accessibleDate,
                                              std::function<void(const CalendarViewModel::MiniCalendarDay&)> select,
                                              QWidget* parent)
-    : QWidget(parent), weekdayLabels_(calendar.weekdayLabels), weekCount_(int(calendar.weeks.size())) {
+    : QWidget(parent),
+      weekdayLabels_(calendar.weekdayLabels),
+      compactWeekdayLabels_(calendar.compactWeekdayLabels),
+      weekCount_(int(calendar.weeks.size())) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(6);
@@ -114,6 +117,10 @@ CalendarMonthGridView::CalendarMonthGridView(const CalendarViewModel::MiniCalend
         label->setFont(font);
         useSecondaryText(*label);
         label->setAlignment(Qt::AlignCenter);
+        // A long name must not widen its column past the popover's edge: the header takes the
+        // column's width and shows a name that fits it (fitWeekdayHeaders).
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        headers_.push_back(label);
         labels->addWidget(label, 0, int(index));
         labels->setColumnStretch(int(index), 1);
     }
@@ -137,6 +144,27 @@ CalendarMonthGridView::CalendarMonthGridView(const CalendarViewModel::MiniCalend
         }
     }
     outer->addLayout(weeks);
+}
+
+void CalendarMonthGridView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitWeekdayHeaders();
+}
+
+void CalendarMonthGridView::fitWeekdayHeaders() {
+    if (headers_.empty()) return;
+    const int columns = int(headers_.size());
+    const int columnWidth = (width() - (columns - 1) * cellSpacing) / columns;
+    const QFontMetrics metrics(headers_.front()->font());
+    bool shortNamesFit = true;
+    for (const auto& name : weekdayLabels_) {
+        if (metrics.horizontalAdvance(QString::fromStdString(name)) > columnWidth) shortNamesFit = false;
+    }
+    const auto& names =
+        shortNamesFit || compactWeekdayLabels_.size() != headers_.size() ? weekdayLabels_ : compactWeekdayLabels_;
+    for (std::size_t index = 0; index < headers_.size() && index < names.size(); ++index) {
+        headers_[index]->setText(QString::fromStdString(names[index]));
+    }
 }
 
 }  // namespace pelorix::views

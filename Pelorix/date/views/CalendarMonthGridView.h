@@ -9,6 +9,8 @@
 
 #include "Pelorix/date/CalendarViewModel.h"
 
+class QLabel;
+
 namespace pelorix::views {
 
 // One day of the month grid: its number over up to three event dots. The selected day sits on an
@@ -48,8 +50,19 @@ public:
     const std::vector<MiniCalendarDayCell*>& cells() const { return cells_; }
     int weekCount() const { return weekCount_; }
 
+    // The weekday headers as shown: the short names, or the compact ones where a short name
+    // would not fit its column at this width.
+    const std::vector<QLabel*>& weekdayHeaders() const { return headers_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitWeekdayHeaders();
+
     std::vector<std::string> weekdayLabels_;
+    std::vector<std::string> compactWeekdayLabels_;
+    std::vector<QLabel*> headers_;
     std::vector<MiniCalendarDayCell*> cells_;
     int weekCount_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace pelorix::views {
@@ -39,6 +40,29 @@ QVBoxLayout* popoverColumn(QWidget& popover) {
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
     return column;
+}
+
+namespace {
+
+// Keeps `height` while there is room, down to nothing when there is not; never grows.
+QSpacerItem* givingGap(int height) {
+    return new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Maximum);
+}
+
+}  // namespace
+
+void letPopoverGapsGiveWay(QBoxLayout& column) {
+    const int gap = column.spacing();
+    column.setSpacing(0);
+    // A spacer takes no spacing of a box layout's, so none goes next to one.
+    for (int index = column.count() - 1; index > 0; --index) {
+        if (column.itemAt(index)->spacerItem() || column.itemAt(index - 1)->spacerItem()) continue;
+        column.insertItem(index, givingGap(gap));
+    }
+    QMargins margins = column.contentsMargins();
+    column.addItem(givingGap(margins.bottom()));
+    margins.setBottom(0);
+    column.setContentsMargins(margins);
 }
 
 QLabel* addPopoverSectionHeading(QVBoxLayout& section, const QString& heading, int minimumHeight, QWidget* parent) {

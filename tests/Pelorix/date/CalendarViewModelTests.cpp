@@ -84,6 +84,9 @@ TEST(CalendarViewModel, GridShowsTheWeeksTheMonthTouches) {
     EXPECT_EQ(modelAt(at(2025, 1, 7, 10)).miniCalendar().monthTitle, "January 2025");
     EXPECT_EQ(modelAt(at(2025, 1, 7, 10)).miniCalendar().weekdayLabels,
               (std::vector<std::string>{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}));
+    EXPECT_EQ(modelAt(at(2025, 1, 7, 10), 2).miniCalendar().compactWeekdayLabels,
+              (std::vector<std::string>{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"}))
+        << "the compact names start on the same day";
 }
 
 TEST(CalendarViewModel, DotsOnlyInTheDisplayedMonthAtMostThreeDistinctColours) {

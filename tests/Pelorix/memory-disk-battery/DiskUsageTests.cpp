@@ -48,7 +48,7 @@ TEST(DiskSpaceValueFormatter, IgnoresTheProcessLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+        GTEST_SKIP() << "needs locale de_DE.UTF-8 or fr_FR.UTF-8: no locale with a decimal comma installed";
     }
     EXPECT_EQ(DiskSpaceValueFormatter::text(1500000000), "1.5 GB");
     std::setlocale(LC_NUMERIC, saved.c_str());

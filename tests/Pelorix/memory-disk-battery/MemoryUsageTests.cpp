@@ -52,7 +52,7 @@ TEST(MemoryByteTexts, IgnoreTheProcessLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+        GTEST_SKIP() << "needs locale de_DE.UTF-8 or fr_FR.UTF-8: no locale with a decimal comma installed";
     }
     EXPECT_EQ(formatMemoryBytes(5680000000ULL).numberText, "5.29");
     std::setlocale(LC_NUMERIC, saved.c_str());

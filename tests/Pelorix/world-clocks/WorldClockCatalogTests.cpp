@@ -201,7 +201,7 @@ TEST(WorldClockCatalog, LoadJoinsDatabaseAndZoneTable) {
 TEST(WorldClockCatalog, ThisMachinesZoneTableGivesAPlaceForEachZoneWithAZoneFile) {
     const auto& system = WorldClockCatalog::systemSources();
     std::ifstream table(system.zoneTable);
-    if (!table) GTEST_SKIP() << "no zone table on this machine";
+    if (!table) GTEST_SKIP() << "needs file " << system.zoneTable.string() << ": no zone table on this machine";
     std::size_t expected = 0;
     std::string line;
     while (std::getline(table, line)) {
@@ -262,7 +262,9 @@ TEST(WorldClockCatalog, LocationDatabaseRowsComeBeforeTheZoneTablesAndItsAbsence
 
 // The places a new user looked for, in this machine's own location database.
 TEST(WorldClockCatalog, ThisMachinesCityListFindsCitiesBesideTheZoneTable) {
-    if (!std::filesystem::exists(systemLocationDatabase)) GTEST_SKIP() << "libgweather-4-common is not installed";
+    if (!std::filesystem::exists(systemLocationDatabase)) {
+        GTEST_SKIP() << "needs file " << systemLocationDatabase.string() << ": libgweather-4-common is not installed";
+    }
     const auto cities = WorldClockCatalog().loadWorldClockCities();
     EXPECT_GT(cities.size(), 4000u);
     const std::pair<const char*, const char*> wanted[] = {

@@ -46,7 +46,7 @@ std::size_t countLines(const std::vector<std::string>& lines, const std::string&
 class HelperProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "the helper daemon runs only as root";
+        if (geteuid() != 0) GTEST_SKIP() << "needs root: the helper daemon runs only as root";
         self = std::filesystem::read_symlink("/proc/self/exe");
         if (const auto installed = shared::checkInstalledExecutable(self); !installed.accepted()) {
             GTEST_SKIP() << "the test binary must pass the helper's install check to be served: "
@@ -264,7 +264,7 @@ ProgramRun runAsNobody(const std::string& program, const std::vector<std::string
 }
 
 TEST(HelperCommandLineProcessTest, QueriesWorkForAnyUserAndTheDaemonNeedsRoot) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: to run the program as another user";
     const RootOwnedFolder folder;
     ASSERT_TRUE(folder.usable()) << "no root-owned folder to install the helper in";
     const std::string helper = folder.install(PELORIX_HELPER, "pelorix-fan-control-helper");

@@ -43,7 +43,7 @@ struct TrustCase {
 class InstalledClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "the helper daemon runs only as root, and clients run as other users";
+        if (geteuid() != 0) GTEST_SKIP() << "needs root: the helper daemon runs only as root, and clients run as other users";
         folder = std::make_unique<RootOwnedFolder>();
         if (!folder->usable()) GTEST_SKIP() << "no root-owned folder to install the client programs in";
         standIn = folder->install(PELORIX_TEST_STAND_IN, "pelorix");

@@ -24,7 +24,7 @@ const char* const systemdAnalyze = "/usr/bin/systemd-analyze";
 class SystemdUnitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access(systemdAnalyze, X_OK) != 0) GTEST_SKIP() << "systemd-analyze is not installed (package systemd)";
+        if (access(systemdAnalyze, X_OK) != 0) GTEST_SKIP() << "needs file " << systemdAnalyze << ": systemd-analyze is not installed (package systemd)";
     }
 };
 

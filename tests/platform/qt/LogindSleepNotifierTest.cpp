@@ -55,7 +55,7 @@ private:
 TEST(LogindSleepNotifierTest, PrepareForSleepBecomesWillSleepAndDidWake) {
     PrivateBus bus;
     if (!bus.isRunning()) {
-        GTEST_SKIP() << "dbus-daemon is not available";
+        GTEST_SKIP() << "needs program dbus-daemon: no private bus started";
     }
     auto logind = bus.connect("pelorix-fake-logind");
     ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));

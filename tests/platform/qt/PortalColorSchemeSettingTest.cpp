@@ -23,7 +23,7 @@ TEST(PortalColorSchemeSetting, WithoutABusQtsPaletteDecides) {
 TEST(PortalColorSchemeSetting, FollowsTheDesktopsDarkStyleAsItChanges) {
     // The desktop prefers dark when the program starts.
     PortalOnPrivateBus portal({{{"org.freedesktop.appearance", "color-scheme"}, QVariant::fromValue(1U)}});
-    if (!portal.isBusRunning()) GTEST_SKIP() << "dbus-daemon is not available";
+    if (!portal.isBusRunning()) GTEST_SKIP() << "needs program dbus-daemon: no private bus started";
     ASSERT_TRUE(portal.isServing());
     PortalColorSchemeSetting setting(portal.listener());
     ASSERT_TRUE(setting.isListening());

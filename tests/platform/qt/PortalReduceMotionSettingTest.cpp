@@ -23,7 +23,7 @@ TEST(PortalReduceMotionSetting, WithoutABusAnimationsStayOn) {
 TEST(PortalReduceMotionSetting, FollowsTheDesktopsAnimationsSwitch) {
     // Animations switched off on the desktop: reduce motion, read at start.
     PortalOnPrivateBus portal({{{"org.gnome.desktop.interface", "enable-animations"}, false}});
-    if (!portal.isBusRunning()) GTEST_SKIP() << "dbus-daemon is not available";
+    if (!portal.isBusRunning()) GTEST_SKIP() << "needs program dbus-daemon: no private bus started";
     ASSERT_TRUE(portal.isServing());
     PortalReduceMotionSetting setting(portal.listener());
     ASSERT_TRUE(setting.isListening());

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -22,12 +23,17 @@
 namespace pelorix::platform {
 namespace {
 
-// Exit codes of the child; the child only makes system calls, so it is safe after fork.
-constexpr int namespaceRefused = 77;
+// Exit codes of the child; the child only makes system calls, so it is safe after fork. A refused
+// namespace ends it with namespaceRefused plus the errno of the last refusal.
+constexpr int namespaceRefused = 100;
 
-bool enterOwnNetworkNamespace() {
-    const int flags = geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
-    return unshare(flags) == 0;
+// A network namespace of its own: directly where the process may (CAP_SYS_ADMIN), else inside a
+// user namespace of its own, which gives it the rights over that network namespace. 0, or the
+// errno of the last refusal.
+int enterOwnNetworkNamespace() {
+    if (unshare(CLONE_NEWNET) == 0) return 0;
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0) return 0;
+    return errno;
 }
 
 bool bringLoopbackUp() {
@@ -70,11 +76,17 @@ template <typename Steps>
 void runInOwnNetworkNamespace(Steps steps) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) _exit(enterOwnNetworkNamespace() ? steps() : namespaceRefused);
+    if (child == 0) {
+        const int refusal = enterOwnNetworkNamespace();
+        _exit(refusal == 0 ? steps() : namespaceRefused + std::min(refusal, 155));
+    }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == namespaceRefused) GTEST_SKIP() << "no network namespace allowed here";
+    if (WEXITSTATUS(status) >= namespaceRefused) {
+        GTEST_SKIP() << "needs namespace network: unshare refused one, as it did a user namespace's ("
+                     << std::strerror(WEXITSTATUS(status) - namespaceRefused) << ")";
+    }
     EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " failed";
 }
 

@@ -112,7 +112,7 @@ std::uint64_t bytesInOf(std::int32_t process, const std::vector<ProcessTrafficRo
 TEST(SocketTrafficCollector, CountsABurstOfShortDownloadsFromTheirDestroyNotices) {
     SocketTrafficCollector collector(/*externalOnly*/ false);
     auto notices = TCPSocketDestroyNotices::open();
-    if (!collector.receivesDestroyNotices() || !notices) GTEST_SKIP() << "this kernel sends no TCP destroy notices";
+    if (!collector.receivesDestroyNotices() || !notices) GTEST_SKIP() << "needs kernel tcp-destroy-notices: this kernel sends no TCP destroy notices";
     ASSERT_FALSE(collector.scan());
     collector.takeRows();  // totals of what was open before
 

@@ -30,6 +30,7 @@ inline void clearRecordedSignals(RecordingProductTelemetry& telemetry) { telemet
 #include "Pelorix/modules/views/ReduceMotionFollowing.h"
 #include "platform/Published.h"
 #include "Pelorix/modules/views/TopProcessesSection.h"
+#include "tests/support/LaidOut.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 
@@ -324,8 +325,11 @@ TEST(BarGraphSettingsPageView, PlacementRowMovesTheModuleAndThePickerFollows) {
 }
 
 
-// The column must fit the popover's height rule: squeezed, its rows slide over one another.
+// The column must fit the popover's height rule whatever family the text is set in and at a
+// larger text size (this test runs once per test font family and text scale): squeezed, its rows
+// would slide over one another.
 TEST(CPUPopoverView, ColumnFitsThePopoverInEveryState) {
+    if (const auto& missing = QtTestApplication::missingFont()) GTEST_SKIP() << *missing;
     struct Case {
         const char* name;
         CPUUsageState state;
@@ -347,10 +351,12 @@ TEST(CPUPopoverView, ColumnFitsThePopoverInEveryState) {
         EXPECT_LE(view.layout()->minimumSize().height(), view.height());
         EXPECT_GE(view.peakRow()->y(), view.heroStage()->geometry().bottom() + 1 + 6) << "the peak row sits under the stage";
         EXPECT_EQ(view.heroStage()->height(), 104);
+        EXPECT_EQ(pelorix::testing::layoutFaults(view), std::vector<std::string>{});
     }
 }
 
 TEST(GPUPopoverView, ColumnFitsThePopover) {
+    if (const auto& missing = QtTestApplication::missingFont()) GTEST_SKIP() << *missing;
     GPUUtilizationViewModel viewModel;
     GPUPopoverView view(viewModel, [] {});
     view.show();
@@ -358,6 +364,7 @@ TEST(GPUPopoverView, ColumnFitsThePopover) {
     EXPECT_EQ(view.size(), QSize(320, 147));
     EXPECT_LE(view.layout()->minimumSize().height(), view.height());
     EXPECT_GE(view.peakRow()->y(), view.heroStage()->geometry().bottom() + 1 + 6);
+    EXPECT_EQ(pelorix::testing::layoutFaults(view), std::vector<std::string>{});
 }
 
 TEST(PeakRowView, IsOneSilentElement) {

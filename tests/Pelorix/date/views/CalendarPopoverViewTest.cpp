@@ -397,6 +397,35 @@ TEST_F(CalendarPopoverViewTest, WhileARevealHoldsTheDatePopoverOnlyTheRevealsEnd
     controller.stop();
 }
 
+// A region format with long weekday names (Persian, Arabic) keeps every header of the month grid
+// inside its column at the popover's width, instead of cutting the first and the last at the
+// popover's edges: the compact names stand in where the short ones would not fit.
+TEST(CalendarMonthGridView, WeekdayNamesOfEveryRegionFitTheirColumns) {
+    if (const auto& missing = QtTestApplication::missingFont()) GTEST_SKIP() << *missing;
+    const CalendarSettings gregorian{"gregorian", "Europe/Berlin", 7};
+    const CalendarInstant now = std::chrono::sys_days{std::chrono::year{2025} / 1 / 7} + std::chrono::hours(10);
+    for (const char* region : {"en_US", "fa_IR", "ar_EG", "de_DE"}) {
+        SCOPED_TRACE(region);
+        CalendarViewModel model(now, gregorian, LocaleSettings{region}, {});
+        CalendarMonthGridView grid(model.miniCalendar(), {}, {});
+        grid.resize(320 - 2 * 12, grid.sizeHint().height());
+        grid.show();
+        QApplication::processEvents();
+        ASSERT_EQ(grid.weekdayHeaders().size(), 7u);
+        for (const QLabel* header : grid.weekdayHeaders()) {
+            EXPECT_FALSE(header->text().isEmpty());
+            EXPECT_LE(header->fontMetrics().horizontalAdvance(header->text()), header->width()) << header->text().toStdString();
+            EXPECT_TRUE(grid.rect().contains(header->geometry())) << header->text().toStdString();
+        }
+    }
+    CalendarViewModel english(now, gregorian, LocaleSettings{"en_US"}, {});
+    CalendarMonthGridView grid(english.miniCalendar(), {}, {});
+    grid.resize(320 - 2 * 12, grid.sizeHint().height());
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_EQ(grid.weekdayHeaders().front()->text(), "Sat") << "short names where they fit";
+}
+
 TEST(EventRowButton, DisabledRowsNeitherActNorShowStateAndKeysActivateOnce) {
     int activations = 0;
     EventRowButton row(EventRowPresentation{"Stand-up, 9:00 AM-9:15 AM", "Show in Calendar", "Show in Calendar", 6},

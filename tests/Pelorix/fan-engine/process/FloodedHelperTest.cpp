@@ -49,7 +49,7 @@ Outcome askForTheVersion(platform::ManualMainQueue& queue, const std::string& so
 // without a session flood with connections, half of them writing a byte before they hang up:
 // the backlog is full much of the time, and the connector waits for room instead of failing.
 TEST(FloodedHelperTest, TheApplicationsConnectorIsServedEveryTime) {
-    if (geteuid() != 0) GTEST_SKIP() << "the helper daemon runs only as root, and the flood runs as another user";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the helper daemon runs only as root, and the flood runs as another user";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     if (const auto installed = shared::checkInstalledExecutable(self); !installed.accepted()) {
         GTEST_SKIP() << "the test binary must pass the helper's install check: " << shared::describe(installed.verdict);

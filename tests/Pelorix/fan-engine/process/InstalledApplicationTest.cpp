@@ -118,10 +118,10 @@ private:
 class InstalledApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "the helper daemon runs only as root";
-        if (!hasPrivateMountNamespace()) GTEST_SKIP() << "no mount namespace of the test's own to mount in";
+        if (geteuid() != 0) GTEST_SKIP() << "needs root: the helper daemon runs only as root";
+        if (!hasPrivateMountNamespace()) GTEST_SKIP() << "needs namespace mount: no mount namespace of the test's own to mount in";
         bus = std::make_unique<PrivateSystemBus>();
-        if (!bus->usable()) GTEST_SKIP() << "no message bus daemon to run a private system bus";
+        if (!bus->usable()) GTEST_SKIP() << "needs file /usr/bin/dbus-daemon: no message bus daemon to run a private system bus";
         unitManager = std::make_unique<StandInUnitManager>(
             bus->address(), std::map<std::string, std::string>{{helperSocketUnit, "enabled"}});
         ASSERT_TRUE(unitManager->serving());

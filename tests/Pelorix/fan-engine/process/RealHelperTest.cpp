@@ -47,7 +47,7 @@ public:
 class RealHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "the helper daemon runs only as root";
+        if (geteuid() != 0) GTEST_SKIP() << "needs root: the helper daemon runs only as root";
         self = std::filesystem::read_symlink("/proc/self/exe");
         if (const auto installed = shared::checkInstalledExecutable(self); !installed.accepted()) {
             GTEST_SKIP() << "the test binary must pass the helper's install check: "

@@ -110,7 +110,7 @@ TEST(RibbonRowBlenderTest, BlendsWhatTheCoverageCallsForAndLeavesTheRastersClear
 }
 
 TEST(RibbonRowBlenderTest, EightAtATimeGivesTheSamePixelsAsOneAtATime) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has no 256-bit integer vectors";
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "needs cpu avx2: this processor has no 256-bit integer vectors";
     for (const auto& shape : shapes) {
         Rasters vectorRasters(shape);
         Rasters plainRasters(shape);

@@ -54,7 +54,13 @@ bool installed(const char* program) {
 class DesktopEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!installed("Xvfb") || !installed("openbox")) return;
+        for (const char* program : {"Xvfb", "openbox"}) {
+            if (!installed(program)) {
+                notReady_ = std::string("needs program ") + program;
+                return;
+            }
+        }
+        notReady_ = "Xvfb did not start";
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) return;
         xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", "1024x768x24", "-nolisten",
@@ -78,7 +84,9 @@ public:
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         openbox_ = spawn({"openbox", "--sm-disable"});
         windowManager_ = openbox_;
+        notReady_ = "openbox did not come to manage windows within a minute";
         if (!waitForWindowManager()) return;
+        notReady_.clear();
         static int argc = 1;
         static char name[] = "platform_views_dock_tests";
         static char* argv[] = {name, nullptr};
@@ -93,6 +101,8 @@ public:
     }
 
     static bool ready() { return QApplication::instance() != nullptr; }
+    // Why not: a need of this machine's that scripts/check-skips.py checks, or what went wrong.
+    static const std::string& whyNotReady() { return notReady_; }
 
     static pid_t windowManager() { return windowManager_; }
 
@@ -129,6 +139,7 @@ private:
     pid_t xvfb_ = -1;
     pid_t openbox_ = -1;
     static inline pid_t windowManager_ = -1;
+    static inline std::string notReady_;
     QApplication* application_ = nullptr;
 };
 
@@ -321,7 +332,7 @@ bool eventually(const std::function<bool()>& condition) {
 }
 
 TEST(StatusBarDockTest, DocksUnderAnotherPanelOnEveryWorkspaceAndFollowsItsRemoval) {
-    if (!DesktopEnvironment::ready()) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!DesktopEnvironment::ready()) GTEST_SKIP() << DesktopEnvironment::whyNotReady();
     constexpr int panelHeight = 30;
     constexpr int stripHeight = static_cast<int>(StatusBarPanel::defaultThickness);
     X11Client client;
@@ -362,7 +373,7 @@ TEST(StatusBarDockTest, DocksUnderAnotherPanelOnEveryWorkspaceAndFollowsItsRemov
 }
 
 TEST(StatusBarDockTest, FollowsAPanelThatChangesHeightWhileMapped) {
-    if (!DesktopEnvironment::ready()) GTEST_SKIP() << "needs Xvfb and openbox";
+    if (!DesktopEnvironment::ready()) GTEST_SKIP() << DesktopEnvironment::whyNotReady();
     constexpr int stripHeight = static_cast<int>(StatusBarPanel::defaultThickness);
     X11Client client;
     const xcb_window_t standIn = client.createWindow(30, "_NET_WM_WINDOW_TYPE_DOCK", {}, 30);

@@ -42,7 +42,15 @@ bool qtHasWaylandPlugin() {
 class WaylandEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!installed("weston") || !qtHasWaylandPlugin()) return;
+        if (!installed("weston")) {
+            notReady_ = "weston is not installed (scripts/setup.sh installs it)";
+            return;
+        }
+        if (!qtHasWaylandPlugin()) {
+            notReady_ = "Qt's Wayland platform plugin is not installed (qt6-wayland, which scripts/setup.sh installs)";
+            return;
+        }
+        notReady_ = "weston did not start within a minute";
         char folder[] = "/tmp/pelorix-wayland-XXXXXX";
         if (mkdtemp(folder) == nullptr) return;
         runtime_ = folder;
@@ -68,6 +76,7 @@ public:
             usleep(50000);
         }
         if (!std::filesystem::exists(socket)) return;
+        notReady_.clear();
         setenv("WAYLAND_DISPLAY", "pelorix-test", 1);
         setenv("QT_QPA_PLATFORM", "wayland", 1);
         unsetenv("DISPLAY");
@@ -85,6 +94,7 @@ public:
     }
 
     static bool ready() { return QGuiApplication::platformName() == QStringLiteral("wayland"); }
+    static const std::string& whyNotReady() { return notReady_; }
 
 private:
     // Asks the compositor and its clients to end, and makes them after a few seconds.
@@ -100,6 +110,7 @@ private:
 
     pid_t compositor_ = -1;
     std::string runtime_;
+    static inline std::string notReady_ = "the compositor was never started";
     QApplication* application_ = nullptr;
 };
 
@@ -112,7 +123,7 @@ bool mapped(QWidget* widget) {
 }
 
 TEST(StatusBarOnWayland, APopoverAndAContextMenuOpenUnderTheCompositor) {
-    if (!WaylandEnvironment::ready()) GTEST_SKIP() << "needs weston and Qt's Wayland platform plugin";
+    ASSERT_TRUE(WaylandEnvironment::ready()) << WaylandEnvironment::whyNotReady();
     StatusBarUser user;
     ASSERT_TRUE(mapped(&user.bar));
 
@@ -137,7 +148,7 @@ TEST(StatusBarOnWayland, APopoverAndAContextMenuOpenUnderTheCompositor) {
 // which just after a popover closed may be none: the compositor then showed the new popover as a
 // window of its own, wherever it liked, or not at all.
 TEST(StatusBarOnWayland, EveryPopoverOpensFromTheStripsWindow) {
-    if (!WaylandEnvironment::ready()) GTEST_SKIP() << "needs weston and Qt's Wayland platform plugin";
+    ASSERT_TRUE(WaylandEnvironment::ready()) << WaylandEnvironment::whyNotReady();
     StatusBarUser user;
     ASSERT_TRUE(mapped(&user.bar));
     const auto opensFromTheStrip = [&user](auto& module, QWidget* item, QPoint at) {
