@@ -266,7 +266,7 @@ std::optional<UserDefaultsError> UserDefaults::set(std::string_view key, UserDef
     if (auto error = unstorable(key, value)) return error;
     forget(key);
     values_.insert_or_assign(std::string(key), std::move(value));
-    return persist(values_);
+    return save();
 }
 
 std::optional<UserDefaultsError> UserDefaults::set(UserDefaultsValues values) {
@@ -277,13 +277,25 @@ std::optional<UserDefaultsError> UserDefaults::set(UserDefaultsValues values) {
         forget(key);
         values_.insert_or_assign(key, std::move(value));
     }
-    return persist(values_);
+    return save();
 }
 
 std::optional<UserDefaultsError> UserDefaults::remove(std::string_view key) {
     forget(key);
     if (auto stored = values_.find(key); stored != values_.end()) values_.erase(stored);
-    return persist(values_);
+    return save();
+}
+
+std::optional<UserDefaultsError> UserDefaults::savePending() {
+    if (!savePending_) return std::nullopt;
+    return save();
+}
+
+std::optional<UserDefaultsError> UserDefaults::save() {
+    auto error = persist(values_);
+    savePending_ = error.has_value();
+    if (error && saveFailureListener_) saveFailureListener_();
+    return error;
 }
 
 struct FileUserDefaults::Loaded {
@@ -306,7 +318,10 @@ FileUserDefaults::FileUserDefaults(std::filesystem::path file, Reporter reporter
     for (const auto& problem : loadProblems_) report(problem.description);
 }
 
-FileUserDefaults::~FileUserDefaults() = default;
+FileUserDefaults::~FileUserDefaults() {
+    // A failure is reported by persist(); there is nothing more to do with it at this point.
+    (void)savePending();
+}
 
 std::filesystem::path FileUserDefaults::defaultFile(const std::filesystem::path& configHome) {
     return configHome / "me.velkarin.Quarvel" / "defaults.json";

@@ -59,7 +59,7 @@ public:
     void registerDefaults(const UserDefaultsValues& defaults);
 
     // Both change the value at once and then save the domain. A failed save is returned (and is
-    // no reason to undo the change: the value stays and the next save carries it).
+    // no reason to undo the change: the value stays and the save stays pending, see below).
     std::optional<UserDefaultsError> set(std::string_view key, UserDefaultsValue value);
     // Several keys changed together, saved once.
     std::optional<UserDefaultsError> set(UserDefaultsValues values);
@@ -69,6 +69,16 @@ public:
     std::optional<UserDefaultsError> remove(std::string_view key);
 
     const UserDefaultsValues& storedValues() const { return values_; }
+
+    // A failed save leaves the domain's values unsaved until a save succeeds: the next change
+    // saves them with its own, savePending() tries again alone (after a back-off, see
+    // UserDefaultsSaveRetry, and once more at quit), so a change made while the disk was full is
+    // on disk once there is room again.
+    bool hasPendingSave() const { return savePending_; }
+    // Saves the domain when a save is pending; none when nothing was pending or the save worked.
+    std::optional<UserDefaultsError> savePending();
+    // Hears every failed save, after it was reported; one listener, replaced by the next call.
+    void setSaveFailureListener(std::function<void()> listener) { saveFailureListener_ = std::move(listener); }
 
 protected:
     explicit UserDefaults(UserDefaultsValues values = {}) : values_(std::move(values)) {}
@@ -85,8 +95,13 @@ private:
         return std::nullopt;
     }
 
+    // persist() of every value, keeping the pending mark.
+    std::optional<UserDefaultsError> save();
+
     UserDefaultsValues values_;
     UserDefaultsValues registered_;
+    bool savePending_ = false;
+    std::function<void()> saveFailureListener_;
 };
 
 // A domain that lives only in memory: tests, and stores without persistence.
@@ -128,6 +143,7 @@ public:
     static constexpr std::size_t maximumDepth = 32;
 
     explicit FileUserDefaults(std::filesystem::path file, Reporter reporter = {});
+    // Tries a pending save once more: the last chance for a change made while the disk was full.
     ~FileUserDefaults() override;
 
     // The domain "me.velkarin.Quarvel" under the user's configuration folder.

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config ccache
+  g++ cmake ninja-build pkg-config ccache iproute2
   qt6-base-dev qt6-svg-dev libgl-dev
   libcurl4-openssl-dev libsqlite3-dev libssl-dev libicu-dev nlohmann-json3-dev libblkid-dev
   libnl-genl-3-dev

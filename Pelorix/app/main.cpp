@@ -39,6 +39,7 @@
 #include "platform/Application.h"
 #include "platform/Logger.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/UserDefaultsSaveRetry.h"
 #include "platform/WorkerThreads.h"
 #include "platform/XdgPaths.h"
 #include "platform/eds/EdsCalendarStoreModule.h"
@@ -139,6 +140,8 @@ int main(int argc, char* argv[]) {
     auto updateAlert = std::make_shared<views::UpdateOutcomeAlert>();
     platform::NotificationCenter notifications;
     const auto preferencesServices = makeSystemPreferencesServices();
+    // A settings change that could not be saved (a full disk) is saved once there is room again.
+    const platform::UserDefaultsSaveRetry settingsSaveRetry(mainQueue, preferencesServices.userDefaults);
     const auto telemetryConfiguration =
         ProductTelemetryBuildConfiguration::fromBundle(platform::BuiltInBundleInfo::main(), false);
     // The storage sentence of the privacy texts names the region of a valid configuration only.
@@ -251,5 +254,8 @@ int main(int argc, char* argv[]) {
     // SIGTERM and SIGINT take the Quit command's path: the fans are released before the end.
     platform::qt::TerminationSignalNotifier signalNotifier([&application](int) { application.terminate(); });
     host.launchWhenRunning(application);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The last chance for a change that could not be saved while it was made.
+    (void)preferencesServices.userDefaults->savePending();
+    return status;
 }

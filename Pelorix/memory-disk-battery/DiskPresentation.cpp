@@ -143,10 +143,12 @@ DiskVolumeRowPresentation DiskVolumeRowPresentation::make(const DiskVolumeSnapsh
     row.id = volume.id;
     row.title = volume.name;
     row.kindText = volumeKindText(volume);
+    row.tooltip = volume.mountPath;
+    const std::string named = row.title + ", " + row.kindText + ", mounted at " + volume.mountPath;
     if (!isUsableCapacity(volume.capacity)) {
         row.usedText = row.availableText = row.totalText = emDash;
         row.guidance = "Space unavailable";
-        row.accessibilityLabel = row.title + ", " + row.kindText + ", space unavailable";
+        row.accessibilityLabel = named + ", space unavailable";
         return row;
     }
     const auto& capacity = *volume.capacity;
@@ -154,8 +156,7 @@ DiskVolumeRowPresentation DiskVolumeRowPresentation::make(const DiskVolumeSnapsh
     row.availableText = DiskSpaceValueFormatter::text(capacity.availableBytes) + " available";
     row.totalText = DiskSpaceValueFormatter::text(capacity.totalBytes);
     row.usedFraction = usedShare(capacity);
-    row.accessibilityLabel = row.title + ", " + row.kindText + ", " +
-                             DiskSpaceValueFormatter::spokenText(capacity.reportedUsedBytes) + " used, " +
+    row.accessibilityLabel = named + ", " + DiskSpaceValueFormatter::spokenText(capacity.reportedUsedBytes) + " used, " +
                              DiskSpaceValueFormatter::spokenText(capacity.availableBytes) + " available, " +
                              DiskSpaceValueFormatter::spokenText(capacity.totalBytes) + " total";
     return row;

@@ -49,6 +49,9 @@ struct DiskVolumeRowPresentation {
     std::string totalText;
     std::optional<double> usedFraction;
     std::optional<std::string> guidance;
+    // Both carry the mount path, which tells apart volumes of one name (two disks labelled
+    // alike) and says where a volume named by its mount folder lies.
+    std::string tooltip;
     std::string accessibilityLabel;
 
     static DiskVolumeRowPresentation make(const DiskVolumeSnapshot& volume);

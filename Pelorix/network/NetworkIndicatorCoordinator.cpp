@@ -52,7 +52,7 @@ NetworkIndicatorCoordinator::~NetworkIndicatorCoordinator() {
 }
 
 void NetworkIndicatorCoordinator::publish(const NetworkThroughputState& state) {
-    viewModel_.publish(state);
+    viewModel_.publish(withShownTopProcesses(state));
     scheduleInterfaceDetailsRead(viewModel_.featureState().throughputState);
 }
 
@@ -242,9 +242,20 @@ void NetworkIndicatorCoordinator::setWiFiDetailsEnabled(bool enabled, bool reque
 
 // The popover.
 
+// Processes are measured only while the popover is open, so a sample taken while it was closed
+// says their list is unavailable, and so may the one in flight as it opens. Until a sample taken
+// while it is open arrives, the popover opens on "Collecting…", as the other monitors' do.
+NetworkThroughputState NetworkIndicatorCoordinator::withShownTopProcesses(const NetworkThroughputState& state) {
+    const bool mayPredateThePopover = !isProcessBandwidthDemanded_ || publishesSincePopoverOpened_++ == 0;
+    const auto* sample = state.sample();
+    if (!mayPredateThePopover || !sample || !sample->topProcesses.isUnavailable()) return state;
+    return state.withTopProcessesCollecting();
+}
+
 void NetworkIndicatorCoordinator::setPopoverPresented(bool presented) {
     if (presented == isProcessBandwidthDemanded_) return;
     isProcessBandwidthDemanded_ = presented;
+    publishesSincePopoverOpened_ = 0;
     if (!services_.processBandwidthDemand) return;
     if (presented) {
         services_.processBandwidthDemand->beginProcessBandwidthDemand();

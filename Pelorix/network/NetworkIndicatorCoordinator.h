@@ -87,6 +87,7 @@ private:
     void stopObserving();
     void setPublicNetworkStatusEnabled(bool enabled);
     void setWiFiDetailsEnabled(bool enabled, bool requestingAccess);
+    NetworkThroughputState withShownTopProcesses(const NetworkThroughputState& state);
     void scheduleInterfaceDetailsRead(const NetworkThroughputState& state);
     bool takeAddressChanges();
     void startInterfaceDetailsRead(const std::vector<MeasuredInterface>& interfaces);
@@ -113,6 +114,8 @@ private:
     bool isWiFiDetailsProviderStarted_ = false;
     bool hasObservedInitialWiFiDetailsPreference_ = false;
     bool isProcessBandwidthDemanded_ = false;
+    // Samples published since the popover opened; the first may have been taken before.
+    int publishesSincePopoverOpened_ = 0;
 };
 
 }  // namespace pelorix

@@ -5,6 +5,8 @@
 #include <limits>
 #include <tuple>
 
+#include "Pelorix/readers/NetworkInterfaceClassification.h"
+
 namespace pelorix {
 
 namespace {
@@ -14,9 +16,7 @@ bool isValidRate(double rate) {
 }
 
 bool isMeasured(const NetworkInterfaceSnapshot& snapshot) {
-    return snapshot.isActive && snapshot.layer == NetworkInterfaceLayer::hardware &&
-           snapshot.relationship == NetworkInterfaceRelationship::standalone &&
-           snapshot.functionalType != NetworkInterfaceFunctionalType::unknown;
+    return snapshot.isActive && isMeasuredLink({snapshot.functionalType, snapshot.layer, snapshot.relationship});
 }
 
 std::uint64_t saturatingAdd(std::uint64_t sum, std::uint64_t addition) {
@@ -55,6 +55,12 @@ std::optional<NetworkThroughputSample> NetworkThroughputState::measurement() con
 NetworkThroughputState NetworkThroughputState::validated() const {
     if (sample_ && !sample_->hasValidRates()) return unavailable();
     return *this;
+}
+
+NetworkThroughputState NetworkThroughputState::withTopProcessesCollecting() const {
+    NetworkThroughputState state = *this;
+    if (state.sample_) state.sample_->topProcesses = TopProcessesState::collecting();
+    return state;
 }
 
 void NetworkSpeedModel::reset() {

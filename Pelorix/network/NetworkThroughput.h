@@ -54,6 +54,8 @@ public:
     bool isHardwareMissing() const { return false; }
     // A known state with an invalid rate becomes unavailable; everything else stays.
     NetworkThroughputState validated() const;
+    // The same state with its sample's top processes collecting.
+    NetworkThroughputState withTopProcessesCollecting() const;
 
     friend bool operator==(const NetworkThroughputState&, const NetworkThroughputState&) = default;
 

@@ -32,4 +32,9 @@ NetworkInterfaceClassification classifyInterface(const SystemInterfaceFacts& fac
     return {base.functionalType, Layer::hardware, Relationship::standalone};
 }
 
+bool isMeasuredLink(const NetworkInterfaceClassification& classification) {
+    return classification.layer == Layer::hardware && classification.relationship == Relationship::standalone &&
+           classification.functionalType != Functional::unknown;
+}
+
 }  // namespace pelorix

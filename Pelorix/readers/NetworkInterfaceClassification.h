@@ -22,4 +22,10 @@ struct SystemInterfaceFacts {
 // layered over another interface they become virtual; aggregates and tunnels keep their kind.
 NetworkInterfaceClassification classifyInterface(const SystemInterfaceFacts& facts);
 
+// Whether an active interface's counters make up the network's rates: hardware of a known kind
+// that stands on its own. Traffic through a bridge, a tunnel, a VPN or a virtual link (a veth
+// pair to a container) is left out: it crosses a counted link as well, or never leaves the
+// machine.
+bool isMeasuredLink(const NetworkInterfaceClassification& classification);
+
 }  // namespace pelorix

@@ -154,7 +154,9 @@ DiskVolumeProperties LinuxDiskSnapshotReader::propertiesOf(const MountEntry& mou
     const bool network = isNetworkFileSystem(mount.fileSystemType);
     if (!network) {
         auto identity = options_.identity->identify(mount);
-        properties.name = identity.label;
+        // A mount of a part of its file system (a subvolume) shares the file system's label with
+        // every other part mounted apart: it goes by its mount folder instead.
+        if (mount.root == "/") properties.name = identity.label;
         properties.uuid = identity.uuid;
         properties.isInternal = isInternalBlockDevice(options_.sysRoot, mount.major, mount.minor);
     }

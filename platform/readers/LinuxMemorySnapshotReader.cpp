@@ -42,7 +42,7 @@ MemorySnapshot LinuxMemorySnapshotReader::read() const {
     snapshot.installedMemoryBytes = total->second;
     snapshot.breakdown = memoryBreakdown(values, readZramBytes());
     snapshot.swap = swapUsage(values);
-    snapshot.pressureLevel = readPressureLevel();
+    snapshot.pressureLevel = readPressureLevel(availableMemoryShare(values, snapshot.breakdown));
     return snapshot;
 }
 
@@ -69,12 +69,12 @@ std::uint64_t LinuxMemorySnapshotReader::readZramBytes() const {
     return bytes;
 }
 
-std::optional<MemoryPressureLevel> LinuxMemorySnapshotReader::readPressureLevel() const {
+std::optional<MemoryPressureLevel> LinuxMemorySnapshotReader::readPressureLevel(double availableShare) const {
     // Missing without pressure accounting in the kernel, unreadable when it is switched off
     // at boot (EOPNOTSUPP): both give no level.
     auto file = kept_->pressure.read();
     if (file.error != 0) return std::nullopt;
-    return parseMemoryPressure(file.text);
+    return parseMemoryPressure(file.text, availableShare);
 }
 
 }  // namespace pelorix::platform

@@ -24,7 +24,7 @@ public:
 private:
     struct KeptState;
     std::uint64_t readZramBytes() const;
-    std::optional<MemoryPressureLevel> readPressureLevel() const;
+    std::optional<MemoryPressureLevel> readPressureLevel(double availableShare) const;
 
     std::string procRoot_;
     std::string sysRoot_;

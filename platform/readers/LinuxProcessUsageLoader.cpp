@@ -125,17 +125,29 @@ std::uint64_t grownBy(std::uint64_t now, std::uint64_t before) {
 
 }  // namespace
 
-int LinuxProcessUsageLoader::listProcessIDs() {
-    pids_.clear();
-    DIR* folder = ::opendir(procRoot_.c_str());
+namespace {
+
+// The numeric entries of a folder of /proc (processes, or a process's threads), ascending, into
+// `ids`; the errno of a failed listing.
+int listNumberedEntries(const char* folderPath, std::vector<std::int32_t>& ids) {
+    ids.clear();
+    DIR* folder = ::opendir(folderPath);
     if (!folder) return errno;
     while (const dirent* entry = ::readdir(folder)) {
-        if (auto pid = parseProcessID(entry->d_name)) pids_.push_back(*pid);
+        if (auto id = parseProcessID(entry->d_name)) ids.push_back(*id);
     }
     ::closedir(folder);
-    std::sort(pids_.begin(), pids_.end());
+    std::sort(ids.begin(), ids.end());
     return 0;
 }
+
+// How many scans a process that stopped reaping keeps having its threads read, so that its next
+// reap finds figures to compare with: a minute at one scan a second.
+constexpr std::uint32_t threadWatchScans = 60;
+
+}  // namespace
+
+int LinuxProcessUsageLoader::listProcessIDs() { return listNumberedEntries(procRoot_.c_str(), pids_); }
 
 void LinuxProcessUsageLoader::enterProcessFolder(std::int32_t pid) {
     std::array<char, 16> digits{};
@@ -212,6 +224,46 @@ std::optional<LinuxProcessUsageLoader::ProcessReading> LinuxProcessUsageLoader::
     return reading;
 }
 
+std::vector<LinuxProcessUsageLoader::ThreadIO> LinuxProcessUsageLoader::readThreadIO() {
+    path_.resize(folderLength_);
+    path_.append("task");
+    std::vector<ThreadIO> threads;
+    if (listNumberedEntries(path_.c_str(), threadIDs_) != 0) return threads;
+    threads.reserve(threadIDs_.size());
+    std::array<char, 32> name{};  // "task/" tid "/io"
+    for (const auto threadID : threadIDs_) {
+        char* at = std::copy_n("task/", 5, name.data());
+        at = std::to_chars(at, name.data() + 24, threadID).ptr;
+        at = std::copy_n("/io", 3, at);
+        const auto text = readProcessFile(std::string_view(name.data(), static_cast<std::size_t>(at - name.data())));
+        // A thread that ended since the listing is passed over; its bytes are in the process's io.
+        if (!text) continue;
+        if (auto io = parseIO(*text)) threads.push_back({threadID, *io});
+    }
+    return threads;
+}
+
+namespace {
+
+template <typename Thread>
+ProcessIOFields threadGrowth(const std::vector<Thread>& before, const std::vector<Thread>& now) {
+    ProcessIOFields growth;
+    auto earlier = before.begin();
+    for (const auto& thread : now) {
+        while (earlier != before.end() && earlier->threadID < thread.threadID) ++earlier;
+        if (earlier == before.end() || earlier->threadID != thread.threadID) continue;
+        growth.readBytes += grownBy(thread.read.readBytes, earlier->read.readBytes);
+        growth.writtenBytes += grownBy(thread.read.writtenBytes, earlier->read.writtenBytes);
+    }
+    return growth;
+}
+
+ProcessIOFields sum(ProcessIOFields a, ProcessIOFields b) {
+    return {a.readBytes + b.readBytes, a.writtenBytes + b.writtenBytes};
+}
+
+}  // namespace
+
 void LinuxProcessUsageLoader::countOwnDiskBytes(ProcessReading& reading, std::size_t& cursor) {
     auto& counters = reading.counters;
     const ProcessIOFields read{counters.diskReadBytes, counters.diskWrittenBytes};
@@ -222,19 +274,26 @@ void LinuxProcessUsageLoader::countOwnDiskBytes(ProcessReading& reading, std::si
     const DiskBase* before =
         cursor < diskBases_.size() && diskBases_[cursor].identity == counters.identity ? &diskBases_[cursor] : nullptr;
 
-    DiskBase base{counters.identity, reading.reapedChildrenMark, read, read};
+    DiskBase base{counters.identity, reading.reapedChildrenMark, read, read, {}, 0};
     if (before && before->reapedChildrenMark != reading.reapedChildrenMark) {
         // A child was reaped since the last scan: its bytes are in io now or arrive with the
-        // reading after stat, which becomes the base. Nothing of this interval is counted.
-        if (reading.ioReadable) base.read = readIO().value_or(read);
-        base.own = before->own;
+        // reading after stat, which becomes the base. Only the threads' own growth counts.
+        if (reading.ioReadable) {
+            base.read = readIO().value_or(read);
+            base.threads = readThreadIO();
+        }
+        base.own = sum(before->own, threadGrowth(before->threads, base.threads));
     } else if (before) {
-        base.own = {before->own.readBytes + grownBy(read.readBytes, before->read.readBytes),
-                    before->own.writtenBytes + grownBy(read.writtenBytes, before->read.writtenBytes)};
+        base.own = sum(before->own, {grownBy(read.readBytes, before->read.readBytes),
+                                     grownBy(read.writtenBytes, before->read.writtenBytes)});
+        if (!before->threads.empty() && before->scansWithoutReap < threadWatchScans) {
+            base.threads = readThreadIO();
+            base.scansWithoutReap = before->scansWithoutReap + 1;
+        }
     }
     counters.diskReadBytes = base.own.readBytes;
     counters.diskWrittenBytes = base.own.writtenBytes;
-    nextBases_.push_back(base);
+    nextBases_.push_back(std::move(base));
 }
 
 ProcessUsageLoadResult LinuxProcessUsageLoader::load() {

@@ -38,12 +38,18 @@ struct ProcessIOFields {
 //
 // When a process reaps a child, the kernel adds all the child's disk bytes to the parent's
 // /proc/[pid]/io at once: a shell whose child wrote 400 MB would seem to write 400 MB in that
-// second. So the disk bytes a scan reports are the process's own: each process's growth since
-// the previous scan counts only when the process reaped no child in between, told by its
-// reaped-children mark in /proc/[pid]/stat (no extra file per process). io is read before stat,
-// so a child reaped between the two reads shows in the mark before its bytes reach io; a process
-// whose mark moved has io read once more, after stat, and that figure is the next scan's base.
-// The cost: a process's own bytes in a second in which it reaped a child are not counted.
+// second. So the disk bytes a scan reports are the process's own. A process that reaped no child
+// since the previous scan, told by its reaped-children mark in /proc/[pid]/stat (no extra file
+// per process), counts the growth of its io. io is read before stat, so a child reaped between
+// the two reads shows in the mark before its bytes reach io; a process whose mark moved has io
+// read once more, after stat, and that figure is the next scan's base.
+// For a process whose mark moved, the scan also reads the io of each of its threads
+// (/proc/[pid]/task/[tid]/io: a thread's own bytes, never a reaped child's), and keeps reading
+// them while the process keeps reaping. In an interval with a reap, the process's bytes are the
+// growth of the threads present at both ends of it; so a shell or a build tool that reaps every
+// second still shows its own writes. The first interval in which a process reaps after a quiet
+// spell has no thread figures to compare with and counts nothing, as does the share of a thread
+// that ended in that interval.
 class LinuxProcessUsageLoader {
 public:
     explicit LinuxProcessUsageLoader(std::string procRoot = "/proc", const Clock& clock = SystemClock::shared());
@@ -71,12 +77,19 @@ private:
         std::uint64_t reapedChildrenMark = 0;
         bool ioReadable = false;
     };
+    struct ThreadIO {
+        std::int32_t threadID = 0;
+        ProcessIOFields read;  // /proc/[pid]/task/[tid]/io
+    };
     // What the previous scan kept of one process.
     struct DiskBase {
         ProcessIdentity identity;
         std::uint64_t reapedChildrenMark = 0;
         ProcessIOFields read;  // /proc/[pid]/io as last read
         ProcessIOFields own;   // the bytes reported for it
+        // Its threads' io, ascending by thread ID, when the process reaped lately; else empty.
+        std::vector<ThreadIO> threads;
+        std::uint32_t scansWithoutReap = 0;
     };
 
     // The process IDs named in procRoot_, ascending, into pids_; the errno of a failed listing.
@@ -88,6 +101,9 @@ private:
     std::optional<std::string_view> readProcessFile(std::string_view name);
     std::optional<ProcessIOFields> readIO();
     std::optional<ProcessReading> readProcess(std::int32_t pid);
+    // The io of every thread of the current process, ascending by thread ID; empty when the
+    // threads cannot be listed or read.
+    std::vector<ThreadIO> readThreadIO();
     // Replaces the io figures of `reading` with the process's own bytes and records its base.
     // `cursor` walks the previous scan's bases, which are in the same order as the scan.
     void countOwnDiskBytes(ProcessReading& reading, std::size_t& cursor);
@@ -101,6 +117,7 @@ private:
     // Kept from scan to scan with their room: a scan a second reads two files of every process,
     // and a path, a text and a list node for each cost more than parsing them.
     std::vector<std::int32_t> pids_;
+    std::vector<std::int32_t> threadIDs_;
     std::string path_;  // procRoot_ "/" pid "/" and the file's name
     std::size_t folderLength_ = 0;
     std::string text_;

@@ -52,6 +52,28 @@ bool isVolumeFileSystem(const MountEntry& mount) {
 
 bool sameDevice(const MountEntry& a, const MountEntry& b) { return a.major == b.major && a.minor == b.minor; }
 
+bool mountsASubvolume(const MountEntry& mount) { return !mount.subvolume.empty() && mount.subvolume == mount.root; }
+
+// Another view of what `kept` shows: the same folder of its file system, or a folder below it
+// that is no subvolume of its own.
+bool isBindMountOf(const MountEntry& mount, const MountEntry& kept) {
+    if (!sameDevice(kept, mount)) return false;
+    return mount.root == kept.root || (isAtOrBelow(mount.root, kept.root) && !mountsASubvolume(mount));
+}
+
+// The value of "subvol=" in a comma-separated option list; empty when it has none.
+std::string subvolumeOption(std::string_view options) {
+    constexpr std::string_view key = "subvol=";
+    while (!options.empty()) {
+        const auto comma = options.find(',');
+        const auto option = options.substr(0, comma);
+        if (option.starts_with(key)) return unescaped(option.substr(key.size()));
+        if (comma == std::string_view::npos) break;
+        options.remove_prefix(comma + 1);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::vector<MountEntry> parseMountinfo(std::string_view text) {
@@ -67,8 +89,9 @@ std::vector<MountEntry> parseMountinfo(std::string_view text) {
         auto id = parseUnsigned(fields[0]);
         auto device = parseDeviceNumber(fields[2]);
         if (!id || !device) continue;
+        const auto superOptions = fields.end() - separator > 3 ? separator[3] : std::string_view();
         mounts.push_back({*id, device->first, device->second, unescaped(fields[3]), unescaped(fields[4]),
-                          std::string(separator[1]), unescaped(separator[2])});
+                          std::string(separator[1]), unescaped(separator[2]), subvolumeOption(superOptions)});
     }
     return mounts;
 }
@@ -86,9 +109,8 @@ std::vector<MountEntry> visibleVolumeMounts(const std::vector<MountEntry>& mount
         // Whatever is mounted later over a mount point hides what was there, volume or not.
         std::erase_if(visible, [&](const MountEntry& kept) { return kept.mountPoint == mount.mountPoint; });
         if (!isVolumeFileSystem(mount) || isSystemFolder(mount.mountPoint)) continue;
-        bool isBindMount = std::any_of(visible.begin(), visible.end(), [&](const MountEntry& kept) {
-            return sameDevice(kept, mount) && isAtOrBelow(mount.root, kept.root);
-        });
+        const bool isBindMount = std::any_of(visible.begin(), visible.end(),
+                                             [&](const MountEntry& kept) { return isBindMountOf(mount, kept); });
         if (!isBindMount) visible.push_back(mount);
     }
     return visible;

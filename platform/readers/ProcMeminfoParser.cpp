@@ -97,7 +97,7 @@ std::optional<MemorySwapUsage> swapUsage(const MeminfoValues& values) {
     return MemorySwapUsage{total->second - free->second, total->second};
 }
 
-std::optional<MemoryPressureLevel> parseMemoryPressure(std::string_view text) {
+std::optional<MemoryPressureLevel> parseMemoryPressure(std::string_view text, double availableShare) {
     std::optional<double> some;
     double full = 0;
     while (const auto line = takeLine(text)) {
@@ -111,8 +111,20 @@ std::optional<MemoryPressureLevel> parseMemoryPressure(std::string_view text) {
     }
     if (!some) return std::nullopt;
     if (full >= memoryPressureStallPercent) return MemoryPressureLevel::critical;
-    if (*some >= memoryPressureStallPercent) return MemoryPressureLevel::warning;
+    if (*some >= memoryPressureStallPercent && availableShare < memoryShortAvailableShare) {
+        return MemoryPressureLevel::warning;
+    }
     return MemoryPressureLevel::normal;
+}
+
+double availableMemoryShare(const MeminfoValues& values, const MemoryBreakdown& breakdown) {
+    const auto total = values.find("MemTotal");
+    if (total == values.end() || total->second == 0) return 0;
+    const auto available = values.find("MemAvailable");
+    const std::uint64_t bytes = available != values.end()
+                                    ? available->second
+                                    : optionalValue(values, "MemFree") + breakdown.cachedFilesBytes;
+    return std::min(1.0, static_cast<double>(bytes) / static_cast<double>(total->second));
 }
 
 std::optional<std::uint64_t> parseZramMemoryUsed(std::string_view mmStat) {

@@ -59,11 +59,19 @@ MemoryBreakdown memoryBreakdown(const MeminfoValues& values, std::uint64_t zramB
 std::optional<MemorySwapUsage> swapUsage(const MeminfoValues& values);
 
 // The pressure level from /proc/pressure/memory, by the share of the last ten seconds in which
-// tasks stalled waiting for memory: `critical` when every runnable task stalled at least 10% of
-// the time ("full"), `warning` when some task did ("some"), otherwise `normal`. None when the
-// text does not parse.
+// tasks stalled waiting for memory, for the machine as a whole: `critical` when every runnable
+// task stalled at least 10% of the time ("full"); `warning` when some task did ("some") while
+// less than a fifth of memory is available (`availableShare`, MemAvailable of MemTotal, 0 to 1);
+// otherwise `normal`. "some" alone is not enough: one memory-limited group thrashing against
+// its own limit stalls its tasks while the machine has memory to spare. None when the text does
+// not parse.
 inline constexpr double memoryPressureStallPercent = 10.0;
-std::optional<MemoryPressureLevel> parseMemoryPressure(std::string_view text);
+inline constexpr double memoryShortAvailableShare = 0.2;
+std::optional<MemoryPressureLevel> parseMemoryPressure(std::string_view text, double availableShare);
+
+// MemAvailable of MemTotal, 0 to 1; without MemAvailable (kernels before 3.14), MemFree and the
+// cached files of `breakdown` stand for it.
+double availableMemoryShare(const MeminfoValues& values, const MemoryBreakdown& breakdown);
 
 // The memory a zram device uses, from its mm_stat (third column, mem_used_total, in bytes).
 std::optional<std::uint64_t> parseZramMemoryUsed(std::string_view mmStat);

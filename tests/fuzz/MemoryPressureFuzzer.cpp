@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto text = pelorix::fuzz::textOf(data, size);
-    (void)pelorix::platform::parseMemoryPressure(text);
+    (void)pelorix::platform::parseMemoryPressure(text, 0.1);
     (void)pelorix::platform::parseZramMemoryUsed(text);
     return 0;
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "platform/ManualMainQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserDefaultsSaveRetry.h"
 #include "tests/support/NotRegularFiles.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -67,6 +72,135 @@ TEST(UserDefaults, KeysSetTogetherAreSavedOnce) {
     EXPECT_EQ(defaults.saves, 2);
     EXPECT_EQ(defaults.stringValue("kept"), "new");
     EXPECT_EQ(defaults.boolValue("flag"), true);
+}
+
+// A domain whose saves fail while its disk is full, counting every attempt.
+class DiskBoundUserDefaults final : public UserDefaults {
+public:
+    bool diskFull = false;
+    int attempts = 0;
+    UserDefaultsValues onDisk;
+
+protected:
+    std::optional<UserDefaultsError> persist(const UserDefaultsValues& values) override {
+        ++attempts;
+        if (diskFull) return UserDefaultsError{.kind = UserDefaultsError::Kind::writeFailed, .file = {}, .key = {}};
+        onDisk = values;
+        return std::nullopt;
+    }
+};
+
+TEST(UserDefaults, AFailedSaveStaysPendingUntilASaveWorks) {
+    DiskBoundUserDefaults defaults;
+    int failuresHeard = 0;
+    defaults.setSaveFailureListener([&] { ++failuresHeard; });
+    EXPECT_FALSE(defaults.savePending()) << "nothing pending, nothing written";
+    EXPECT_EQ(defaults.attempts, 0);
+
+    defaults.diskFull = true;
+    EXPECT_TRUE(defaults.set("wifiDetailsEnabled", true));
+    EXPECT_TRUE(defaults.hasPendingSave());
+    EXPECT_TRUE(defaults.savePending());
+    EXPECT_EQ(failuresHeard, 2);
+
+    defaults.diskFull = false;
+    EXPECT_FALSE(defaults.savePending());
+    EXPECT_FALSE(defaults.hasPendingSave());
+    EXPECT_EQ(defaults.onDisk, (UserDefaultsValues{{"wifiDetailsEnabled", true}}));
+    EXPECT_FALSE(defaults.savePending());
+    EXPECT_EQ(defaults.attempts, 3) << "a save that worked leaves nothing to try again";
+
+    defaults.diskFull = true;
+    (void)defaults.set("wifiDetailsEnabled", false);
+    defaults.diskFull = false;
+    EXPECT_FALSE(defaults.set("showsTomorrowEvents", true)) << "the next change saves the pending one with it";
+    EXPECT_FALSE(defaults.hasPendingSave());
+    EXPECT_EQ(defaults.onDisk, (UserDefaultsValues{{"showsTomorrowEvents", true}, {"wifiDetailsEnabled", false}}));
+}
+
+TEST(UserDefaultsSaveRetry, TriesAFailedSaveAgainAfterABackOffUntilItWorks) {
+    using namespace std::chrono_literals;
+    ManualMainQueue queue;
+    auto defaults = std::make_shared<DiskBoundUserDefaults>();
+    UserDefaultsSaveRetry retry(queue, defaults);
+
+    defaults->diskFull = true;
+    (void)defaults->set("wifiDetailsEnabled", true);
+    (void)defaults->set("showsTomorrowEvents", false);
+    EXPECT_EQ(defaults->attempts, 2);
+    queue.advance(1999ms);
+    EXPECT_EQ(defaults->attempts, 2) << "not before the back-off";
+    queue.advance(1ms);
+    EXPECT_EQ(defaults->attempts, 3) << "one retry for both failed changes";
+    queue.advance(3999ms);
+    EXPECT_EQ(defaults->attempts, 3) << "the back-off doubles";
+    queue.advance(1ms);
+    EXPECT_EQ(defaults->attempts, 4);
+
+    defaults->diskFull = false;
+    queue.advance(8s);
+    EXPECT_EQ(defaults->attempts, 5);
+    EXPECT_FALSE(defaults->hasPendingSave());
+    EXPECT_EQ(defaults->onDisk.size(), 2u);
+    queue.advance(10min);
+    EXPECT_EQ(defaults->attempts, 5) << "nothing more once saved";
+
+    defaults->diskFull = true;
+    (void)defaults->set("wifiDetailsEnabled", false);
+    queue.advance(2s);
+    EXPECT_EQ(defaults->attempts, 7) << "a new failure starts from the first back-off again";
+}
+
+// The settings file's folder on a disk that takes no more bytes: the file size limit makes every
+// write past 16 bytes fail (EFBIG), as a full disk fails it (ENOSPC), with no mount needed.
+class FullDisk {
+public:
+    FullDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        ignoredSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FullDisk() { free(); }
+    void free() {
+        if (freed_) return;
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, ignoredSignal_);
+        freed_ = true;
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit saved_{};
+    sighandler_t ignoredSignal_ = SIG_DFL;
+    bool freed_ = false;
+};
+
+TEST(FileUserDefaults, AChangeMadeWhileTheDiskIsFullIsOnDiskAfterQuitOnceThereIsRoomAgain) {
+    TemporaryDirectory folder;
+    const auto file = folder / "defaults.json";
+    ASSERT_FALSE(FileUserDefaults(file).set("showsTomorrowEvents", true));
+    const auto before = readText(file);
+    std::vector<std::string> log;
+    {
+        FileUserDefaults defaults(file, [&log](std::string_view line) { log.emplace_back(line); });
+        FullDisk disk;
+        const auto error = defaults.set("wifiDetailsEnabled", true);
+        ASSERT_TRUE(error) << "a save on a full disk is no success";
+        EXPECT_EQ(error->file.errorNumber, EFBIG);
+        EXPECT_TRUE(defaults.hasPendingSave());
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("settings not saved"), std::string::npos) << log[0];
+        EXPECT_EQ(readText(file), before) << "the old file stays whole";
+        disk.free();
+        // Quit: the domain goes.
+    }
+    EXPECT_EQ(log.size(), 1u);
+    FileUserDefaults reread(file);
+    EXPECT_EQ(reread.boolValue("wifiDetailsEnabled"), true);
+    EXPECT_EQ(reread.boolValue("showsTomorrowEvents"), true);
 }
 
 TEST(FileUserDefaults, EveryKindSurvivesARestart) {

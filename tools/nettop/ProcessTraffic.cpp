@@ -22,7 +22,7 @@ void ProcessTrafficSampler::scan(const std::vector<SocketTraffic>& sockets,
                                  const std::unordered_map<std::uint64_t, ProcessOwner>& ownersByInode) {
     std::unordered_map<std::uint64_t, Tracked> seen;
     for (const auto& socket : sockets) {
-        if (externalOnly_ && socket.loopback) continue;
+        if (isLeftOut(socket)) continue;
         auto owner = ownersByInode.find(socket.inode);
         if (owner == ownersByInode.end()) continue;  // another user's, without the right to see it
 
@@ -69,7 +69,7 @@ std::vector<std::uint64_t> ProcessTrafficSampler::unknownOwnerInodes(
     const std::unordered_map<std::uint64_t, ProcessOwner>& ownersByInode) const {
     std::vector<std::uint64_t> unknown;
     for (const auto& socket : sockets) {
-        if (externalOnly_ && socket.loopback) continue;
+        if (isLeftOut(socket)) continue;
         if (!ownersByInode.contains(socket.inode)) unknown.push_back(socket.inode);
     }
     return unknown;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -8,6 +10,14 @@
 
 namespace pelorix::nettop {
 
+// An IPv4 or IPv6 address; an IPv4 address mapped into IPv6 is kept as the IPv4 address.
+struct IPAddress {
+    std::uint8_t family = 0;              // AF_INET or AF_INET6
+    std::array<std::uint8_t, 16> bytes{};  // IPv4 in the first four
+
+    friend auto operator<=>(const IPAddress&, const IPAddress&) = default;
+};
+
 // One TCP socket as the kernel's socket statistics report it.
 struct SocketTraffic {
     std::uint64_t cookie = 0;  // the kernel's identifier of the socket, never reused while it lives
@@ -15,6 +25,10 @@ struct SocketTraffic {
     std::uint64_t bytesReceived = 0;
     std::uint64_t bytesSent = 0;  // acknowledged by the peer
     bool loopback = false;
+    IPAddress localAddress = {};
+    // Its local address belongs to a link whose traffic the network's rates leave out (a veth
+    // pair, a bridge, a tunnel); set by the collector, not by the kernel's reply.
+    bool onUnmeasuredLink = false;
 
     friend bool operator==(const SocketTraffic&, const SocketTraffic&) = default;
 };
@@ -43,6 +57,8 @@ struct ProcessTrafficRow {
 // appeared in between counted from its start.
 class ProcessTrafficSampler {
 public:
+    // `externalOnly` leaves out loopback traffic and traffic on links the network's rates leave
+    // out, so the processes listed are those whose bytes the rates count.
     explicit ProcessTrafficSampler(bool externalOnly) : externalOnly_(externalOnly) {}
 
     // One reading of the socket table.
@@ -74,6 +90,9 @@ private:
         ProcessOwner owner;
     };
     void add(const ProcessOwner& owner, Counters now, Counters before);
+    bool isLeftOut(const SocketTraffic& socket) const {
+        return externalOnly_ && (socket.loopback || socket.onUnmeasuredLink);
+    }
 
     bool externalOnly_;
     std::unordered_map<std::uint64_t, Tracked> previous_;  // by cookie

@@ -24,14 +24,28 @@ using platform::loadUnaligned;
 
 constexpr std::size_t alignedTo4(std::size_t length) { return (length + 3) & ~std::size_t{3}; }
 
+// The first twelve bytes of an IPv4 address mapped into IPv6 (::ffff:a.b.c.d).
+constexpr std::array<std::uint8_t, 12> ipv4Mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+
 bool isLoopback(std::uint8_t family, const __be32 (&address)[4]) {
     std::array<std::uint8_t, 16> bytes{};
     std::memcpy(bytes.data(), address, bytes.size());
     if (family == AF_INET) return bytes[0] == 127;
     static constexpr std::array<std::uint8_t, 16> ipv6Loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     if (bytes == ipv6Loopback) return true;
-    static constexpr std::array<std::uint8_t, 12> ipv4Mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     return std::equal(ipv4Mapped.begin(), ipv4Mapped.end(), bytes.begin()) && bytes[12] == 127;
+}
+
+IPAddress addressOf(std::uint8_t family, const __be32 (&address)[4]) {
+    IPAddress result;
+    result.family = family;
+    std::memcpy(result.bytes.data(), address, result.bytes.size());
+    if (family == AF_INET6 && std::equal(ipv4Mapped.begin(), ipv4Mapped.end(), result.bytes.begin())) {
+        result.family = AF_INET;
+        std::memmove(result.bytes.data(), result.bytes.data() + 12, 4);
+    }
+    if (result.family == AF_INET) std::fill(result.bytes.begin() + 4, result.bytes.end(), 0);
+    return result;
 }
 
 // The socket of one reply when its first TCP info attribute is long enough for both counters;
@@ -55,6 +69,7 @@ bool appendSocket(const inet_diag_msg& message, std::span<const std::uint8_t> at
     socket.bytesSent = info.tcpi_bytes_acked;
     socket.loopback = isLoopback(message.idiag_family, message.id.idiag_src) ||
                       isLoopback(message.idiag_family, message.id.idiag_dst);
+    socket.localAddress = addressOf(message.idiag_family, message.id.idiag_src);
     out.push_back(socket);
     return true;
 }

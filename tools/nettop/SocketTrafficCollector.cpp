@@ -6,7 +6,9 @@ namespace pelorix::nettop {
 
 SocketTrafficCollector::SocketTrafficCollector(bool externalOnly, std::string procRoot, bool usesDestroyNotices)
     : sampler_(externalOnly), procRoot_(std::move(procRoot)),
-      notices_(usesDestroyNotices ? TCPSocketDestroyNotices::open() : std::nullopt) {}
+      notices_(usesDestroyNotices ? TCPSocketDestroyNotices::open() : std::nullopt) {
+    if (externalOnly) links_.emplace();
+}
 
 std::optional<SocketStatisticsError> SocketTrafficCollector::scan() {
     if (notices_) {
@@ -16,7 +18,8 @@ std::optional<SocketStatisticsError> SocketTrafficCollector::scan() {
     }
     auto read = readTCPSocketStatistics();
     if (const auto* error = std::get_if<SocketStatisticsError>(&read)) return *error;
-    const auto& sockets = std::get<std::vector<SocketTraffic>>(read);
+    auto& sockets = std::get<std::vector<SocketTraffic>>(read);
+    if (links_) links_->mark(sockets);
     refreshOwners(sockets);
     sampler_.scan(sockets, owners_);
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tools/nettop/LinkAddresses.h"
 #include "tools/nettop/ProcessTraffic.h"
 #include "tools/nettop/TCPSocketStatistics.h"
 
@@ -17,6 +18,8 @@ namespace pelorix::nettop {
 // owner cannot be found (another user's) does not cause a second look-up.
 class SocketTrafficCollector {
 public:
+    // `externalOnly` also marks the sockets on links the network's rates leave out (see
+    // LinkAddressMarker), which the sampler then leaves out as it does loopback.
     explicit SocketTrafficCollector(bool externalOnly, std::string procRoot = "/proc", bool usesDestroyNotices = true);
 
     std::optional<SocketStatisticsError> scan();
@@ -27,6 +30,7 @@ private:
     void refreshOwners(const std::vector<SocketTraffic>& sockets);
 
     ProcessTrafficSampler sampler_;
+    std::optional<LinkAddressMarker> links_;
     std::string procRoot_;
     std::optional<TCPSocketDestroyNotices> notices_;
     std::unordered_map<std::uint64_t, ProcessOwner> owners_;

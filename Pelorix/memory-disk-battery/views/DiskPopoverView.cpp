@@ -93,6 +93,7 @@ DiskVolumeRowView::DiskVolumeRowView(const DiskVolumeRowPresentation& row, QWidg
         figures->addWidget(smallLabel(QString::fromStdString(row.totalText + " total"), this));
         column->addLayout(figures);
     }
+    setToolTip(QString::fromStdString(row.tooltip));
     setAccessibleName(QString::fromStdString(row.accessibilityLabel));
 }
 

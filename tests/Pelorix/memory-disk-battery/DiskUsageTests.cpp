@@ -303,13 +303,14 @@ TEST(DiskPresentation, VolumeRowsAndListTexts) {
     EXPECT_EQ(row.totalText, "2 TB");
     EXPECT_EQ(row.usedFraction, 0.25);
     EXPECT_EQ(row.accessibilityLabel,
-              "Data, External Volume, 500 gigabytes used, 1.5 terabytes available, 2 terabytes total");
+              "Data, External Volume, mounted at /Data, 500 gigabytes used, 1.5 terabytes available, 2 terabytes total");
+    EXPECT_EQ(row.tooltip, "/Data");
     const auto broken = DiskVolumeRowPresentation::make(volume("Root", true, DiskVolumeCapacity{10, 11, 0}));
     EXPECT_EQ(broken.kindText, "Startup Volume");
     EXPECT_EQ(broken.usedText, "\u2014");
     EXPECT_EQ(broken.totalText, "\u2014");
     EXPECT_EQ(broken.guidance, "Space unavailable");
-    EXPECT_EQ(broken.accessibilityLabel, "Root, Startup Volume, space unavailable");
+    EXPECT_EQ(broken.accessibilityLabel, "Root, Startup Volume, mounted at /Root, space unavailable");
 
     EXPECT_EQ(diskVolumeListTexts(DiskUsageState::collecting()).guidance, "Collecting mounted Volumes\u2026");
     EXPECT_EQ(diskVolumeListTexts(DiskUsageState::unavailable()).guidance,

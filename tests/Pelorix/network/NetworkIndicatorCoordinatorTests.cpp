@@ -320,6 +320,31 @@ TEST_F(CoordinatorFixture, BandwidthDemandStaysBalancedAcrossOpenCloseHideSleepA
     EXPECT_EQ(bandwidth->consumers, 0);
 }
 
+// Processes are measured only while the popover is open: it opens on "Collecting…", also through
+// a sample taken before it opened, and says "unavailable" only of a sample taken while it is open.
+TEST_F(CoordinatorFixture, ThePopoverOpensOnCollectingTopProcesses) {
+    const auto eth = measured(2, "eth0");
+    const auto unavailable = knownState(1, 1, {eth}, TopProcessesState::unavailable());
+    auto shownTopProcesses = [&] { return feature().throughputState.sample()->topProcesses; };
+    coordinator.setVisible(true);
+    coordinator.publish(unavailable);
+    coordinator.setPopoverPresented(true);
+    EXPECT_EQ(shownTopProcesses(), TopProcessesState::collecting()) << "as it opens";
+    coordinator.publish(unavailable);
+    EXPECT_EQ(shownTopProcesses(), TopProcessesState::collecting()) << "a sample in flight as it opened";
+    coordinator.publish(knownState(1, 1, {eth}, TopProcessesState::collecting()));
+    EXPECT_EQ(shownTopProcesses(), TopProcessesState::collecting());
+    coordinator.publish(unavailable);
+    EXPECT_EQ(shownTopProcesses(), TopProcessesState::unavailable()) << "a reader that failed while it is open";
+
+    coordinator.setPopoverPresented(false);
+    coordinator.publish(unavailable);
+    coordinator.setPopoverPresented(true);
+    const TopProcessesState known = TopProcessesState::known({});
+    coordinator.publish(knownState(1, 1, {eth}, known));
+    EXPECT_EQ(shownTopProcesses(), known);
+}
+
 TEST_F(CoordinatorFixture, PublicStatusFollowsThePreferenceWhileShown) {
     preferences->publicNetworkStatusEnabled.set(true);
     coordinator.setVisible(true);

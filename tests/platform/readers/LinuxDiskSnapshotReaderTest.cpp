@@ -93,7 +93,7 @@ TEST(MountinfoParserTest, DecodesEscapesAndSkipsMalformedLines) {
         "36 22 x:1 / /mnt rw - ext4 /dev/sdb1 rw\n"
         "37 22 0:60 / /mnt/nas rw - nfs4 nas.local:/export rw");
     ASSERT_EQ(mounts.size(), 2u);
-    EXPECT_EQ(mounts[0], (MountEntry{35, 8, 1, "/", "/media/user/USB STICK", "vfat", "/dev/sda1"}));
+    EXPECT_EQ(mounts[0], (MountEntry{35, 8, 1, "/", "/media/user/USB STICK", "vfat", "/dev/sda1", ""}));
     EXPECT_EQ(mounts[1].fileSystemType, "nfs4");
 }
 
@@ -105,6 +105,41 @@ TEST(MountinfoParserTest, KeepsOnlyWhatAUserCallsAVolume) {
     // mount of a folder of "/", the gvfs mount under /run, a second mount of the USB stick
     // (itself then covered by a tmpfs) and a mount in a hidden folder.
     EXPECT_EQ(kept, (std::vector<std::string>{"/", "/media/user/USB STICK", "/mnt/nas", "/mnt/sshfs", "/home"}));
+}
+
+// The default btrfs layout of several distributions: subvolumes "@" at "/" and "@home" at /home
+// of one file system, "@log" at /var/log, a subvolume nested in "@home" mounted at its own folder,
+// a bind mount of a folder of "@home", a second mount of "@", snapshots in a hidden folder and a
+// second btrfs file system mounted whole.
+TEST(MountinfoParserTest, ASubvolumeMountedApartIsAVolumeAndABindMountIsNot) {
+    auto file = readKernelFile(fixtures + "/proc/synthetic-btrfs-subvolumes/self/mountinfo");
+    const auto mounts = parseMountinfo(file.text);
+    ASSERT_EQ(mounts.size(), 11u);
+    EXPECT_EQ(mounts[0].root, "/@");
+    EXPECT_EQ(mounts[0].subvolume, "/@");
+    EXPECT_EQ(mounts[7].root, "/@home/user/Projects");
+    EXPECT_EQ(mounts[7].subvolume, "/@home") << "a folder of the subvolume, not a subvolume";
+    EXPECT_EQ(mounts[3].subvolume, "") << "ext4 has none";
+
+    std::vector<std::string> kept;
+    for (const auto& mount : visibleVolumeMounts(mounts)) kept.push_back(mount.mountPoint);
+    EXPECT_EQ(kept, (std::vector<std::string>{"/", "/home", "/home/user/vms", "/mnt/backup"}));
+}
+
+TEST(LinuxDiskSnapshotReaderTest, SubvolumesOfOneFileSystemGoByTheirMountFolders) {
+    DiskFixture fixture;
+    fixture.sourceDevices["/dev/nvme0n1p3"] = {259, 3};
+    for (const std::uint64_t mountID : {22, 45, 46}) fixture.identity->byMountID[mountID] = {"9f3c-root", "fedora"};
+    fixture.identity->byMountID[50] = {"77aa-backup", "backup"};
+    auto volumes = fixture.reader("synthetic-btrfs-subvolumes", "synthetic-laptop").readVolumes();
+    std::map<std::string, std::pair<std::string, std::string>> nameAndIDByPath;
+    for (const auto& volume : volumes) nameAndIDByPath[volume.mountPath] = {volume.name, volume.id};
+    EXPECT_EQ(nameAndIDByPath, (std::map<std::string, std::pair<std::string, std::string>>{
+                                   {"/", {"Startup Disk", "9f3c-root|/"}},
+                                   {"/home", {"home", "9f3c-root|/home"}},
+                                   {"/home/user/vms", {"vms", "9f3c-root|/home/user/vms"}},
+                                   {"/mnt/backup", {"backup", "77aa-backup|/mnt/backup"}},
+                               }));
 }
 
 TEST(LinuxDiskSnapshotReaderTest, ReadsVolumesAndDisksOfALaptop) {

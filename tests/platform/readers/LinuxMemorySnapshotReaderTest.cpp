@@ -115,24 +115,45 @@ TEST(MeminfoParserTest, MalformedLinesAreLeftOut) {
     EXPECT_EQ(values.at("Ok"), KiB);
 }
 
-TEST(MemoryPressureTest, LevelsFromTheTenSecondAverages) {
+TEST(MemoryPressureTest, LevelsFromTheTenSecondAveragesAndTheMemoryAvailable) {
     struct Row {
         const char* text;
+        double availableShare;
         std::optional<MemoryPressureLevel> level;
     };
+    const char* someStalls = "some avg10=12.50 avg60=3.00 avg300=1.00 total=9\nfull avg10=4.00 avg60=0 avg300=0 total=1\n";
     const Row rows[] = {
-        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n",
+        {"some avg10=0.00 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n", 0.05,
          MemoryPressureLevel::normal},
-        {"some avg10=12.50 avg60=3.00 avg300=1.00 total=9\nfull avg10=4.00 avg60=0 avg300=0 total=1\n",
-         MemoryPressureLevel::warning},
-        {"some avg10=40.00 avg60=3.00 avg300=1.00 total=9\nfull avg10=10.00 avg60=0 avg300=0 total=1",
+        {someStalls, 0.1, MemoryPressureLevel::warning},
+        {someStalls, 0.199, MemoryPressureLevel::warning},
+        // One memory-limited group thrashing on zram while the machine has most of its memory free.
+        {someStalls, 0.2, MemoryPressureLevel::normal},
+        {someStalls, 0.84, MemoryPressureLevel::normal},
+        {"some avg10=40.00 avg60=3.00 avg300=1.00 total=9\nfull avg10=10.00 avg60=0 avg300=0 total=1", 0.84,
          MemoryPressureLevel::critical},
-        {"some avg10=9.99 avg60=0 avg300=0 total=0\n", MemoryPressureLevel::normal},
-        {"some avg10=abc avg60=0 avg300=0 total=0\n", std::nullopt},
-        {"full avg10=50.00 avg60=0 avg300=0 total=0\n", std::nullopt},
-        {"", std::nullopt},
+        {"some avg10=9.99 avg60=0 avg300=0 total=0\n", 0.01, MemoryPressureLevel::normal},
+        {"some avg10=abc avg60=0 avg300=0 total=0\n", 0.01, std::nullopt},
+        {"full avg10=50.00 avg60=0 avg300=0 total=0\n", 0.01, std::nullopt},
+        {"", 0.01, std::nullopt},
     };
-    for (const auto& row : rows) EXPECT_EQ(parseMemoryPressure(row.text), row.level) << row.text;
+    for (const auto& row : rows) {
+        EXPECT_EQ(parseMemoryPressure(row.text, row.availableShare), row.level) << row.text << row.availableShare;
+    }
+}
+
+// The machines' own files: the available share comes from MemAvailable, or from MemFree and the
+// cached files where a kernel does not give it.
+TEST(MemoryPressureTest, AGroupThrashingOnZramIsNoPressureOnAMachineWithMemoryToSpare) {
+    const auto snapshot = LinuxMemorySnapshotReader(fixtures + "/proc/synthetic-group-thrashing-zram",
+                                                    fixtures + "/sys/synthetic-zram-laptop")
+                              .read();
+    EXPECT_EQ(snapshot.pressureLevel, MemoryPressureLevel::normal) << "some avg10=31.52 with 84 % available";
+
+    auto values = parseMeminfo("MemTotal: 1000 kB\nMemFree: 50 kB\nMemAvailable: 840 kB\n");
+    EXPECT_DOUBLE_EQ(availableMemoryShare(values, MemoryBreakdown{}), 0.84);
+    values = parseMeminfo("MemTotal: 1000 kB\nMemFree: 50 kB\n");
+    EXPECT_DOUBLE_EQ(availableMemoryShare(values, MemoryBreakdown{0, 0, 0, 100 * KiB}), 0.15);
 }
 
 }  // namespace

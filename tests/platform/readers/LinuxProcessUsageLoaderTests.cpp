@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -144,45 +145,90 @@ std::optional<ProcessUsageCounters> processWithID(const ProcessUsageLoadResult& 
 
 // A shell (pid 700) whose child wrote 377 MB and was reaped: the kernel adds the child's bytes to
 // the shell's io, and the stat fields of waited-for children (cminflt, cutime) move with them.
+// Its thread's io (task/700/io) carries only its own bytes.
 TEST(LinuxProcessUsageLoader, AReapedChildsBytesNeverCountAsItsParents) {
     testing::TemporaryDirectory proc;
-    auto write = [&](std::uint64_t start, std::uint64_t reapedFaults, std::uint64_t read, std::uint64_t written) {
-        testing::writeText(proc / "700" / "stat", "700 (bash) S 1 700 700 0 -1 4194560 900 " +
-                                                      std::to_string(reapedFaults) + " 0 0 40 10 " +
-                                                      std::to_string(reapedFaults / 10) + " 0 20 0 1 0 " +
-                                                      std::to_string(start) + " 2000000 1200 0\n");
-        testing::writeText(proc / "700" / "io", "rchar: 1\nwchar: 1\nread_bytes: " + std::to_string(read) +
-                                                    "\nwrite_bytes: " + std::to_string(written) + "\n");
-    };
-    LinuxProcessUsageLoader loader(proc.path().string(), SystemClock::shared(), 100, 4096);
-    auto shell = [&] {
-        const auto process = processWithID(loader.load(), 700);
-        return process ? ProcessIOFields{process->diskReadBytes, process->diskWrittenBytes} : ProcessIOFields{};
-    };
     struct Step {
         const char* what;
-        std::uint64_t start, reapedFaults, read, written;  // as the files say
+        std::uint64_t start, reapedFaults, read, written;  // as the process's files say
+        std::uint64_t threadWritten;                       // as its thread's io says
         std::uint64_t ownRead, ownWritten;                 // as the scan reports
     };
+    auto write = [&](const Step& step) {
+        testing::writeText(proc / "700" / "stat", "700 (bash) S 1 700 700 0 -1 4194560 900 " +
+                                                      std::to_string(step.reapedFaults) + " 0 0 40 10 " +
+                                                      std::to_string(step.reapedFaults / 10) + " 0 20 0 1 0 " +
+                                                      std::to_string(step.start) + " 2000000 1200 0\n");
+        auto io = [](std::uint64_t read, std::uint64_t written) {
+            return "rchar: 1\nwchar: 1\nread_bytes: " + std::to_string(read) +
+                   "\nwrite_bytes: " + std::to_string(written) + "\n";
+        };
+        testing::writeText(proc / "700" / "io", io(step.read, step.written));
+        testing::writeText(proc / "700" / "task" / "700" / "io", io(4096, step.threadWritten));
+    };
+    LinuxProcessUsageLoader loader(proc.path().string(), SystemClock::shared(), 100, 4096);
     const Step steps[] = {
-        {"first sight", 50, 10, 4096, 8192, 4096, 8192},
-        {"its own writes", 50, 10, 4096, 12288, 4096, 12288},
-        {"a child that wrote 377 MB was reaped", 50, 3000, 4096 + 1000, 12288 + 377'000'000, 4096, 12288},
-        {"its own again", 50, 3000, 4096 + 1000 + 512, 12288 + 377'000'000 + 2048, 4096 + 512, 12288 + 2048},
-        {"the pid taken by a new process", 90, 0, 100, 200, 100, 200},
+        {"first sight", 50, 10, 4096, 8192, 8192, 4096, 8192},
+        {"its own writes", 50, 10, 4096, 12288, 12288, 4096, 12288},
+        {"a child that wrote 377 MB was reaped, no thread figures yet", 50, 3000, 4096 + 1000, 12288 + 377'000'000,
+         12288 + 1024, 4096, 12288},
+        {"another child reaped while it wrote 2 kB of its own", 50, 6000, 4096 + 2000, 12288 + 378'003'072,
+         12288 + 1024 + 2048, 4096, 12288 + 2048},
+        {"its own again, no reap", 50, 6000, 4096 + 2000 + 512, 12288 + 378'003'072 + 4096, 12288 + 1024 + 6144,
+         4096 + 512, 12288 + 2048 + 4096},
+        {"a reap a scan after", 50, 9000, 4096 + 2000 + 512, 12288 + 379'003'072 + 4096 + 8192,
+         12288 + 1024 + 6144 + 8192, 4096 + 512, 12288 + 2048 + 4096 + 8192},
+        {"the pid taken by a new process", 90, 0, 100, 200, 200, 100, 200},
     };
     for (const auto& step : steps) {
-        write(step.start, step.reapedFaults, step.read, step.written);
-        const auto reported = shell();
-        EXPECT_EQ(reported.readBytes, step.ownRead) << step.what;
-        EXPECT_EQ(reported.writtenBytes, step.ownWritten) << step.what;
+        write(step);
+        const auto process = processWithID(loader.load(), 700);
+        ASSERT_TRUE(process) << step.what;
+        EXPECT_EQ(process->diskReadBytes, step.ownRead) << step.what;
+        EXPECT_EQ(process->diskWrittenBytes, step.ownWritten) << step.what;
     }
 }
 
+// A thread seen at only one end of an interval with a reap adds nothing: a new thread's bytes
+// cannot be told from the moment it started, an ended one's are already in the process's io.
+TEST(LinuxProcessUsageLoader, InAnIntervalWithAReapOnlyThreadsSeenAtBothEndsCount) {
+    testing::TemporaryDirectory proc;
+    auto write = [&](std::uint64_t reapedFaults, const std::vector<std::pair<int, std::uint64_t>>& threads) {
+        testing::writeText(proc / "800" / "stat", "800 (make) S 1 800 800 0 -1 0 0 " + std::to_string(reapedFaults) +
+                                                      " 0 0 40 10 0 0 20 0 1 0 70 2000000 1200 0\n");
+        testing::writeText(proc / "800" / "io", "read_bytes: 0\nwrite_bytes: " + std::to_string(reapedFaults) + "000\n");
+        std::filesystem::remove_all(proc / "800" / "task");
+        for (const auto& [id, written] : threads) {
+            testing::writeText(proc / "800" / "task" / std::to_string(id) / "io",
+                               "read_bytes: 0\nwrite_bytes: " + std::to_string(written) + "\n");
+        }
+    };
+    LinuxProcessUsageLoader loader(proc.path().string(), SystemClock::shared(), 100, 4096);
+    auto written = [&] { return processWithID(loader.load(), 800)->diskWrittenBytes; };
+    write(1, {{800, 0}, {801, 0}});
+    const auto first = written();
+    write(2, {{800, 100}, {801, 50}});
+    EXPECT_EQ(written(), first) << "the first reap has no thread figures to compare with";
+    write(3, {{800, 300}, {802, 7000}});
+    EXPECT_EQ(written(), first + 200) << "801 ended, 802 began: only 800's growth";
+    write(4, {{800, 300}, {802, 7400}, {803, 9}});
+    EXPECT_EQ(written(), first + 600);
+}
+
+// Runs `writeInChild` in a forked child and reaps it; false when it or the fork failed.
+bool forkWriteAndWait(const std::function<bool()>& writeInChild) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) ::_exit(writeInChild() ? 0 : 1);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The same with the kernel: the child's writes reach this process's /proc/self/io when it is
-// reaped, and the scan leaves them out. Written below the working folder, a disk-backed file
-// system (tmpfs counts no written bytes).
-TEST(LinuxProcessUsageLoader, ARealForkWriteAndWaitAddsNothingToTheParent) {
+// reaped, and the scan leaves them out, while this process's own writes in an interval in which
+// it also reaps a child still count. Written below the working folder, a disk-backed file system
+// (tmpfs counts no written bytes).
+TEST(LinuxProcessUsageLoader, ARealProcessThatWritesAndReapsCountsOnlyItsOwnBytes) {
     constexpr std::size_t childBytes = 16 << 20;
     constexpr std::size_t ownBytes = 8 << 20;
     const std::string file = (std::filesystem::current_path() / ("reaped-child-" + std::to_string(getpid()))).string();
@@ -207,19 +253,20 @@ TEST(LinuxProcessUsageLoader, ARealForkWriteAndWaitAddsNothingToTheParent) {
 
     const auto scannedBefore = scanWritten();
     const auto kernelBefore = kernelWritten();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(writeFile(childBytes) ? 0 : 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(forkWriteAndWait([&] { return writeFile(childBytes); }));
     ASSERT_GE(kernelWritten() - kernelBefore, childBytes) << "the kernel adds a reaped child's bytes to its parent";
-
     const auto scannedAfterReap = scanWritten();
     EXPECT_LT(scannedAfterReap - scannedBefore, 1u << 20) << "the child's 16 MB counted as this process's";
 
+    // Its own 8 MB and a child's 16 MB reaped, both within one interval.
     ASSERT_TRUE(writeFile(ownBytes));
-    EXPECT_GE(scanWritten() - scannedAfterReap, ownBytes) << "this process's own writes after the reap still count";
+    ASSERT_TRUE(forkWriteAndWait([&] { return writeFile(childBytes); }));
+    const auto scannedAfterBoth = scanWritten();
+    EXPECT_GE(scannedAfterBoth - scannedAfterReap, ownBytes) << "its own writes in an interval with a reap";
+    EXPECT_LT(scannedAfterBoth - scannedAfterReap, ownBytes + (1u << 20)) << "with the reaped child's";
+
+    ASSERT_TRUE(writeFile(ownBytes));
+    EXPECT_GE(scanWritten() - scannedAfterBoth, ownBytes) << "its own writes in an interval without a reap";
     std::filesystem::remove(file);
 }
 

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,7 @@ struct Socket {
     std::uint32_t inode = 100;
     std::uint64_t cookie = 0x1'0000'0002;
     std::uint8_t firstSourceByte = 10;
+    bool sourceMappedFromIPv4 = false;  // ::ffff:<firstSourceByte>.0.0.1
     std::uint64_t received = 1000, sent = 2000;
     std::size_t infoBytes = sizeof(tcp_info);  // 0: no TCP info attribute
     std::uint16_t type = SOCK_DIAG_BY_FAMILY;
@@ -43,6 +45,10 @@ void putSocket(Bytes& bytes, const Socket& socket) {
     message.id.idiag_cookie[0] = static_cast<std::uint32_t>(socket.cookie);
     message.id.idiag_cookie[1] = static_cast<std::uint32_t>(socket.cookie >> 32);
     std::memcpy(message.id.idiag_src, &socket.firstSourceByte, 1);
+    if (socket.sourceMappedFromIPv4) {
+        const std::array<std::uint8_t, 16> mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, socket.firstSourceByte, 0, 0, 1};
+        std::memcpy(message.id.idiag_src, mapped.data(), mapped.size());
+    }
     message.id.idiag_dst[0] = 0x08080808;
     appendValue(bytes, message);
     if (socket.infoBytes > 0) {
@@ -89,12 +95,24 @@ TEST(SockDiagReplyParser, ReadsSocketsUntilTheDumpEnds) {
     EXPECT_TRUE(held.ended);
     EXPECT_FALSE(held.malformed);
     EXPECT_FALSE(held.errorCode);
-    EXPECT_EQ(held.sockets, (std::vector<SocketTraffic>{{0x1'0000'0002, 100, 1000, 2000, true},
-                                                        {9, 7, 5'000'000'000ULL, 3, false}}));
+    const IPAddress loopback{AF_INET, {127}};
+    const IPAddress ipv6{AF_INET6, {10}};
+    EXPECT_EQ(held.sockets, (std::vector<SocketTraffic>{{0x1'0000'0002, 100, 1000, 2000, true, loopback},
+                                                        {9, 7, 5'000'000'000ULL, 3, false, ipv6}}));
 
     const auto all = parseSockDiagDatagram(bytes, SockDiagSockets::all);
     ASSERT_EQ(all.sockets.size(), 3u);
     EXPECT_EQ(all.sockets[2].cookie, 11u) << "a destroy notice carries no inode";
+}
+
+// A dual-stack socket's IPv4 peer shows as an IPv4 address mapped into IPv6: its local address
+// is the IPv4 address an interface holds.
+TEST(SockDiagReplyParser, ALocalAddressMappedFromIPv4IsTheIPv4Address) {
+    Bytes bytes;
+    putSocket(bytes, {.family = AF_INET6, .firstSourceByte = 172, .sourceMappedFromIPv4 = true});
+    const auto parsed = parseSockDiagDatagram(bytes, SockDiagSockets::heldOnly);
+    ASSERT_EQ(parsed.sockets.size(), 1u);
+    EXPECT_EQ(parsed.sockets[0].localAddress, (IPAddress{AF_INET, {172, 0, 0, 1}}));
 }
 
 TEST(SockDiagReplyParser, ReportsTheKernelsErrorAndIgnoresShortTails) {

@@ -59,7 +59,8 @@ TEST(DiskPopoverView, HeightFollowsTheVolumesAndEscapeCloses) {
     }
     EXPECT_TRUE(hasInk(renderedInk(view)));
     EXPECT_EQ(view.volumeRows().front()->accessibleName(),
-              "root, Startup Volume, 400 megabytes used, 600 megabytes available, 1 gigabyte total");
+              "root, Startup Volume, mounted at /root, 400 megabytes used, 600 megabytes available, 1 gigabyte total");
+    EXPECT_EQ(view.volumeRows().front()->toolTip(), "/root");
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&view, &escape);
