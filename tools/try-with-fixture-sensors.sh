@@ -122,7 +122,7 @@ xdotool key Escape; sleep 1
 xdotool mousemove "$sensorsX" 12 click 1; sleep 2
 read -r px py pw ph <<<"$(geometry Sensors)"
 xdotool mousemove $((px + 200)) $((py + 245)) click 1; sleep 2; shot 03-fans-page
-# "Retry Restoring macOS Control", where it stands when a failure is shown (else empty space).
+# "Retry Restoring System Control", where it stands when a failure is shown (else empty space).
 xdotool mousemove $((px + 112)) $((py + 204)) click 1; sleep 0.3; shot 04-fans-page-retrying
 sleep 3; shot 05-fans-page-after-retry
 xdotool key Escape; sleep 0.7; xdotool key Escape; sleep 1

@@ -16,7 +16,7 @@ std::optional<JoinMeetingPresentation> JoinMeetingPresentation::forEvent(const C
     if (!event.meetingLink) return std::nullopt;
     const std::string service(displayName(event.meetingLink->provider));
     return JoinMeetingPresentation{"Join", "Join " + service + " meeting for " + event.title,
-                                   "Opens the meeting using macOS", "Join " + service + " meeting"};
+                                   "Opens the meeting using the system", "Join " + service + " meeting"};
 }
 
 bool isRowActivationKey(const AgendaKeyPress& key) {

@@ -40,7 +40,7 @@ std::vector<CalendarAccountGroup> calendarAccountGroups(const std::vector<Connec
 class DateModuleSettingsPage {
 public:
     static constexpr const char* addWorldClockTitle = "Add World Clock\u2026";
-    static constexpr const char* noCatalogTooltip = "No cities are currently available from macOS.";
+    static constexpr const char* noCatalogTooltip = "No cities are currently available from the system.";
     static constexpr const char* everyCityAddedTooltip = "All available cities have been added.";
     static constexpr const char* addAnotherTooltip = "Add another city";
     static constexpr const char* moveUpAction = "Move Up";

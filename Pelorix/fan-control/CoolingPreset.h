@@ -52,7 +52,7 @@ constexpr std::string_view displayName(CoolingPreset preset) {
 // The tooltip or help text of an available preset.
 constexpr std::string_view presetDescription(CoolingPreset preset) {
     switch (preset) {
-        case CoolingPreset::automatic: return "Let macOS manage cooling.";
+        case CoolingPreset::automatic: return "Let the system manage cooling.";
         case CoolingPreset::gentle: return "Earlier cooling with a gradual ramp.";
         case CoolingPreset::aggressive: return "More cooling, sooner.";
         case CoolingPreset::fullBlast: return "Maximum speed on every fan. Returns to Automatic after sleep or quit.";

@@ -27,13 +27,13 @@ constexpr std::string_view failureText(FanControlFailure failure) {
             return "The Fan Control Helper did not respond. System control is unconfirmed; try again.";
         case FanControlFailure::releaseFailed:
             return "Automatic fan control could not be confirmed. Remove the Fan Control Helper and enable Fan "
-                   "Control again. If that fails, restart your Mac to restore it.";
+                   "Control again. If that fails, restart your computer to restore it.";
         case FanControlFailure::storageFailed:
             return "Fan Control settings could not be saved or verified. Try again before applying a curve.";
         case FanControlFailure::curveExpired:
             return "Temperature Curve stopped because its control input expired. Apply it again to resume.";
         case FanControlFailure::thermalPressure:
-            return "Custom fan control stopped because macOS reported high thermal pressure. Wait for it to "
+            return "Custom fan control stopped because the system reported high thermal pressure. Wait for it to "
                    "subside, then apply again.";
     }
     return "Fan Control unavailable. Try again or remove the helper.";

@@ -15,7 +15,7 @@ struct FanControlStatusPresentation {
 
     Kind kind = Kind::nothing;
     std::string text;  // empty for `nothing`
-    // "Cancel Setup" and "Retry Restoring macOS Control" wait while another helper operation runs.
+    // "Cancel Setup" and "Retry Restoring System Control" wait while another helper operation runs.
     bool buttonsEnabled = true;
 
     static FanControlStatusPresentation make(const FanControlViewModel& viewModel);
@@ -26,18 +26,18 @@ struct FanControlStatusPresentation {
 namespace fan_control_texts {
 inline constexpr std::string_view awaitingApproval = "Awaiting approval in Login Items.";
 inline constexpr std::string_view enabling = "Enabling Fan Control\u2026";
-inline constexpr std::string_view restoring = "Restoring macOS control\u2026";
+inline constexpr std::string_view restoring = "Restoring system control\u2026";
 inline constexpr std::string_view disabledHint =
     "Enable Fan Control to choose a cooling preset. Fan speeds remain readable while it is off.";
 inline constexpr std::string_view openLoginItems = "Open Login Items";
 inline constexpr std::string_view cancelSetup = "Cancel Setup";
-inline constexpr std::string_view retryRestoring = "Retry Restoring macOS Control";
+inline constexpr std::string_view retryRestoring = "Retry Restoring System Control";
 inline constexpr std::string_view alertTitle = "Enable Fan Control?";
 inline constexpr std::string_view alertCancel = "Cancel";
 inline constexpr std::string_view alertConfirm = "Enable Fan Control";
 inline constexpr std::string_view alertMessage =
-    "Custom fan speeds override macOS\u2019s automatic fan-speed choices. Lower speeds can make your Mac hotter; "
-    "higher speeds can make it louder. macOS still throttles the chip to protect it.\n\n"
+    "Custom fan speeds override the system\u2019s automatic fan-speed choices. Lower speeds can make your computer hotter; "
+    "higher speeds can make it louder. The system still throttles the chip to protect it.\n\n"
     "Pelorix will install a privileged helper and ask you to approve it in Login Items. You can remove the "
     "helper here at any time.";
 }  // namespace fan_control_texts

@@ -96,14 +96,14 @@ std::optional<std::string> SensorsViewModel::customCoolingApplyBlockReason() con
     std::set<std::string> observed;
     for (const auto& fan : observedFans_) observed.insert(fan.id);
     if (drafted.empty() || drafted != observed) {
-        return "Fan hardware changed. Cancel and reopen Custom to review this Mac\u2019s fans.";
+        return "Fan hardware changed. Cancel and reopen Custom to review this computer\u2019s fans.";
     }
     if (fanControlFailure_) return std::string(failureText(*fanControlFailure_));
     if (!appPreferences_ || !appPreferences_->fanControlEnabled.value()) return "Enable Fan Control to apply Custom.";
     if (!isVisible_) return "Show Sensors in the menu bar to apply Custom.";
     if (fanControlHelperStatus_ != FanControlHelperStatus::installed)
         return "Finish Fan Control setup before applying.";
-    if (thermalPressure_()) return "Wait for macOS\u2019s thermal pressure to subside before applying.";
+    if (thermalPressure_()) return "Wait for the system\u2019s thermal pressure to subside before applying.";
     if (isSleeping_ || isTerminating_ || pendingAdministration_ > 0) return "Waiting for Fan Control readiness.";
     for (const auto& fan : observedFans_) {
         const auto entry = draft.fans.find(fan.id);
@@ -113,7 +113,7 @@ std::optional<std::string> SensorsViewModel::customCoolingApplyBlockReason() con
         if (entry->second.mode == CustomFanDraft::Mode::curve) {
             const auto curve = entry->second.curveDraft.curve();
             if (!curve) return fan.name + ": choose a sensor and enter 0 \u2264 start < full speed < 150\u00b0C.";
-            if (!fanControlMachineID_) return "This Mac could not be identified. Restart Pelorix and try again.";
+            if (!fanControlMachineID_) return "This computer could not be identified. Restart Pelorix and try again.";
             const TemperatureSensorSnapshot* snapshot = validSnapshot();
             const TemperatureSensorReading* reading =
                 snapshot ? findReading(snapshot->sensors, curve->sourceID) : nullptr;

@@ -105,7 +105,7 @@ platform::Task<void> SensorsViewModel::applyCoolingPreset(CoolingPreset preset) 
         co_return;
     }
     if (thermalPressure_()) {
-        finishWith("Wait for macOS\u2019s thermal pressure to subside before applying.");
+        finishWith("Wait for the system\u2019s thermal pressure to subside before applying.");
         co_return;
     }
     if (!isFanControlReady() || pendingAdministration_ > 0) {

@@ -98,8 +98,8 @@ BatteryPopoverPresentation BatteryPopoverPresentation::make(const BatteryState& 
             case BatteryState::Kind::noHardware:
                 presentation.state = State::noHardware;
                 presentation.stateText = "No Battery";
-                presentation.guidance = "This Mac has no internal battery.";
-                presentation.accessibilityLabel = "This Mac has no internal battery";
+                presentation.guidance = "This computer has no internal battery.";
+                presentation.accessibilityLabel = "This computer has no internal battery";
                 return presentation;
             case BatteryState::Kind::known:
             case BatteryState::Kind::unavailable: break;

@@ -23,7 +23,7 @@ std::string NetworkModuleSettingsPage::historyFooter() {
 }
 
 std::string NetworkModuleSettingsPage::wifiFooter() {
-    return "Off by default. macOS requires Location access to reveal a Wi-Fi network name. Pelorix reads only the "
+    return "Off by default. Pelorix requires Location access to reveal a Wi-Fi network name. Pelorix reads only the "
            "current network name, signal strength, and band while the Network Module is visible; it does not request "
            "or store your location.";
 }

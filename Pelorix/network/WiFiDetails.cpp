@@ -83,11 +83,11 @@ WiFiDetailsPresentation WiFiDetailsPresentation::make(const WiFiDetailsState& st
                                       "Location permission was denied. Wi-Fi details are unavailable.");
         case Kind::permissionRestricted:
             return statusPresentation("lock", "Location Restricted",
-                                      "Location Services are unavailable or restricted on this Mac.",
+                                      "Location Services are unavailable or restricted on this computer.",
                                       Action::openLocationSettings, "Location Services are unavailable or restricted.");
         case Kind::noHardware:
             return statusPresentation("antenna.radiowaves.left.and.right.slash", "No Wi-Fi Hardware",
-                                      "This Mac does not report a Wi-Fi interface.", std::nullopt,
+                                      "This computer does not report a Wi-Fi interface.", std::nullopt,
                                       "No Wi-Fi hardware is available.");
         case Kind::notConnected:
             return statusPresentation("wifi.slash", "Not Connected", "Wi-Fi is off or not connected to a network.",

@@ -42,7 +42,7 @@ SensorMenuBarReadingPresentation forState(const SensorsState& state, const std::
     const SensorsState validated = state.validated();
     switch (validated.kind()) {
         case SensorsState::Kind::collecting: return same("", "Collecting temperature Sensors");
-        case SensorsState::Kind::unsupported: return same("", "Temperature Sensors require Apple silicon");
+        case SensorsState::Kind::unsupported: return same("", "Temperature Sensors require hardware-monitoring chips or thermal zones");
         case SensorsState::Kind::unavailable: return same("", "Temperature Sensors unavailable");
         case SensorsState::Kind::known: return known(*validated.snapshot(), choice);
     }

@@ -33,7 +33,7 @@ std::optional<std::string> SensorsPopoverPresentation::overviewStateText(
     if (!measurements.empty()) return std::nullopt;
     switch (state) {
         case SensorsState::Kind::collecting: return "Collecting sensor readings…";
-        case SensorsState::Kind::unsupported: return "Sensors require Apple silicon.";
+        case SensorsState::Kind::unsupported: return "Sensors require hardware-monitoring chips or thermal zones.";
         default: return "Sensor readings unavailable.";
     }
 }

@@ -40,12 +40,12 @@ ModuleSettingsSidebarRowState moduleSettingsSidebarRowState(ModuleIdentity ident
 }
 
 std::string moduleUnavailableHeadline(ModuleIdentity identity) {
-    return std::string(moduleDisplayName(identity)) + " is unavailable on this Mac";
+    return std::string(moduleDisplayName(identity)) + " is unavailable on this computer";
 }
 
 std::string_view moduleUnavailableExplanation(ModuleIdentity identity) {
     switch (identity) {
-        case ModuleIdentity::sensors: return "Temperature sensors require a supported Apple silicon Mac.";
+        case ModuleIdentity::sensors: return "Temperature sensors require a computer with hardware-monitoring chips or thermal zones.";
         case ModuleIdentity::battery: return "Pelorix could not find an internal battery.";
         default: return "This module is not supported by the current hardware.";
     }

@@ -22,7 +22,7 @@ struct ModuleSettingsSidebarRowState {
     // "Show " and the module's title.
     std::string toggleAccessibilityLabel;
 
-    static constexpr std::string_view unavailableHelp = "Unavailable on this Mac";
+    static constexpr std::string_view unavailableHelp = "Unavailable on this computer";
     static constexpr std::string_view lastVisibleHelp = "Pelorix keeps one module visible so Settings stays reachable.";
 };
 

@@ -475,7 +475,7 @@ DateModuleSettingsPageView::DateModuleSettingsPageView(std::unique_ptr<DateModul
     clocks->addLayout(addRow);
     form->addWidget(footerLabel(QStringLiteral(
         "Expand a clock to customize it. Drag the handle to reorder; right-click for more options. Times and city "
-        "data stay on this Mac.")));
+        "data stay on this computer.")));
     form->addSpacing(10);
 
     auto* popover = addSection(form, QStringLiteral("Calendar Popover"));

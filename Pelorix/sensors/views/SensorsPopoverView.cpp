@@ -385,6 +385,8 @@ void SensorsPopoverView::buildOverview(QVBoxLayout& layout) {
         heroLayout->addWidget(row);
     } else if (Presentation::overviewStateText(measurements, viewModel_.state().kind())) {
         auto* state = label(QString(), sized(font(), 12), true);
+        // What the sensors need is longer than the popover is wide.
+        state->setWordWrap(true);
         heroLayout->addWidget(state);
         follow([this, state] {
             const auto text =

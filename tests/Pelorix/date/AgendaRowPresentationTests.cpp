@@ -21,7 +21,7 @@ TEST(AgendaRowPresentation, JoinTextsNameTheService) {
         JoinMeetingPresentation::forEvent(row(MeetingLink{"https://teams.microsoft.com/x", MeetingProvider::microsoftTeams}));
     ASSERT_TRUE(teams);
     EXPECT_EQ(*teams, (JoinMeetingPresentation{"Join", "Join Microsoft Teams meeting for Weekly sync",
-                                               "Opens the meeting using macOS", "Join Microsoft Teams meeting"}));
+                                               "Opens the meeting using the system", "Join Microsoft Teams meeting"}));
     EXPECT_EQ(JoinMeetingPresentation::forEvent(row(MeetingLink{"https://meet.google.com/x", MeetingProvider::googleMeet}))
                   ->helpText,
               "Join Google Meet meeting");

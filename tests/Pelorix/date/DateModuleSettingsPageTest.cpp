@@ -70,7 +70,7 @@ TEST(CalendarAccountGroupsTest, GroupsByAccountAndSortsTitlesIgnoringCase) {
 }
 
 TEST_F(DateModuleSettingsPageTest, TheAddButtonExplainsWhyNoCityIsLeft) {
-    EXPECT_EQ(makePage({})->addWorldClockTooltip(), "No cities are currently available from macOS.");
+    EXPECT_EQ(makePage({})->addWorldClockTooltip(), "No cities are currently available from the system.");
     EXPECT_FALSE(makePage({})->canAddWorldClock());
 
     auto page = makePage({kTokyo, kParis});

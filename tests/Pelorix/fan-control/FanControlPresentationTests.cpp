@@ -42,7 +42,7 @@ TEST(FanControlStatusPresentation, ShowsOneLineInOrderOfPrecedence) {
          [](auto& m) { m.failure = FanControlFailure::timedOut, m.pending = CoolingPreset::automatic; }, Kind::failure,
          "The Fan Control Helper did not respond. System control is unconfirmed; try again."},
         {"restoring while off", [](auto& m) { m.enabled = false, m.pending = CoolingPreset::automatic; },
-         Kind::restoring, "Restoring macOS control\u2026"},
+         Kind::restoring, "Restoring system control\u2026"},
         {"another preset pending", [](auto& m) { m.pending = CoolingPreset::gentle; }, Kind::nothing, ""},
     };
     for (const auto& c : cases) {

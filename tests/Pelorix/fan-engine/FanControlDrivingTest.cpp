@@ -333,7 +333,7 @@ TEST(CustomCoolingTest, BlockReasonsNameTheFirstFailingFan) {
     EXPECT_EQ(h.model->customCoolingApplyBlockReason(), std::nullopt);
     h.model->modifyCustomCoolingDraft([](CustomCoolingDraft& draft) { draft.fans.erase("smc:F1"); });
     EXPECT_EQ(h.model->customCoolingApplyBlockReason(),
-              "Fan hardware changed. Cancel and reopen Custom to review this Mac\u2019s fans.");
+              "Fan hardware changed. Cancel and reopen Custom to review this computer\u2019s fans.");
 }
 
 TEST(CustomCoolingTest, ApplyingFixedSpeedsRecordsEveryFanAsManual) {

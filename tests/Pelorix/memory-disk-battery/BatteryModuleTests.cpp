@@ -104,7 +104,7 @@ TEST(BatteryPopoverPresentation, StatesDetailsAndSizes) {
     const auto none = BatteryPopoverPresentation::make(BatteryState::noHardware());
     EXPECT_EQ(none.symbolName(), "desktopcomputer");
     EXPECT_EQ(none.stateText, "No Battery");
-    EXPECT_EQ(none.guidance, "This Mac has no internal battery.");
+    EXPECT_EQ(none.guidance, "This computer has no internal battery.");
     const auto invalid =
         BatteryPopoverPresentation::make(BatteryState::known(battery(101, BatteryChargingState::charged)));
     EXPECT_EQ(invalid, BatteryPopoverPresentation::make(BatteryState::unavailable()));

@@ -76,8 +76,8 @@ TEST(MenuBarReading, StatesAndChoices) {
     EXPECT_EQ(SensorMenuBarReadingPresentation(SensorsState::collecting(), std::nullopt).tooltip,
               "Collecting temperature Sensors");
     EXPECT_EQ(SensorMenuBarReadingPresentation(SensorsState::unsupported(), std::nullopt),
-              SensorMenuBarReadingPresentation("\u2014", "", "Temperature Sensors require Apple silicon",
-                                               "Temperature Sensors require Apple silicon"));
+              SensorMenuBarReadingPresentation("\u2014", "", "Temperature Sensors require hardware-monitoring chips or thermal zones",
+                                               "Temperature Sensors require hardware-monitoring chips or thermal zones"));
     EXPECT_EQ(SensorMenuBarReadingPresentation(SensorsState::unavailable(), std::nullopt).tooltip,
               "Temperature Sensors unavailable");
 

@@ -98,7 +98,7 @@ TEST(SensorsPopoverPresentationTest, PagesTilesAndTexts) {
     EXPECT_EQ(P::splitValueText("45.0 °C").second, "°C");
 
     EXPECT_EQ(P::overviewStateText({}, SensorsState::Kind::collecting), "Collecting sensor readings…");
-    EXPECT_EQ(P::overviewStateText({}, SensorsState::Kind::unsupported), "Sensors require Apple silicon.");
+    EXPECT_EQ(P::overviewStateText({}, SensorsState::Kind::unsupported), "Sensors require hardware-monitoring chips or thermal zones.");
     EXPECT_EQ(P::overviewStateText({}, SensorsState::Kind::unavailable), "Sensor readings unavailable.");
     EXPECT_EQ(P::overviewStateText({}, SensorsState::Kind::known), "Sensor readings unavailable.");
     EXPECT_EQ(P::overviewStateText(rows, SensorsState::Kind::known), std::nullopt);

@@ -60,7 +60,7 @@ TEST(ModuleSettingsSidebarRowState, OnlyTheBatteryRowGoesAwayWhenUnavailable) {
     EXPECT_FALSE(moduleSettingsSidebarRowState(ModuleIdentity::battery, false, *preferences).isListed);
     EXPECT_TRUE(moduleSettingsSidebarRowState(ModuleIdentity::battery, true, *preferences).isListed);
     EXPECT_TRUE(moduleSettingsSidebarRowState(ModuleIdentity::sensors, false, *preferences).isListed);
-    EXPECT_EQ(moduleUnavailableHeadline(ModuleIdentity::gpu), "GPU is unavailable on this Mac");
+    EXPECT_EQ(moduleUnavailableHeadline(ModuleIdentity::gpu), "GPU is unavailable on this computer");
     EXPECT_EQ(moduleUnavailableExplanation(ModuleIdentity::battery), "Pelorix could not find an internal battery.");
     EXPECT_EQ(moduleUnavailableExplanation(ModuleIdentity::gpu), "This module is not supported by the current hardware.");
 }

@@ -97,7 +97,7 @@ TEST(SensorsPopover, UnsupportedOverviewSaysSo) {
     settle();
     EXPECT_EQ(view.headerTitle()->text(), "Sensors");
     EXPECT_FALSE(view.backButton()->isVisibleTo(&view));
-    EXPECT_TRUE(showsText(*view.page(), "Sensors require Apple silicon."));
+    EXPECT_TRUE(showsText(*view.page(), "Sensors require hardware-monitoring chips or thermal zones."));
     EXPECT_EQ(buttonNamed(*view.page(), "All Sensors"), nullptr);
     ASSERT_NE(view.trendStage(), nullptr);
     EXPECT_EQ(view.trendStage()->titleText(), "Hottest Temperature · Unavailable");
@@ -107,7 +107,7 @@ TEST(SensorsPopover, UnsupportedOverviewSaysSo) {
     settle();
     QLabel* unsupported = nullptr;
     for (auto* label : view.page()->findChildren<QLabel*>()) {
-        if (label->text() == "Sensors require Apple silicon.") unsupported = label;
+        if (label->text() == "Sensors require hardware-monitoring chips or thermal zones.") unsupported = label;
     }
     ASSERT_NE(unsupported, nullptr);
     auto* viewport = view.pageArea()->viewport();
@@ -279,7 +279,7 @@ void expectCoolingControlsShowing(const QWidget& controls, const QString& failur
     EXPECT_TRUE(showsText(controls, failure)) << what;
     const auto buttons = controls.findChildren<QPushButton*>();
     const auto retry = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* button) {
-        return button->isVisibleTo(button->window()) && button->text() == "Retry Restoring macOS Control";
+        return button->isVisibleTo(button->window()) && button->text() == "Retry Restoring System Control";
     });
     ASSERT_NE(retry, buttons.end()) << what;
     EXPECT_TRUE((*retry)->isEnabled()) << what;

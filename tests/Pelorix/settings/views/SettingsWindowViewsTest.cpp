@@ -131,9 +131,9 @@ TEST_F(SettingsWindowViews, AnUnavailableModuleKeepsItsRowAndShowsTheOverlay) {
     EXPECT_TRUE(row->isVisible());
     EXPECT_EQ(row->row()->toolTip(), QStringLiteral("Unavailable"));
     EXPECT_FALSE(row->visibilityToggle()->isEnabled());
-    EXPECT_EQ(row->visibilityToggle()->toolTip(), QStringLiteral("Unavailable on this Mac"));
+    EXPECT_EQ(row->visibilityToggle()->toolTip(), QStringLiteral("Unavailable on this computer"));
     EXPECT_TRUE(detail->overlay()->isVisible());
-    EXPECT_EQ(detail->overlay()->headline()->text(), QStringLiteral("Sensors is unavailable on this Mac"));
+    EXPECT_EQ(detail->overlay()->headline()->text(), QStringLiteral("Sensors is unavailable on this computer"));
     EXPECT_FALSE(detail->moduleContent()->isEnabled());
     auto* dim = qobject_cast<QGraphicsOpacityEffect*>(detail->moduleContent()->graphicsEffect());
     ASSERT_NE(dim, nullptr);
