@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/views/AccessibleForms.h"
+
 namespace pelorix::views {
 
 QFrame* popoverDivider(QWidget* parent) {
@@ -20,7 +22,7 @@ QLabel* popoverHeadingLabel(const QString& text, QWidget* parent) {
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    label->setAccessibleDescription("heading");
+    platform::views::markAsHeading(*label);
     return label;
 }
 

@@ -26,6 +26,7 @@
 #include "Pelorix/sensors/views/SensorsVisibilityTracker.h"
 #include "Pelorix/sensors/views/TemperatureTrendStageView.h"
 #include "platform/views/DerivedPaletteColor.h"
+#include "platform/views/AccessibleForms.h"
 
 namespace pelorix::views {
 
@@ -68,6 +69,8 @@ QPushButton* flatButton(QWidget* content) {
     auto* button = new QPushButton;
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
+    // One sensor to the user: read by its spoken description, not as the labels it is drawn with.
+    platform::views::presentAsOneElement(*button, QAccessible::Button);
     auto* layout = new QVBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
