@@ -29,6 +29,7 @@
 #include "platform/views/QtMenuBuilder.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
 #include "tests/support/AccessibleToggle.h"
+#include "tests/support/FocusGrab.h"
 #include "tests/support/QtTestApplication.h"
 
 // Qt's own hook for delivering a key press to the shortcut map, as the window system would; the
@@ -218,6 +219,17 @@ TEST_F(SettingsWindowViews, OpeningClosesOpenPopoversAndFocusesTheSelectedPage) 
     testing::settle();
     EXPECT_FALSE(popover.isVisible()) << "the window was already open";
     EXPECT_EQ(window->focusWidget(), window->sidebarView()->row(SettingsPage::modulePage(ModuleIdentity::gpu)));
+}
+
+// A sidebar row that holds the keyboard draws a ring, the selected row's filled shape too.
+TEST_F(SettingsWindowViews, TheFocusedSidebarRowDrawsARing) {
+    auto* window = open(everyModule());
+    ASSERT_NE(window, nullptr);
+    for (const auto& page : {SettingsPage::general(), SettingsPage::about()}) {
+        auto* row = window->sidebarView()->row(page);
+        ASSERT_NE(row, nullptr);
+        EXPECT_GT(testing::pixelsChangedByFocus(*row), 20) << row->text().toStdString();
+    }
 }
 
 TEST_F(SettingsWindowViews, TheWindowDrawsItsPanelsTintAndPageTile) {
