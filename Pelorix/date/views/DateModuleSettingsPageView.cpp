@@ -450,6 +450,7 @@ DateModuleSettingsPageView::DateModuleSettingsPageView(std::unique_ptr<DateModul
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("Date"));  // it takes the keyboard to scroll
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
     auto* content = new QWidget;

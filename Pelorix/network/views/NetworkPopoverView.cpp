@@ -233,6 +233,7 @@ NetworkPopoverView::NetworkPopoverView(NetworkSpeedViewModel& viewModel, double 
     connectionsStatus_ = new NetworkStatusLine(connectionsArea_);
     area->addWidget(connectionsStatus_, 0, Qt::AlignTop);
     connectionsScroll_ = new QScrollArea(connectionsArea_);
+    connectionsScroll_->setAccessibleName(QStringLiteral("Connections"));  // it takes the keyboard to scroll
     connectionsScroll_->setFrameShape(QFrame::NoFrame);
     connectionsScroll_->setWidgetResizable(true);
     connectionsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -52,7 +52,7 @@ QLabel* label(const QString& text, const QFont& font, bool secondary, QWidget* p
 
 QLabel* headline(const QString& text, const QFont& base) {
     auto* view = label(text, sized(base, 13, QFont::Bold), false);
-    view->setAccessibleDescription(QStringLiteral("header"));
+    platform::views::markAsHeading(*view);
     return view;
 }
 
@@ -112,7 +112,7 @@ SensorsPopoverView::SensorsPopoverView(SensorsViewModeling& viewModel, std::func
     platform::views::deriveColor(*back_, QPalette::ButtonText, inkColor);
     connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
     headerTitle_ = new QLabel(header);
-    headerTitle_->setAccessibleDescription(QStringLiteral("header"));
+    platform::views::markAsHeading(*headerTitle_);
     headerRow->addWidget(back_);
     // The overview's title sits on the left, other pages' on the right of the Back button.
     headerSpacer_ = new QWidget(header);
@@ -130,6 +130,7 @@ SensorsPopoverView::SensorsPopoverView(SensorsViewModeling& viewModel, std::func
 
     pageArea_ = new QScrollArea(this);
     pageArea_->setObjectName(QStringLiteral("sensors.page"));
+    pageArea_->setAccessibleName(QStringLiteral("Sensors"));  // it takes the keyboard to scroll
     pageArea_->setWidgetResizable(true);
     pageArea_->setFrameShape(QFrame::NoFrame);
     pageArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -57,6 +57,7 @@ GeneralSettingsPageView::GeneralSettingsPageView(AppPreferences& appPreferences,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("General"));  // it takes the keyboard to scroll
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* form = new QWidget(scroll);

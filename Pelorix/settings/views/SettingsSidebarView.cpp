@@ -157,6 +157,7 @@ QWidget* SettingsSidebarView::detail(const SettingsPage& page) {
                                                controller_.productTelemetry(), sources_.general);
         case SettingsPage::Kind::about: {
             auto* scroll = new QScrollArea;
+            scroll->setAccessibleName(QStringLiteral("About"));  // it takes the keyboard to scroll
             scroll->setWidgetResizable(true);
             scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             if (sources_.makeAbout) scroll->setWidget(sources_.makeAbout());
