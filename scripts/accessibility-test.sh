@@ -2,15 +2,31 @@
 # Reads the running program as a screen reader does: on a virtual screen, with a private session
 # bus and the accessibility bus it starts, the program's accessibility tree is read through
 # AT-SPI (scripts/accessibility-tree.py): the status items and The Ambrel's segments, pressing
-# them, and the popovers they open. Two monitors start in The Ambrel so that both kinds of item
+# them, every popover they open and the settings window; then the strip, a popover and Settings
+# from the keyboard alone (xdotool). Two monitors start in The Ambrel so that both kinds of item
 # are there.   Usage: scripts/accessibility-test.sh [PATH-TO-PELORIX]
 set -euo pipefail
 app=$(readlink -f "${1:-build/bin/pelorix}")
 reader=$(dirname "$(readlink -f "$0")")/accessibility-tree.py
 [[ -x $app ]] || { echo "accessibility test: no program at $app"; exit 1; }
 if [[ -z ${PELORIX_ACCESSIBILITY_SCREEN:-} ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-    dbus-run-session -- env PELORIX_ACCESSIBILITY_SCREEN=1 "$0" "$app"
+  # A virtual screen on a display number the server picks and reports itself (-displayfd), so that
+  # runs side by side never share one; then a private session bus, and this script again inside.
+  screen=$(mktemp -d -t pelorix-accessibility-screen.XXXXXX)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$screen/display" 2>"$screen/xvfb.log" &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$screen"' EXIT
+  # Written once the server accepts clients; a busy machine may take a while.
+  for _ in $(seq 1200); do
+    [[ -s $screen/display ]] && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "accessibility test: Xvfb did not start"; cat "$screen/xvfb.log"; exit 1; }
+    sleep 0.1
+  done
+  [[ -s $screen/display ]] || { echo "accessibility test: Xvfb named no display within 120 s"; exit 1; }
+  status=0
+  DISPLAY=:$(head -n 1 "$screen/display") dbus-run-session -- env PELORIX_ACCESSIBILITY_SCREEN=1 "$0" "$app" ||
+    status=$?
+  exit "$status"
 fi
 
 home=$(mktemp -d -t pelorix-accessibility.XXXXXX)

@@ -52,7 +52,9 @@
 #include "platform/qt/TerminationSignalNotifier.h"
 #include "platform/views/ApplicationAccessible.h"
 #include "platform/views/ApplicationColorScheme.h"
+#include "platform/views/StatusBarKeyboard.h"
 #include "platform/views/StatusBarPanel.h"
+#include "platform/views/X11GlobalKey.h"
 #include "platform/views/X11PanelStruts.h"
 #include "platform/views/QtApplicationHost.h"
 
@@ -136,6 +138,14 @@ int main(int argc, char* argv[]) {
     platform::LinuxSystemTimeNotifier systemTime(followSystemTimeZone);
     platform::views::StatusBarPanel statusBar;
     statusBar.showOnPrimaryScreen();
+    // The panel never takes the focus: a key taken for the whole display brings the keyboard to it.
+    platform::views::StatusBarKeyboard stripKeyboard(statusBar);
+    const platform::views::X11GlobalKey stripKey(platform::views::stripKeysym, true, true,
+                                                 [&stripKeyboard] { stripKeyboard.focusFirstItem(); });
+    if (platform::views::runsOnX11() && !stripKey.isGrabbed()) {
+        platform::SyslogLogger("me.velkarin.Quarvel", "StatusBar")
+            .error(std::string("the strip's key ") + platform::views::stripKeyName + " is held by another program");
+    }
     platform::views::QtApplicationHost host(statusBar);
     auto updateAlert = std::make_shared<views::UpdateOutcomeAlert>();
     platform::NotificationCenter notifications;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/views/StatusBarKeyboard.h"
 #include "platform/views/StatusItemWidget.h"
 #include "platform/views/WidgetContent.h"
 
@@ -28,6 +29,13 @@ void collectControls(const QWidget& widget, std::vector<QWidget*>& controls) {
             collectControls(*shown, controls);
         }
     }
+}
+
+// Focusable through the strip's keyboard route, and focused while it marks this one.
+QAccessible::State withKeyboardMark(QAccessible::State state, const QWidget* widget) {
+    state.focusable = true;
+    state.focused = widget != nullptr && StatusBarKeyboard::markedAnywhere() == widget;
+    return state;
 }
 
 QAccessibleInterface* statusItemAccessibility(const QString& className, QObject* object) {
@@ -58,6 +66,10 @@ std::vector<QWidget*> StatusItemAccessible::controls() const {
 
 QAccessible::Role StatusItemAccessible::role() const {
     return controls().empty() ? QAccessible::Button : QAccessible::Grouping;
+}
+
+QAccessible::State StatusItemAccessible::state() const {
+    return withKeyboardMark(QAccessibleWidget::state(), widget());
 }
 
 QString StatusItemAccessible::text(QAccessible::Text t) const {
@@ -107,6 +119,10 @@ StatusItemWidget* StatusItemControlAccessible::item() const {
 QAccessibleInterface* StatusItemControlAccessible::parent() const {
     if (StatusItemWidget* holder = item()) return QAccessible::queryAccessibleInterface(holder);
     return QAccessibleWidget::parent();
+}
+
+QAccessible::State StatusItemControlAccessible::state() const {
+    return withKeyboardMark(QAccessibleWidget::state(), widget());
 }
 
 QStringList StatusItemControlAccessible::actionNames() const {

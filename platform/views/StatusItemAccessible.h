@@ -17,6 +17,7 @@ public:
     explicit StatusItemAccessible(StatusItemWidget* item);
 
     QAccessible::Role role() const override;
+    QAccessible::State state() const override;
     QString text(QAccessible::Text t) const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
@@ -37,6 +38,7 @@ public:
     explicit StatusItemControlAccessible(QWidget* control);
 
     QAccessibleInterface* parent() const override;
+    QAccessible::State state() const override;
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }

@@ -201,7 +201,7 @@ void StatusItemWidget::clickThroughPopup(Qt::MouseButton button, Qt::KeyboardMod
     deliverClick(clickFrom(button, modifiers, position));
 }
 
-void StatusItemWidget::press(QPointF position) {
+void StatusItemWidget::press(QPointF position, Qt::MouseButton button) {
     // A press on the bar closes open popups before the item hears of it, as the pointer's does:
     // another item's popover gives way, and this item's own closes rather than opening again.
     const QPointer<StatusItemWidget> self(this);
@@ -209,7 +209,7 @@ void StatusItemWidget::press(QPointF position) {
         if (!popup->close()) break;
     }
     // The popup's owner may have taken this item away as it closed.
-    if (self) deliverClick(clickFrom(Qt::LeftButton, Qt::NoModifier, position));
+    if (self) deliverClick(clickFrom(button, Qt::NoModifier, position));
 }
 
 void StatusItemWidget::deliverClick(const StatusItemClick& click) {

@@ -53,9 +53,10 @@ public:
     // A press that closed a popup over the bar was meant for this item: it counts as a whole
     // click, since the popup took the press and the release that follows is dropped.
     void clickThroughPopup(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint globalPosition);
-    // A plain left click at this point of the item that no pointer made: an assistive tool's
-    // press. Like the pointer's, it first closes the popups open over the bar.
-    void press(QPointF position);
+    // A plain click at this point of the item that no pointer made: an assistive tool's press,
+    // or the keyboard's (a right click opens the item's menu). Like the pointer's, it first
+    // closes the popups open over the bar.
+    void press(QPointF position, Qt::MouseButton button = Qt::LeftButton);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -68,6 +68,7 @@ CPUPopoverView::CPUPopoverView(CPUUsageViewModel& viewModel, std::function<void(
     coresGuidance_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     coresBlock->addWidget(coresGuidance_);
     coresScroll_ = new QScrollArea(this);
+    coresScroll_->setAccessibleName(QStringLiteral("Cores"));  // it takes the keyboard to scroll
     coresScroll_->setFrameShape(QFrame::NoFrame);
     coresScroll_->setWidgetResizable(true);
     coresScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "Pelorix/date/views/AgendaRowParts.h"
+#include "platform/views/FocusRing.h"
+#include "platform/views/AccessibleForms.h"
 
 namespace pelorix::views {
 
@@ -25,6 +27,9 @@ MiniCalendarDayCell::MiniCalendarDayCell(CalendarViewModel::MiniCalendarDay day,
     : QAbstractButton(parent), day_(std::move(day)) {
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(accessibleDate);
+    // Read as the day it is, selected or not, rather than as the number and dots it draws.
+    platform::views::presentAsOneElement(*this, QAccessible::Button);
+    platform::views::setAccessiblySelected(*this, day_.isSelected);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QFont number = font();
     number.setPointSizeF(10);
@@ -35,6 +40,7 @@ MiniCalendarDayCell::MiniCalendarDayCell(CalendarViewModel::MiniCalendarDay day,
 void MiniCalendarDayCell::setDay(CalendarViewModel::MiniCalendarDay day) {
     if (day == day_) return;
     day_ = std::move(day);
+    platform::views::setAccessiblySelected(*this, day_.isSelected);
     QFont number = font();
     number.setWeight(day_.isSelected ? QFont::DemiBold : QFont::Normal);
     setFont(number);
@@ -83,6 +89,8 @@ void MiniCalendarDayCell::paintEvent(QPaintEvent*) {
         painter.drawEllipse(QRectF(x, y, dotSide, dotSide));
         x += dotSide + dotSpacing;
     }
+    // On the selected day's fill the ring takes the ink of its number.
+    if (hasFocus()) platform::views::paintFocusRing(painter, box, cornerRadius, day_.isSelected ? ink : accent);
 }
 
 bool CalendarMonthGridView::updateDays(const CalendarViewModel::MiniCalendar& calendar) {

@@ -10,6 +10,7 @@
 
 #include "Pelorix/date/views/AgendaRowParts.h"
 #include "Pelorix/modules/views/PopoverSections.h"
+#include "platform/views/AccessibleForms.h"
 
 namespace pelorix::views {
 
@@ -89,6 +90,8 @@ struct CalendarWorldClocksView::Row {
 
     explicit Row(QWidget* parent) : widget(new QWidget(parent)) {
         widget->setFixedHeight(rowHeight);
+        // One clock to the user: read by its accessibility label, not as its parts.
+        platform::views::presentAsOneElement(*widget, QAccessible::ListItem);
         auto* column = new QVBoxLayout(widget);
         column->setContentsMargins(0, 4, 0, 4);
         column->setSpacing(4);

@@ -31,6 +31,7 @@
 #include "Pelorix/world-clocks/WorldClockPresentation.h"
 #include "Pelorix/world-clocks/views/WorldClockCityPicker.h"
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
+#include "platform/views/CheckBoxActions.h"
 #include "platform/qt/QtApplicationLauncher.h"
 
 namespace pelorix::views {
@@ -323,7 +324,7 @@ WorldClockRowView::WorldClockRowView(DateModuleSettingsPageView& page, const pla
         // Every keystroke is kept as typed; no undo step, no usage signal.
         page_.page().preferences().updateWorldClock(id_, typed.toStdString());
     });
-    connect(menuBarSwitch_, &QCheckBox::clicked, this, [this](bool shows) {
+    platform::views::onUserToggled(*menuBarSwitch_, this, [this](bool shows) {
         page_.page().featureSettingActions().setWorldClock(id_, shows);
     });
 
@@ -421,7 +422,7 @@ void WorldClockRowView::refresh(const WorldClock& clock, Instant now) {
     nameField_->setPlaceholderText(text(clock.city.name));
     // Never rewrite the field under the user's cursor with what they just typed.
     if (nameField_->text() != text(clock.customLabel)) nameField_->setText(text(clock.customLabel));
-    menuBarSwitch_->setChecked(clock.showsInMenuBar);
+    platform::views::setCheckedQuietly(*menuBarSwitch_, clock.showsInMenuBar);
     const bool dateHidden = page.isDateModuleHidden();
     menuBarSwitch_->setEnabled(!dateHidden);
     menuBarSwitch_->setAccessibleDescription(dateHidden ? QStringLiteral("Turn on Show Date to use this option.")
@@ -449,6 +450,7 @@ DateModuleSettingsPageView::DateModuleSettingsPageView(std::unique_ptr<DateModul
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("Date"));  // it takes the keyboard to scroll
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
     auto* content = new QWidget;
@@ -505,8 +507,8 @@ DateModuleSettingsPageView::DateModuleSettingsPageView(std::unique_ptr<DateModul
     form->addStretch(1);
 
     connect(addButton_, &QPushButton::clicked, this, [this] { presentCityPicker(); });
-    connect(tomorrowToggle_, &QCheckBox::clicked, this,
-            [this](bool shows) { page_->featureSettingActions().setShowsTomorrowEvents(shows); });
+    platform::views::onUserToggled(*tomorrowToggle_, this,
+                                   [this](bool shows) { page_->featureSettingActions().setShowsTomorrowEvents(shows); });
     connect(tomorrowPicker_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         page_->featureSettingActions().setTomorrowEventDisplayMode(index == 1 ? TomorrowEventDisplayMode::all
                                                                               : TomorrowEventDisplayMode::firstTwo);
@@ -618,7 +620,7 @@ void DateModuleSettingsPageView::refreshWorldClocks() {
 
 void DateModuleSettingsPageView::refreshCalendarPopover() {
     const auto& preferences = page_->preferences();
-    tomorrowToggle_->setChecked(preferences.showsTomorrowEvents.value());
+    platform::views::setCheckedQuietly(*tomorrowToggle_, preferences.showsTomorrowEvents.value());
     tomorrowPicker_->setCurrentIndex(preferences.tomorrowEventDisplayMode.value() == TomorrowEventDisplayMode::all ? 1 : 0);
     tomorrowPicker_->setEnabled(preferences.showsTomorrowEvents.value());
 }
@@ -663,8 +665,8 @@ void DateModuleSettingsPageView::refreshCalendarVisibility() {
                 visible->setAccessibleName(text(calendar.title));
                 visible->setChecked(!hidden.contains(calendar.id));
                 const std::string id = calendar.id;
-                connect(visible, &QCheckBox::clicked, this,
-                        [this, id](bool shown) { page_->featureSettingActions().setCalendar(id, shown); });
+                platform::views::onUserToggled(
+                    *visible, this, [this, id](bool shown) { page_->featureSettingActions().setCalendar(id, shown); });
                 row->addWidget(visible);
                 rows->addLayout(row);
             }

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "platform/views/FocusRing.h"
+
 namespace pelorix::views {
 
 namespace {
@@ -74,12 +76,7 @@ void EventRowButton::paintEvent(QPaintEvent*) {
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
     }
-    if (showsFocusRing()) {
-        // Inset by a point, stroked inside its own border.
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), radius - 1, radius - 1);
-    }
+    if (showsFocusRing()) platform::views::paintFocusRing(painter, rect(), radius, palette().color(QPalette::Highlight));
 }
 
 void EventRowButton::keyPressEvent(QKeyEvent* event) {

@@ -123,6 +123,7 @@ DiskPopoverView::DiskPopoverView(DiskUsageViewModel& viewModel, std::function<vo
     volumes->setSpacing(8);
     volumesGuidance_ = addPopoverSectionHeading(*volumes, "Volumes", minimumListHeight, this);
     volumesScroll_ = new QScrollArea(this);
+    volumesScroll_->setAccessibleName(QStringLiteral("Volumes"));  // it takes the keyboard to scroll
     volumesScroll_->setFrameShape(QFrame::NoFrame);
     volumesScroll_->setWidgetResizable(true);
     volumesScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -139,8 +139,12 @@ bool DetachablePopoverHost::present(std::unique_ptr<ModuleViewContent> content, 
     placePopoverWindow(anchor);
     // The popover takes the keyboard as it opens, as a window made key does, so that a screen
     // reader announces it and keys reach it, whether the pointer or an assistive tool opened it.
-    // Content that chose a focus of its own keeps it.
-    if (popover->focusWidget() == nullptr) widget->setFocus(Qt::PopupFocusReason);
+    // Content that chose a focus of its own keeps it. Content without a name of its own is named
+    // by the popover's title, so the reader says which popover took the keyboard.
+    if (popover->focusWidget() == nullptr) {
+        if (widget->accessibleName().isEmpty()) widget->setAccessibleName(qtitle);
+        widget->setFocus(Qt::PopupFocusReason);
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "Pelorix/modules/ModulePlacementRowState.h"
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
+#include "platform/views/CheckBoxActions.h"
 
 namespace pelorix::views {
 
@@ -35,7 +36,7 @@ ModulePlacementRow::ModulePlacementRow(ModuleIdentity identity, ModuleLayoutActi
         showSwitch_ = new QCheckBox(this);
         showSwitch_->setAccessibleName(qstring(showDateTitle));
         row->addWidget(showSwitch_, 0, Qt::AlignVCenter);
-        connect(showSwitch_, &QCheckBox::clicked, this, [this](bool on) {
+        platform::views::onUserToggled(*showSwitch_, this, [this](bool on) {
             actions_.setShown(on, identity_);
             // A refused change publishes nothing, yet the switch already moved.
             scheduleRefresh();
@@ -90,8 +91,7 @@ void ModulePlacementRow::refresh() {
         }
     }
     if (showSwitch_) {
-        const QSignalBlocker blocker(showSwitch_);
-        showSwitch_->setChecked(state.isSwitchOn);
+        platform::views::setCheckedQuietly(*showSwitch_, state.isSwitchOn);
         showSwitch_->setEnabled(state.isSwitchEnabled);
     }
     note_->setVisible(state.note.has_value());

@@ -5,6 +5,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include "platform/views/AccessibleForms.h"
+
 namespace pelorix::views {
 
 QFrame* popoverDivider(QWidget* parent) {
@@ -21,7 +23,7 @@ QLabel* popoverHeadingLabel(const QString& text, QWidget* parent) {
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
-    label->setAccessibleDescription("heading");
+    platform::views::markAsHeading(*label);
     return label;
 }
 

@@ -10,6 +10,7 @@
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "Pelorix/modules/views/ModuleSymbolView.h"
 #include "Pelorix/modules/views/PaletteColors.h"
+#include "platform/views/AccessibleForms.h"
 
 namespace pelorix::views {
 
@@ -111,7 +112,7 @@ TopProcessesSection::TopProcessesSection(TopProcessesPresentation presentation, 
     header->setObjectName("header");
     header->setFont(headlineFont(*this));
     header->setAccessibleName(header->text());
-    header->setAccessibleDescription(QStringLiteral("heading"));
+    platform::views::markAsHeading(*header);
     layout_->addWidget(header);
     rebuildContent();
 }

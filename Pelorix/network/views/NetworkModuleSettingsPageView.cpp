@@ -12,6 +12,7 @@
 #include "Pelorix/network/NetworkModuleSettingsPage.h"
 #include "Pelorix/preferences/AppPreferences.h"
 #include "Pelorix/settings/views/SettingsSection.h"
+#include "platform/views/CheckBoxActions.h"
 
 namespace pelorix::views {
 
@@ -74,11 +75,11 @@ NetworkModuleSettingsPageView::NetworkModuleSettingsPageView(AppPreferences& pre
             allNetworkThroughputHistoryWindows[static_cast<std::size_t>(index)]);
         refresh();
     });
-    connect(wifi_, &QCheckBox::clicked, this, [this](bool checked) {
+    platform::views::onUserToggled(*wifi_, this, [this](bool checked) {
         featureActions_->setWiFiDetailsEnabled(checked);
         refresh();
     });
-    connect(publicStatus_, &QCheckBox::clicked, this, [this](bool checked) {
+    platform::views::onUserToggled(*publicStatus_, this, [this](bool checked) {
         featureActions_->setPublicNetworkStatusEnabled(checked);
         refresh();
     });
@@ -101,9 +102,9 @@ void NetworkModuleSettingsPageView::refresh() {
     const bool shown = NetworkModuleSettingsPage::areFeatureControlsEnabled(preferences_);
     window_->setCurrentIndex(static_cast<int>(preferences_.networkThroughputHistoryWindow.value()));
     window_->setEnabled(shown);
-    wifi_->setChecked(preferences_.wifiDetailsEnabled.value());
+    platform::views::setCheckedQuietly(*wifi_, preferences_.wifiDetailsEnabled.value());
     wifi_->setEnabled(shown);
-    publicStatus_->setChecked(preferences_.publicNetworkStatusEnabled.value());
+    platform::views::setCheckedQuietly(*publicStatus_, preferences_.publicNetworkStatusEnabled.value());
     publicStatus_->setEnabled(shown);
 }
 

@@ -23,6 +23,7 @@
 #include "Pelorix/network/views/NetworkSectionViews.h"
 #include "Pelorix/modules/TopProcessesPresentation.h"
 #include "Pelorix/modules/views/TopProcessesSection.h"
+#include "platform/views/AccessibleForms.h"
 
 namespace pelorix::views {
 
@@ -124,6 +125,7 @@ NetworkPopoverView::NetworkPopoverView(NetworkSpeedViewModel& viewModel, double 
     peaks->addStretch(1);
     windowMenu_ = new QComboBox(peaksRow_);
     windowMenu_->setAccessibleName("Recent throughput history window");
+    platform::views::presentAsLabelledPicker(*windowMenu_);
     for (const char* label : {"1 minute", "5 minutes", "15 minutes"}) windowMenu_->addItem(label);
     QFont menuFont = windowMenu_->font();
     menuFont.setPixelSize(11);
@@ -231,6 +233,7 @@ NetworkPopoverView::NetworkPopoverView(NetworkSpeedViewModel& viewModel, double 
     connectionsStatus_ = new NetworkStatusLine(connectionsArea_);
     area->addWidget(connectionsStatus_, 0, Qt::AlignTop);
     connectionsScroll_ = new QScrollArea(connectionsArea_);
+    connectionsScroll_->setAccessibleName(QStringLiteral("Connections"));  // it takes the keyboard to scroll
     connectionsScroll_->setFrameShape(QFrame::NoFrame);
     connectionsScroll_->setWidgetResizable(true);
     connectionsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

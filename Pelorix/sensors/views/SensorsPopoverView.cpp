@@ -26,6 +26,7 @@
 #include "Pelorix/sensors/views/SensorsVisibilityTracker.h"
 #include "Pelorix/sensors/views/TemperatureTrendStageView.h"
 #include "platform/views/DerivedPaletteColor.h"
+#include "platform/views/AccessibleForms.h"
 
 namespace pelorix::views {
 
@@ -51,7 +52,7 @@ QLabel* label(const QString& text, const QFont& font, bool secondary, QWidget* p
 
 QLabel* headline(const QString& text, const QFont& base) {
     auto* view = label(text, sized(base, 13, QFont::Bold), false);
-    view->setAccessibleDescription(QStringLiteral("header"));
+    platform::views::markAsHeading(*view);
     return view;
 }
 
@@ -68,6 +69,8 @@ QPushButton* flatButton(QWidget* content) {
     auto* button = new QPushButton;
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
+    // One sensor to the user: read by its spoken description, not as the labels it is drawn with.
+    platform::views::presentAsOneElement(*button, QAccessible::Button);
     auto* layout = new QVBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -109,7 +112,7 @@ SensorsPopoverView::SensorsPopoverView(SensorsViewModeling& viewModel, std::func
     platform::views::deriveColor(*back_, QPalette::ButtonText, inkColor);
     connect(back_, &QPushButton::clicked, this, [this] { goBack(); });
     headerTitle_ = new QLabel(header);
-    headerTitle_->setAccessibleDescription(QStringLiteral("header"));
+    platform::views::markAsHeading(*headerTitle_);
     headerRow->addWidget(back_);
     // The overview's title sits on the left, other pages' on the right of the Back button.
     headerSpacer_ = new QWidget(header);
@@ -127,6 +130,7 @@ SensorsPopoverView::SensorsPopoverView(SensorsViewModeling& viewModel, std::func
 
     pageArea_ = new QScrollArea(this);
     pageArea_->setObjectName(QStringLiteral("sensors.page"));
+    pageArea_->setAccessibleName(QStringLiteral("Sensors"));  // it takes the keyboard to scroll
     pageArea_->setWidgetResizable(true);
     pageArea_->setFrameShape(QFrame::NoFrame);
     pageArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

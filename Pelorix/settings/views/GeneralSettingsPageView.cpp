@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,6 +16,7 @@
 #include "Pelorix/settings/views/SettingsAppearance.h"
 #include "Pelorix/settings/views/SettingsSection.h"
 #include "Pelorix/settings/SettingsBuildSettings.h"
+#include "platform/views/CheckBoxActions.h"
 #include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
@@ -57,6 +57,7 @@ GeneralSettingsPageView::GeneralSettingsPageView(AppPreferences& appPreferences,
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("General"));  // it takes the keyboard to scroll
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* form = new QWidget(scroll);
@@ -92,7 +93,7 @@ QWidget* GeneralSettingsPageView::makeStartupSection() {
     section.rows->addLayout(row);
     startupFooter_ = captionLabel(QString(), section.widget, false);
     section.footer->addWidget(startupFooter_);
-    connect(launchAtLogin_, &QCheckBox::clicked, this, [this](bool on) {
+    platform::views::onUserToggled(*launchAtLogin_, this, [this](bool on) {
         featureSettingActions_.setLaunchAtLogin(on);
         scheduleRefresh();
     });
@@ -141,7 +142,7 @@ QWidget* GeneralSettingsPageView::makeUpdatesSection() {
         softwareUpdater_->checkForUpdates();
         scheduleRefresh();
     });
-    connect(beta_, &QCheckBox::clicked, this, [this](bool on) {
+    platform::views::onUserToggled(*beta_, this, [this](bool on) {
         featureSettingActions_.setUpdateChannel(on ? UpdateChannel::beta : UpdateChannel::release);
         scheduleRefresh();
     });
@@ -199,7 +200,7 @@ QCheckBox* GeneralSettingsPageView::makePrivacyRow(QVBoxLayout* rows, QWidget* g
     toggle->setAccessibleDescription(description);
     row->addWidget(toggle, 0, Qt::AlignVCenter);
     rows->addLayout(row);
-    connect(toggle, &QCheckBox::clicked, this, [this, &model](bool on) {
+    platform::views::onUserToggled(*toggle, this, [this, &model](bool on) {
         model.setEnabled(on);
         // The switch shows what the telemetry took, which may not be what was asked.
         scheduleRefresh();
@@ -230,10 +231,7 @@ void GeneralSettingsPageView::scheduleRefresh() {
 
 void GeneralSettingsPageView::refresh() {
     refreshScheduled_ = false;
-    {
-        const QSignalBlocker blocker(launchAtLogin_);
-        launchAtLogin_->setChecked(appPreferences_.launchAtLoginEnabled.value());
-    }
+    platform::views::setCheckedQuietly(*launchAtLogin_, appPreferences_.launchAtLoginEnabled.value());
     const auto& error = appPreferences_.launchAtLoginErrorMessage.value();
     startupFooter_->setText(error ? QString::fromStdString(*error) : QString());
     startupFooter_->setVisible(error.has_value());
@@ -245,18 +243,11 @@ void GeneralSettingsPageView::refresh() {
     mergeAll_->setEnabled(summary.canMergeAll);
 
     if (checkNow_) checkNow_->setEnabled(softwareUpdater_->canCheckForUpdates());
-    if (beta_) {
-        const QSignalBlocker blocker(beta_);
-        beta_->setChecked(appPreferences_.updateChannel.value() == UpdateChannel::beta);
-    }
+    if (beta_) platform::views::setCheckedQuietly(*beta_, appPreferences_.updateChannel.value() == UpdateChannel::beta);
     if (usageAnalyticsSwitch_) {
-        const QSignalBlocker blocker(usageAnalyticsSwitch_);
-        usageAnalyticsSwitch_->setChecked(usageAnalytics_.isEnabled.value());
+        platform::views::setCheckedQuietly(*usageAnalyticsSwitch_, usageAnalytics_.isEnabled.value());
     }
-    if (crashReportsSwitch_) {
-        const QSignalBlocker blocker(crashReportsSwitch_);
-        crashReportsSwitch_->setChecked(crashReporting_.isEnabled.value());
-    }
+    if (crashReportsSwitch_) platform::views::setCheckedQuietly(*crashReportsSwitch_, crashReporting_.isEnabled.value());
 }
 
 }  // namespace pelorix::views

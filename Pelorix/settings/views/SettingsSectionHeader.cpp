@@ -1,6 +1,7 @@
 #include "Pelorix/settings/views/SettingsSectionHeader.h"
 
 #include "Pelorix/settings/views/SettingsAppearance.h"
+#include "platform/views/AccessibleForms.h"
 
 namespace pelorix::views {
 
@@ -10,6 +11,7 @@ SettingsSectionHeader::SettingsSectionHeader(const QString& title, QWidget* pare
     setForegroundRole(QPalette::WindowText);
     setAccessibleName(title);
     setObjectName(QStringLiteral("SettingsSectionHeader"));
+    platform::views::markAsHeading(*this);
 }
 
 }  // namespace pelorix::views

@@ -8,8 +8,13 @@
 
 #include "Pelorix/settings/views/SettingsAppearance.h"
 #include "Pelorix/settings/views/SettingsPageIcon.h"
+#include "platform/views/FocusRing.h"
 
 namespace pelorix::views {
+
+namespace {
+constexpr double cornerRadius = 7;
+}  // namespace
 
 SettingsSidebarRow::SettingsSidebarRow(SettingsPage page, QWidget* parent) : QAbstractButton(parent), page_(page) {
     const auto title = page_.title();
@@ -46,12 +51,15 @@ void SettingsSidebarRow::setTrailingControl(QWidget* control) {
 QSize SettingsSidebarRow::sizeHint() const { return layout_->sizeHint(); }
 
 void SettingsSidebarRow::paintEvent(QPaintEvent*) {
-    if (!isSelected_) return;
+    if (!isSelected_ && !hasFocus()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 7, 7);
-    painter.fillPath(shape, sRGBColor(settingsSidebarSelectionFill(isDarkAppearance(palette()))));
+    if (isSelected_) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(shape, sRGBColor(settingsSidebarSelectionFill(isDarkAppearance(palette()))));
+    }
+    if (hasFocus()) platform::views::paintFocusRing(painter, rect(), cornerRadius, palette().color(QPalette::Highlight));
 }
 
 void SettingsSidebarRow::changeEvent(QEvent* event) {

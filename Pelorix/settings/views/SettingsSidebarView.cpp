@@ -17,6 +17,7 @@
 #include "Pelorix/settings/views/SettingsDetailPage.h"
 #include "Pelorix/settings/views/SettingsSidebarRow.h"
 #include "Pelorix/settings/views/SettingsSurface.h"
+#include "platform/views/CheckBoxActions.h"
 #include "platform/views/DerivedPaletteColor.h"
 
 namespace pelorix::views {
@@ -57,7 +58,7 @@ ModuleSettingsSidebarRow::ModuleSettingsSidebarRow(const ModuleSettingsPage& pag
     toggle_ = new QCheckBox;
     row_->setTrailingControl(toggle_);
     connect(row_, &QAbstractButton::clicked, this, [this] { navigation_.select(SettingsPage::modulePage(identity_)); });
-    connect(toggle_, &QCheckBox::clicked, this, [this](bool on) {
+    platform::views::onUserToggled(*toggle_, this, [this](bool on) {
         moduleLayoutActions_.setShown(on, identity_);
         // A refused change publishes nothing, yet the switch already moved.
         scheduleRefresh();
@@ -86,7 +87,7 @@ void ModuleSettingsSidebarRow::refresh() {
         navigation_.selectedPage.set(SettingsPage::general());
     }
     row_->setToolTip(qstring(state.statusText));
-    toggle_->setChecked(state.isShown);
+    platform::views::setCheckedQuietly(*toggle_, state.isShown);
     toggle_->setEnabled(state.isToggleEnabled);
     toggle_->setToolTip(qstring(state.toggleHelp));
     toggle_->setAccessibleDescription(qstring(state.toggleHelp));
@@ -156,6 +157,7 @@ QWidget* SettingsSidebarView::detail(const SettingsPage& page) {
                                                controller_.productTelemetry(), sources_.general);
         case SettingsPage::Kind::about: {
             auto* scroll = new QScrollArea;
+            scroll->setAccessibleName(QStringLiteral("About"));  // it takes the keyboard to scroll
             scroll->setWidgetResizable(true);
             scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             if (sources_.makeAbout) scroll->setWidget(sources_.makeAbout());
@@ -189,6 +191,10 @@ QStringList SettingsSidebarView::listedTitles() const {
 
 SettingsDetailPage* SettingsSidebarView::shownPage() const {
     return qobject_cast<SettingsDetailPage*>(pages_->currentWidget());
+}
+
+void SettingsSidebarView::focusSelectedPage() {
+    if (auto* selected = row(controller_.navigation().selectedPage.value())) selected->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void SettingsSidebarView::paintEvent(QPaintEvent*) {

@@ -76,6 +76,8 @@ public:
     // The titles of the rows listed now, top to bottom.
     QStringList listedTitles() const;
     SettingsDetailPage* shownPage() const;
+    // Gives the keyboard to the selected page's row, so that a screen reader says which page shows.
+    void focusSelectedPage();
     SettingsPanel* sidebarPanel() const { return sidebarPanel_; }
     SettingsPanel* detailPanel() const { return detailPanel_; }
 

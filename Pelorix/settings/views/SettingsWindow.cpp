@@ -1,5 +1,6 @@
 #include "Pelorix/settings/views/SettingsWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -36,6 +37,15 @@ QMenuBar* makeMenuBar(const platform::Menu& mainMenu, QWidget* parent) {
         bar->addMenu(menu);
     }
     return bar;
+}
+
+// An attached popover or a menu holds the keyboard and stays above every window, so Settings
+// closes them before it shows. Each closes as it would on a click outside: its owner hears of it.
+void closeOpenPopups() {
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup) return;  // it would not close
+    }
 }
 
 }  // namespace
@@ -116,9 +126,11 @@ bool SettingsWindowPresenter::isVisible() const { return window_ && window_->isV
 
 void SettingsWindowPresenter::bringToFront() {
     if (!window_) return;
+    closeOpenPopups();
     window_->show();
     window_->raise();
     window_->activateWindow();
+    window_->sidebarView()->focusSelectedPage();
 }
 
 SettingsWindowController::WindowFactory SettingsWindowPresenter::factory(

@@ -13,6 +13,7 @@
 
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "platform/views/DerivedPaletteColor.h"
+#include "platform/views/FocusRing.h"
 
 namespace pelorix::views {
 
@@ -120,6 +121,7 @@ void WorldClockCityRow::paintEvent(QPaintEvent*) {
         QRect(inner.left(), inner.top() + nameMetrics.height() + lineSpacing, inner.width(), captionMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
         captionMetrics.elidedText(detail, Qt::ElideRight, inner.width()));
+    if (hasFocus()) platform::views::paintFocusRing(painter, rect(), 0, palette().color(QPalette::Highlight));
 }
 
 WorldClockCityPickerEmptyView::WorldClockCityPickerEmptyView(QWidget* parent)

@@ -39,6 +39,7 @@
 #include "platform/views/QtMenuBuilder.h"
 #include "tests/Pelorix/app/AppTestSupport.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 #include "tests/Pelorix/app/views/SettingsFromTheStatusMenu.h"
@@ -182,6 +183,47 @@ TEST_F(DateSettingsPageUserPath, TomorrowPickerFollowsItsToggle) {
     click(*page->tomorrowToggle());
     settle();
     EXPECT_TRUE(page->tomorrowPicker()->isEnabled());
+}
+
+// A screen reader's Toggle changes a box without a click; each of the page's boxes acts on it.
+TEST_F(DateSettingsPageUserPath, EachBoxActsOnAScreenReadersToggle) {
+    preferences->addWorldClock(kTokyo);
+    auto* page = openDatePage();
+    ASSERT_NE(page, nullptr);
+    // Expanded as a screen reader expands it, so that its menu bar box shows.
+    QAccessible::queryAccessibleInterface(page->worldClockRows().front()->summary())
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    struct Case {
+        const char* name;
+        std::function<QCheckBox*()> box;
+        std::function<bool()> stored;
+    };
+    const Case cases[] = {
+        {"show tomorrow", [&] { return page->tomorrowToggle(); }, [&] { return preferences->showsTomorrowEvents.value(); }},
+        {"clock in the menu bar", [&] { return page->worldClockRows().front()->menuBarSwitch(); },
+         [&] { return preferences->worldClocks.value().front().showsInMenuBar; }},
+        {"calendar",
+         [&] {
+             for (auto* box : page->calendarVisibility()->findChildren<QCheckBox*>()) {
+                 if (box->accessibleName() == QStringLiteral("Work")) return box;
+             }
+             return static_cast<QCheckBox*>(nullptr);
+         },
+         [&] { return !preferences->hiddenCalendarIDs.value().contains("w"); }},
+    };
+    for (const auto& c : cases) {
+        const bool before = c.stored();
+        for (bool wanted : {!before, before}) {
+            ASSERT_NE(c.box(), nullptr) << c.name;
+            ASSERT_TRUE(testing::toggleAsAScreenReaderDoes(*c.box())) << c.name;
+            settle();
+            EXPECT_EQ(c.stored(), wanted) << c.name;
+            ASSERT_NE(c.box(), nullptr) << c.name;
+            EXPECT_EQ(c.box()->isChecked(), wanted) << c.name;
+        }
+    }
 }
 
 TEST_F(DateSettingsPageUserPath, WorldClocksAreEditedRemovedWithUndoAndReorderedByDragging) {

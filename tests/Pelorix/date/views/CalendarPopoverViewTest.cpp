@@ -31,6 +31,7 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include "Pelorix/modules/views/PopoverWindow.h"
 #include "platform/InMemoryStatusBar.h"
 #include "tests/Pelorix/date/DateTestDoubles.h"
+#include "tests/support/FocusGrab.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 
@@ -107,6 +108,17 @@ TEST_F(CalendarPopoverViewTest, LaysOutHeaderGridAndAgendaAt320PointsAndReportsI
         EXPECT_GT(view->agenda()->geometry().bottom(), view->monthGrid()->geometry().bottom());
         EXPECT_EQ(view->height() - view->agenda()->geometry().bottom() - 1, CalendarPopoverView::inset);
         EXPECT_TRUE(hasInk(renderedInk(*view)));
+    }
+}
+
+// A day that holds the keyboard draws a ring, the selected day's filled square too.
+TEST_F(CalendarPopoverViewTest, TheFocusedDayDrawsARing) {
+    auto view = shownView();
+    provider->finish(0, {{}, {work}});
+    settle(*view);
+    for (auto* cell : view->monthGrid()->cells()) {
+        if (!cell->day().isSelected && cell->day().date != at(2025, 1, 9)) continue;
+        EXPECT_GT(testing::pixelsChangedByFocus(*cell), 20) << cell->accessibleName().toStdString();
     }
 }
 

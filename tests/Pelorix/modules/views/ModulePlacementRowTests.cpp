@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 
 #include "Pelorix/modules/views/ModulePlacementRow.h"
+#include "tests/support/AccessibleToggle.h"
 
 namespace pelorix::views {
 namespace {
@@ -73,6 +74,13 @@ TEST(ModulePlacementRow, DateSwitchShowsAndHidesTheDateUnlessItIsTheLastOne) {
     QCoreApplication::processEvents();
     EXPECT_EQ(f.preferences().placement(date), P::hidden);
     EXPECT_FALSE(row.showSwitch()->isChecked());
+
+    ASSERT_TRUE(testing::toggleAsAScreenReaderDoes(*row.showSwitch())) << "a screen reader's Toggle, too";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.preferences().placement(date), P::standalone);
+    ASSERT_TRUE(testing::toggleAsAScreenReaderDoes(*row.showSwitch()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.preferences().placement(date), P::hidden);
 
     row.showSwitch()->click();
     f.actions.setShown(false, cpu);

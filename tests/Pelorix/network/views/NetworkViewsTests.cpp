@@ -18,6 +18,7 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <functional>
 
 #include "Pelorix/modules/views/ModulePlacementRow.h"
 #include "Pelorix/network/views/ConsentLocationAuthority.h"
@@ -35,6 +36,7 @@ inline std::size_t recordedSignalCount(const RecordingProductTelemetry& telemetr
 #include "platform/WorkerThreads.h"
 #include "tests/Pelorix/modules/ControllerTestDoubles.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 
@@ -286,6 +288,33 @@ TEST(NetworkModuleSettingsPageView, ControlsFollowThePlacementAndWriteThroughThe
     EXPECT_TRUE(preferences.publicNetworkStatusEnabled.value());
     EXPECT_TRUE(fixture.store->publicNetworkStatusEnabled());
     EXPECT_EQ(pelorix::testing::recordedSignalCount(telemetry), 1u);
+}
+
+// A screen reader's Toggle changes each box without a click; the page acts on it as on a click.
+TEST(NetworkModuleSettingsPageView, EachToggleActsOnAScreenReadersToggle) {
+    pelorix::testing::PreferencesFixture fixture;
+    auto& preferences = fixture.preferences();
+    pelorix::testing::RecordingProductTelemetry telemetry;
+    NetworkModuleSettingsPageView page(preferences, telemetry, "https://echo.example.test/ip");
+    struct Case {
+        const char* name;
+        QCheckBox* box;
+        std::function<bool()> stored;
+    };
+    const Case cases[] = {
+        {"Wi-Fi details", page.wifiToggle(), [&] { return fixture.store->wifiDetailsEnabled(); }},
+        {"public network status", page.publicStatusToggle(), [&] { return fixture.store->publicNetworkStatusEnabled(); }},
+    };
+    for (const auto& c : cases) {
+        const bool before = c.box->isChecked();
+        for (bool wanted : {!before, before}) {
+            ASSERT_TRUE(pelorix::testing::toggleAsAScreenReaderDoes(*c.box)) << c.name;
+            QApplication::processEvents();
+            EXPECT_EQ(c.stored(), wanted) << c.name;
+            EXPECT_EQ(c.box->isChecked(), wanted) << c.name;
+        }
+    }
+    EXPECT_EQ(pelorix::testing::recordedSignalCount(telemetry), 4u);
 }
 
 QMessageBox* openConsentQuestion() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "Pelorix/modules/views/ModuleWidgetContent.h"
@@ -27,6 +28,8 @@
 #include "platform/views/ApplicationColorScheme.h"
 #include "platform/views/QtMenuBuilder.h"
 #include "tests/Pelorix/settings/views/SettingsViewsTestSupport.h"
+#include "tests/support/AccessibleToggle.h"
+#include "tests/support/FocusGrab.h"
 #include "tests/support/QtTestApplication.h"
 
 // Qt's own hook for delivering a key press to the shortcut map, as the window system would; the
@@ -159,6 +162,74 @@ TEST_F(SettingsWindowViews, TheLastVisibleModulesSwitchIsDisabled) {
     EXPECT_EQ(preferences->placement(ModuleIdentity::cpu), ModulePlacement::standalone);
     EXPECT_EQ(testing::recordedSignals(telemetry).size(), 1U) << "the placement change is reported";
     EXPECT_TRUE(network->isEnabled()) << "with a second module shown, the first may go";
+}
+
+// A screen reader's Toggle acts as a click does: the module shows or hides, the change is stored and
+// reported once, and the switch shows the outcome.
+TEST_F(SettingsWindowViews, EachModulesSwitchActsOnAScreenReadersToggle) {
+    auto* window = open(everyModule());
+    ASSERT_NE(window, nullptr);
+    std::vector<ModuleIdentity> toggled;
+    for (auto identity : allModuleIdentities) {
+        auto* row = window->sidebarView()->moduleRow(identity);
+        if (!row || row->isHidden() || !row->visibilityToggle()->isEnabled()) continue;
+        auto* toggle = row->visibilityToggle();
+        const std::string name(rawValue(identity));
+        const bool shown = preferences->placement(identity) != ModulePlacement::hidden;
+        for (bool wanted : {!shown, shown}) {
+            testing::recordedSignals(telemetry).clear();
+            ASSERT_TRUE(testing::toggleAsAScreenReaderDoes(*toggle)) << name;
+            testing::settle();
+            EXPECT_EQ(preferences->placement(identity) != ModulePlacement::hidden, wanted) << name;
+            const auto stored = preferences->store().modulePlacements();
+            ASSERT_TRUE(stored.contains(identity)) << name << ": the change is kept";
+            EXPECT_EQ(stored.at(identity) != ModulePlacement::hidden, wanted) << name;
+            EXPECT_EQ(toggle->isChecked(), wanted) << name;
+            EXPECT_EQ(testing::recordedSignals(telemetry).size(), 1U) << name;
+        }
+        toggled.push_back(identity);
+    }
+    EXPECT_TRUE(std::ranges::find(toggled, ModuleIdentity::gpu) != toggled.end());
+}
+
+// An open popover, and a menu opened from it, hold the keyboard and stay above every window:
+// Settings closes both before it shows and gives the keyboard to its selected page.
+TEST_F(SettingsWindowViews, OpeningClosesOpenPopoversAndFocusesTheSelectedPage) {
+    QWidget popover(nullptr, Qt::Popup);
+    popover.resize(120, 80);
+    popover.show();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Item"));
+    menu.popup(QPoint(10, 10));
+    testing::settle();
+    ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+
+    auto* window = open(everyModule());
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(window->focusWidget(), window->sidebarView()->row(SettingsPage::general()));
+
+    controller->navigation().select(SettingsPage::modulePage(ModuleIdentity::gpu));
+    popover.show();
+    testing::settle();
+    controller->showWindow(SettingsPageEntryPoint::command);
+    queue.runUntilIdle();
+    testing::settle();
+    EXPECT_FALSE(popover.isVisible()) << "the window was already open";
+    EXPECT_EQ(window->focusWidget(), window->sidebarView()->row(SettingsPage::modulePage(ModuleIdentity::gpu)));
+}
+
+// A sidebar row that holds the keyboard draws a ring, the selected row's filled shape too.
+TEST_F(SettingsWindowViews, TheFocusedSidebarRowDrawsARing) {
+    auto* window = open(everyModule());
+    ASSERT_NE(window, nullptr);
+    for (const auto& page : {SettingsPage::general(), SettingsPage::about()}) {
+        auto* row = window->sidebarView()->row(page);
+        ASSERT_NE(row, nullptr);
+        EXPECT_GT(testing::pixelsChangedByFocus(*row), 20) << row->text().toStdString();
+    }
 }
 
 TEST_F(SettingsWindowViews, TheWindowDrawsItsPanelsTintAndPageTile) {
@@ -386,6 +457,38 @@ TEST_F(GeneralSettingsPage, BetaSwitchAndCheckNowGoThroughTheUpdater) {
     page->show();
     testing::settle();
     EXPECT_FALSE(page->checkNowButton()->isEnabled());
+}
+
+// Each switch acts on a screen reader's Toggle, which changes the box without a click, as it acts on
+// a click: what the switch controls changes, and the switch shows what was taken.
+TEST_F(GeneralSettingsPage, EachSwitchActsOnAScreenReadersToggle) {
+    InMemorySoftwareUpdater updater(UpdateChannel::release);
+    auto page = makePage(&updater);
+    page->show();
+    testing::settle();
+    struct Case {
+        const char* name;
+        QCheckBox* box;
+        std::function<bool()> taken;
+    };
+    const Case cases[] = {
+        {"launch at login", page->launchAtLoginSwitch(),
+         [&] { return fixture.loginItem->currentStatus == platform::LoginItemStatus::enabled; }},
+        {"beta updates", page->betaSwitch(), [&] { return updater.channel == UpdateChannel::beta; }},
+        {"usage analytics", page->usageAnalyticsSwitch(), [&] { return telemetry.analyticsEnabled; }},
+        {"crash reports", page->crashReportsSwitch(), [&] { return telemetry.crashEnabled; }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.box, nullptr) << c.name;
+        const bool before = c.taken();
+        ASSERT_EQ(c.box->isChecked(), before) << c.name;
+        for (bool wanted : {!before, before}) {
+            ASSERT_TRUE(testing::toggleAsAScreenReaderDoes(*c.box)) << c.name;
+            testing::settle();
+            EXPECT_EQ(c.taken(), wanted) << c.name;
+            EXPECT_EQ(c.box->isChecked(), wanted) << c.name;
+        }
+    }
 }
 
 TEST_F(GeneralSettingsPage, LaunchAtLoginIsReadAgainEachTimeThePageShows) {

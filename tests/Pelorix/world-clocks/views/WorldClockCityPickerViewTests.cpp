@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "tests/support/FocusGrab.h"
 #include "tests/support/QtTestApplication.h"
 #include "tests/support/WidgetInk.h"
 
@@ -74,6 +75,13 @@ TEST(WorldClockCityPickerView, DrawsTheOfferedPlacesAndFollowsTheSearch) {
     EXPECT_EQ(picker.emptyView()->state().title, "No Matching Cities");
     EXPECT_EQ(picker.emptyView()->state().symbolName, "magnifyingglass");
     EXPECT_TRUE(testing::hasInk(testing::renderedInk(const_cast<WorldClockCityPickerEmptyView&>(*picker.emptyView()))));
+}
+
+// A row that holds the keyboard draws a ring, so a keyboard user sees where they are.
+TEST(WorldClockCityPickerView, TheFocusedRowDrawsARing) {
+    Recorder recorder;
+    auto picker = recorder.picker(offered);
+    EXPECT_GT(testing::pixelsChangedByFocus(*picker.rows()[1]), 20);
 }
 
 TEST(WorldClockCityPickerView, RowsKeepTheirHeightWhenTheSearchRefillsTheList) {
