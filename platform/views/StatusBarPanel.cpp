@@ -26,6 +26,9 @@ StatusBarPanel::StatusBarPanel(double thickness) : QWidget(nullptr), thickness_(
     setWindowTitle(QStringLiteral("Pelorix"));
     setObjectName(QStringLiteral("StatusBarPanel"));
     resize(800, static_cast<int>(thickness_));
+    // Qt places a tooltip a cursor's height below the pointer, off the strip; GNOME's compositor
+    // refuses such a popup and it never shows. The tooltips are moved as Qt shows them.
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) qApp->installEventFilter(this);
 }
 
 StatusBarPanel::~StatusBarPanel() {
@@ -163,6 +166,18 @@ const QWindow* openerOf(const QWidget& popup) {
 }
 
 }  // namespace
+
+bool StatusBarPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The show event comes before the window is mapped: the tooltip opens where it is moved here.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Move) && watched->isWidgetType()) {
+        auto& tip = static_cast<QWidget&>(*watched);
+        const bool stripTip = tip.windowType() == Qt::ToolTip && tip.parentWidget() != nullptr &&
+                              tip.parentWidget()->window() == this;
+        const int lastRow = mapToGlobal(QPoint(0, height() - 1)).y();
+        if (stripTip && tip.y() != lastRow) tip.move(tip.x(), lastRow);
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void StatusBarPanel::carryOpenPopups(QPoint offset) {
     const QWindow* strip = windowHandle();

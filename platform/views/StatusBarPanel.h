@@ -21,7 +21,8 @@ class X11DesktopWatcher;
 // the desktop's own top panels and reserves its strip through struts, as desktop panels do,
 // following changes of the work area, of the other panels' struts and sizes, of the screens and
 // their scale; elsewhere it is a frameless always-on-top window without them. Open popups opened
-// from it move with it. It never takes the
+// from it move with it. On native Wayland its items' tooltips open on its last row, as its menus do:
+// a compositor may refuse a popup that does not touch its parent window. It never takes the
 // keyboard focus and has no taskbar entry.
 class StatusBarPanel final : public QWidget, public StatusBar {
     Q_OBJECT
@@ -53,6 +54,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Moves the open popups opened from the strip (the items' menus and popovers) by `offset`, so
