@@ -129,10 +129,17 @@ expect_popup() {
   fail "$what: no popup of the strip was shown (asked: $answer)"
 }
 lines() { wc -l <"$log"; }
-# Waits until the program has taken down the popup last shown, after line $1; $2 says what did.
+# Waits until the program has taken down the popup last shown, after line $1, and the compositor
+# has said it is gone (its id freed), then lets both finish with it before the next click; $2 says
+# what closed it.
 expect_closed() {
+  local freed="wl_display@1.delete_id(${popup#xdg_popup@})"
   for _ in $(seq 240); do
-    tail -n +"$1" "$log" | grep -q "$popup\.destroy(" && return
+    if tail -n +"$1" "$log" | awk -v gone="$popup.destroy(" -v freed="$freed" '
+        index($0, gone) { destroyed = 1 } destroyed && index($0, freed) { found = 1 } END { exit !found }'; then
+      sleep 0.5
+      return
+    fi
     sleep 0.25
   done
   fail "$2 did not close the popup"
