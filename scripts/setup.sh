@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth fonts-dejavu-core dbus xdotool imagemagick openbox libxcb1-dev x11-utils python3
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   weston mutter qt6-wayland
   libsystemd-dev systemd
   libecal2.0-dev evolution-data-server

@@ -1,6 +1,9 @@
 #include "platform/views/StatusBarPanel.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMoveEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -23,6 +26,9 @@ StatusBarPanel::StatusBarPanel(double thickness) : QWidget(nullptr), thickness_(
     setWindowTitle(QStringLiteral("Pelorix"));
     setObjectName(QStringLiteral("StatusBarPanel"));
     resize(800, static_cast<int>(thickness_));
+    // Qt places a tooltip a cursor's height below the pointer, off the strip; GNOME's compositor
+    // refuses such a popup and it never shows. The tooltips are moved as Qt shows them.
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) qApp->installEventFilter(this);
 }
 
 StatusBarPanel::~StatusBarPanel() {
@@ -115,7 +121,7 @@ void StatusBarPanel::placeOn(QScreen& screen) {
         const int x = px(area.x());
         const int y = px(area.y());
         const int width = px(area.width());
-        const auto reservations = readTopReservations(*this, x, y, width);
+        const auto reservations = readTopReservations(*this, DeviceRect{x, y, width, px(area.height())});
         const int offset = reservations ? dockPlacement_->offsetFor(*reservations, strut_) : 0;
         const int strut = offset + px(height);
         const std::array<int, 3> reserved{y + strut, x, x + width - 1};
@@ -140,5 +146,46 @@ void StatusBarPanel::paintEvent(QPaintEvent*) {
 }
 
 void StatusBarPanel::resizeEvent(QResizeEvent*) { relayout(); }
+
+void StatusBarPanel::moveEvent(QMoveEvent* event) {
+    const QPoint offset = event->pos() - event->oldPos();
+    if (!offset.isNull()) carryOpenPopups(offset);
+}
+
+namespace {
+
+// The window a popup was opened from: through its parent widgets (a submenu's menu, a menu's
+// item), or, for a popup without one, its transient parent.
+const QWindow* openerOf(const QWidget& popup) {
+    const QWidget* window = &popup;
+    while (window->windowType() == Qt::Popup && window->parentWidget() != nullptr) {
+        window = window->parentWidget()->window();
+    }
+    if (window != &popup) return window->windowHandle();
+    return popup.windowHandle() != nullptr ? popup.windowHandle()->transientParent() : nullptr;
+}
+
+}  // namespace
+
+bool StatusBarPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The show event comes before the window is mapped: the tooltip opens where it is moved here.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Move) && watched->isWidgetType()) {
+        auto& tip = static_cast<QWidget&>(*watched);
+        const bool stripTip = tip.windowType() == Qt::ToolTip && tip.parentWidget() != nullptr &&
+                              tip.parentWidget()->window() == this;
+        const int lastRow = mapToGlobal(QPoint(0, height() - 1)).y();
+        if (stripTip && tip.y() != lastRow) tip.move(tip.x(), lastRow);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StatusBarPanel::carryOpenPopups(QPoint offset) {
+    const QWindow* strip = windowHandle();
+    if (strip == nullptr) return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowType() != Qt::Popup || !window->isVisible() || openerOf(*window) != strip) continue;
+        window->move(window->pos() + offset);
+    }
+}
 
 }  // namespace pelorix::platform::views

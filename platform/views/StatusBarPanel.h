@@ -20,7 +20,9 @@ class X11DesktopWatcher;
 // status items right-aligned. Under X11 it is a dock window on every workspace that sits under
 // the desktop's own top panels and reserves its strip through struts, as desktop panels do,
 // following changes of the work area, of the other panels' struts and sizes, of the screens and
-// their scale; elsewhere it is a frameless always-on-top window without them. It never takes the
+// their scale; elsewhere it is a frameless always-on-top window without them. Open popups opened
+// from it move with it. On native Wayland its items' tooltips open on its last row, as its menus do:
+// a compositor may refuse a popup that does not touch its parent window. It never takes the
 // keyboard focus and has no taskbar entry.
 class StatusBarPanel final : public QWidget, public StatusBar {
     Q_OBJECT
@@ -51,8 +53,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Moves the open popups opened from the strip (the items' menus and popovers) by `offset`, so
+    // that they stay where they opened beside the strip when it moves.
+    void carryOpenPopups(QPoint offset);
     void relayout();
     void placeOn(QScreen& screen);
     // Places the strip again on the next event-loop turn, once per burst of changes.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,10 +26,29 @@ int DockTopPlacement::offsetFor(const TopReservations& reservations, int strut) 
         lastStrut_ = strut;
     }
     const auto& workAreaTop = reservations.workAreaTop;
-    if (workAreaTop && *workAreaTop != lastStrut_ && *workAreaTop != previousStrut_) {
+    if (!workAreaTop) {
+        // Nothing tells of a panel the desktop draws on this monitor (any more).
+        desktopDrawnTop_ = 0;
+    } else if (*workAreaTop != lastStrut_ && *workAreaTop != previousStrut_) {
         desktopDrawnTop_ = *workAreaTop > reservations.otherDocksTop ? *workAreaTop : 0;
     }
     return std::max(reservations.otherDocksTop, desktopDrawnTop_);
+}
+
+int topPanelsBottom(const std::vector<DeviceRect>& docks, const DeviceRect& monitor) {
+    const int lowest = monitor.y + monitor.height / 2;
+    int bottom = monitor.y;
+    for (bool reachedLower = true; reachedLower;) {
+        reachedLower = false;
+        for (const DeviceRect& dock : docks) {
+            const bool alongTheTop = dock.width > dock.height && dock.sharesColumnsWith(monitor);
+            if (alongTheTop && dock.y <= bottom && dock.bottom() > bottom && dock.bottom() <= lowest) {
+                bottom = dock.bottom();
+                reachedLower = true;
+            }
+        }
+    }
+    return bottom - monitor.y;
 }
 
 bool prefersXWayland(const char* qpaPlatform, const char* sessionType, const char* waylandDisplay, bool xReachable) {
@@ -124,42 +144,90 @@ void keepOnAllWorkspaces(QWidget& panel) {
     xcb_flush(connection);
 }
 
-std::optional<TopReservations> readTopReservations(const QWidget& panel, int screenX, int screenY, int screenWidth) {
+namespace {
+
+bool isDock(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t windowType, xcb_atom_t dock) {
+    const auto types = cardinals(connection, window, windowType, XCB_ATOM_ATOM, 16);
+    return std::find(types.begin(), types.end(), dock) != types.end();
+}
+
+// The window's rectangle in root coordinates, mapped or not; nothing for a window gone meanwhile.
+std::optional<DeviceRect> rootRectangle(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root) {
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), &error));
+    std::free(error);
+    error = nullptr;
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), &error));
+    std::free(error);
+    if (!geometry || !origin) return std::nullopt;
+    return DeviceRect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
+// The top of the monitor's work area: the desktop's one work area where the monitor is the whole
+// screen, otherwise the window manager's work area of that monitor, if it publishes one.
+std::optional<int> workAreaTopOf(xcb_connection_t* connection, const DeviceRect& monitor) {
+    const xcb_window_t root = rootOf(connection);
+    const auto current =
+        cardinals(connection, root, internAtom(connection, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
+    const std::uint32_t desktop = current.empty() ? 0 : current.front();
+    // The screen as it is now: the connection's setup tells its size when the program started.
+    const auto screen = rootRectangle(connection, root, root);
+    const bool wholeScreen = screen && monitor.x == 0 && monitor.y == 0 && monitor.width == screen->width &&
+                             monitor.height == screen->height;
+    std::vector<std::uint32_t> areas;
+    if (wholeScreen) {
+        areas = cardinals(connection, root, internAtom(connection, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4 * 64);
+        const std::size_t at = desktop < areas.size() / 4 ? 4 * static_cast<std::size_t>(desktop) : 0;
+        areas.erase(areas.begin(), areas.begin() + static_cast<std::ptrdiff_t>(std::min(at, areas.size())));
+        areas.resize(std::min<std::size_t>(areas.size(), 4));
+    } else {
+        const std::string name = "_GTK_WORKAREAS_D" + std::to_string(desktop);
+        areas = cardinals(connection, root, internAtom(connection, name.c_str()), XCB_ATOM_CARDINAL, 4 * 64);
+    }
+    for (std::size_t at = 0; at + 4 <= areas.size(); at += 4) {
+        const DeviceRect area{static_cast<std::int32_t>(areas[at]), static_cast<std::int32_t>(areas[at + 1]),
+                              static_cast<int>(areas[at + 2]), static_cast<int>(areas[at + 3])};
+        const bool onTheMonitor = area.x >= monitor.x && area.x + area.width <= monitor.x + monitor.width &&
+                                  area.y >= monitor.y && area.bottom() <= monitor.bottom();
+        if (onTheMonitor) return area.y - monitor.y;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TopReservations> readTopReservations(const QWidget& panel, const DeviceRect& monitor) {
     xcb_connection_t* connection = connectionOf();
     if (connection == nullptr) return std::nullopt;
     const xcb_window_t root = rootOf(connection);
     const auto own = static_cast<xcb_window_t>(panel.internalWinId());
-    const auto overlaps = [&](std::int64_t start, std::int64_t end) {
-        return start <= screenX + screenWidth - 1 && end >= screenX;
-    };
     TopReservations reservations;
-
-    const auto current = cardinals(connection, root, internAtom(connection, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
-    const std::uint32_t desktop = current.empty() ? 0 : current.front();
-    const auto workAreas = cardinals(connection, root, internAtom(connection, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4 * 64);
-    if (workAreas.size() >= 4) {
-        const std::size_t at = desktop < workAreas.size() / 4 ? 4 * static_cast<std::size_t>(desktop) : 0;
-        const auto x = static_cast<std::int32_t>(workAreas[at]);
-        const auto width = static_cast<std::int64_t>(workAreas[at + 2]);
-        if (overlaps(x, x + width - 1)) {
-            reservations.workAreaTop = std::max(static_cast<std::int32_t>(workAreas[at + 1]) - screenY, 0);
-        }
-    }
+    reservations.workAreaTop = workAreaTopOf(connection, monitor);
 
     const xcb_atom_t partial = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
     const xcb_atom_t full = internAtom(connection, "_NET_WM_STRUT");
+    const xcb_atom_t windowType = internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t dockType = internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
     const auto clients = cardinals(connection, root, internAtom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
+    std::vector<DeviceRect> docks;
     for (const std::uint32_t client : clients) {
         if (client == own) continue;
         std::int64_t bottom = 0;
         if (const auto strut = cardinals(connection, client, partial, XCB_ATOM_CARDINAL, 12); strut.size() == 12) {
-            if (overlaps(strut[8], strut[9])) bottom = strut[2];
+            const auto start = static_cast<int>(strut[8]);
+            const DeviceRect reserved{start, 0, static_cast<int>(strut[9]) - start + 1, 0};
+            if (reserved.sharesColumnsWith(monitor)) bottom = strut[2];
         } else if (const auto old = cardinals(connection, client, full, XCB_ATOM_CARDINAL, 4); old.size() == 4) {
             bottom = old[2];
         }
-        const auto offset = static_cast<int>(std::clamp<std::int64_t>(bottom - screenY, 0, 1 << 16));
+        const auto offset = static_cast<int>(std::clamp<std::int64_t>(bottom - monitor.y, 0, 1 << 16));
         reservations.otherDocksTop = std::max(reservations.otherDocksTop, offset);
+        if (!isDock(connection, client, windowType, dockType)) continue;
+        if (const auto rectangle = rootRectangle(connection, client, root)) docks.push_back(*rectangle);
     }
+    reservations.otherDocksTop = std::max(reservations.otherDocksTop, topPanelsBottom(docks, monitor));
     return reservations;
 }
 
@@ -195,11 +263,6 @@ void listenTo(xcb_connection_t* connection, xcb_window_t window, std::uint32_t e
     // Checked, so that a window destroyed meanwhile costs nothing but this reply.
     std::free(xcb_request_check(connection,
                                 xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask)));
-}
-
-bool isDock(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t windowType, xcb_atom_t dock) {
-    const auto types = cardinals(connection, window, windowType, XCB_ATOM_ATOM, 16);
-    return std::find(types.begin(), types.end(), dock) != types.end();
 }
 
 }  // namespace
@@ -285,7 +348,7 @@ bool xDisplayReachable() {
 bool runsOnX11() { return false; }
 void markAsDock(QWidget&) {}
 void keepOnAllWorkspaces(QWidget&) {}
-std::optional<TopReservations> readTopReservations(const QWidget&, int, int, int) { return std::nullopt; }
+std::optional<TopReservations> readTopReservations(const QWidget&, const DeviceRect&) { return std::nullopt; }
 bool reserveTopStrip(QWidget&, int, int, int) { return false; }
 X11DesktopWatcher::X11DesktopWatcher(const QWidget&, std::function<void()> changed) : changed_(std::move(changed)) {}
 X11DesktopWatcher::~X11DesktopWatcher() = default;

@@ -10,14 +10,36 @@ class QWidget;
 
 namespace pelorix::platform::views {
 
-// What the desktop reserves along the top of the panel's screen, in device pixels from the
-// screen's top edge.
+// A rectangle of the X screen in device pixels.
+struct DeviceRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    int bottom() const { return y + height; }
+    bool sharesColumnsWith(const DeviceRect& other) const {
+        return x < other.x + other.width && other.x < x + width;
+    }
+};
+
+// What the desktop reserves along the top of the panel's monitor, in device pixels from the
+// monitor's top edge.
 struct TopReservations {
-    // The top of the work area, when the window manager publishes one (it includes our own strut).
+    // The top of the monitor's own work area, when the window manager publishes one (it includes
+    // our own strut).
     std::optional<int> workAreaTop;
-    // The lowest bottom edge of the other dock windows' top struts.
+    // The lowest bottom edge of the other dock windows along the top: their top struts, and their
+    // windows as they stand.
     int otherDocksTop = 0;
 };
+
+// How far below the monitor's top the panels along its top edge reach: the dock windows that
+// touch that edge as they stand now (an auto-hidden panel by the sliver it leaves on the screen,
+// which the pointer must still reach), then those stacked under them. A panel that reserves no
+// space counts as much as one that does. A dock taller than it is wide stands along a side, and
+// one reaching past the middle of the monitor is no top panel; neither counts.
+int topPanelsBottom(const std::vector<DeviceRect>& docks, const DeviceRect& monitor);
 
 // Remembers what the work area tells beyond the other docks' struts (a panel the desktop draws
 // itself, as compositors do) and so where the strip goes, without counting the strip's own
@@ -43,9 +65,10 @@ void markAsDock(QWidget& panel);
 // The same for a mapped panel, where the window manager only honours requests sent to the root.
 void keepOnAllWorkspaces(QWidget& panel);
 
-// Reads the work area and the other docks' struts for the screen at `screenX`..`screenX + screenWidth`
-// with its top at `screenY` (device pixels). Nothing off X11.
-std::optional<TopReservations> readTopReservations(const QWidget& panel, int screenX, int screenY, int screenWidth);
+// Reads the work area and the other docks' struts and windows for the monitor at `monitor`. The
+// desktop's one work area (`_NET_WORKAREA`) spans every monitor, so with several it counts only
+// where the window manager also publishes one per monitor (`_GTK_WORKAREAS_D<n>`). Nothing off X11.
+std::optional<TopReservations> readTopReservations(const QWidget& panel, const DeviceRect& monitor);
 
 // Reserves the top of the X screen down to `strutBottom` over `startX`..`endX` (device pixels,
 // end inclusive) for the panel window (_NET_WM_STRUT_PARTIAL and _NET_WM_STRUT), so that
