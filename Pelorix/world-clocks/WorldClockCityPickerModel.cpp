@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "Pelorix/world-clocks/WorldClockText.h"
 
 namespace pelorix {
 
-WorldClockCitySearch::WorldClockCitySearch(const std::vector<WorldClockCity>& cities) {
+WorldClockCitySearch::WorldClockCitySearch(const std::vector<WorldClockCity>& cities,
+                                           const std::vector<std::string>& otherNames) {
     foldedTexts_.reserve(cities.size());
-    for (const auto& city : cities) {
+    for (std::size_t i = 0; i < cities.size(); ++i) {
+        const auto& city = cities[i];
+        const std::string otherName = i < otherNames.size() ? worldclocks::caseFolded(otherNames[i]) : "";
         foldedTexts_.push_back({worldclocks::caseFolded(city.name), worldclocks::caseFolded(city.timeZoneIdentifier),
-                                worldclocks::caseFolded(city.countryCode)});
+                                worldclocks::caseFolded(city.countryCode), otherName});
     }
 }
 
@@ -21,8 +25,9 @@ std::vector<std::size_t> WorldClockCitySearch::matches(std::string_view searchTe
     found.reserve(foldedTexts_.size());
     for (std::size_t i = 0; i < foldedTexts_.size(); ++i) {
         const auto& texts = foldedTexts_[i];
-        if (std::any_of(texts.begin(), texts.end(),
-                        [&](const std::string& text) { return text.find(query) != std::string::npos; })) {
+        if (std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+                return !text.empty() && text.find(query) != std::string::npos;
+            }) || query.empty()) {
             found.push_back(i);
         }
     }
@@ -35,24 +40,31 @@ std::vector<WorldClockCity> WorldClockCityPickerModel::filteredCities() const {
     return matches;
 }
 
-std::vector<WorldClockCity> WorldClockCityPickerModel::withoutPlainSpellings(std::vector<WorldClockCity> cities) {
+WorldClockCityPickerModel::OfferedPlaces WorldClockCityPickerModel::withoutPlainSpellings(
+    std::vector<WorldClockCity> cities) {
     // Where each spelling-blind place was first listed.
     std::map<std::array<std::string, 3>, std::size_t> firstListed;
-    std::vector<WorldClockCity> kept;
+    OfferedPlaces offered;
     for (auto& city : cities) {
         std::array<std::string, 3> place{worldclocks::foldedWithoutMarks(city.name), city.timeZoneIdentifier,
                                          city.countryCode};
-        const auto [known, isNew] = firstListed.emplace(std::move(place), kept.size());
+        const auto [known, isNew] = firstListed.emplace(std::move(place), offered.cities.size());
         if (isNew) {
-            kept.push_back(std::move(city));
+            offered.cities.push_back(std::move(city));
+            offered.plainSpellings.emplace_back();
             continue;
         }
-        WorldClockCity& listed = kept[known->second];
+        WorldClockCity& listed = offered.cities[known->second];
         const bool listedIsPlain = worldclocks::foldedWithoutMarks(listed.name) == worldclocks::caseFolded(listed.name);
         const bool cityIsAccented = worldclocks::foldedWithoutMarks(city.name) != worldclocks::caseFolded(city.name);
-        if (listedIsPlain && cityIsAccented) listed = std::move(city);
+        if (listedIsPlain && cityIsAccented) {
+            offered.plainSpellings[known->second] = std::exchange(listed.name, {});
+            listed = std::move(city);
+        } else if (!listedIsPlain && !cityIsAccented) {
+            offered.plainSpellings[known->second] = city.name;
+        }
     }
-    return kept;
+    return offered;
 }
 
 std::optional<WorldClockCityPickerEmptyState> WorldClockCityPickerModel::emptyState() const {

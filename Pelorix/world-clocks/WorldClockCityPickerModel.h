@@ -23,13 +23,15 @@ struct WorldClockCityPickerEmptyState {
 class WorldClockCitySearch {
 public:
     WorldClockCitySearch() = default;
-    explicit WorldClockCitySearch(const std::vector<WorldClockCity>& cities);
-    // The positions of the places whose name, zone or country code holds the trimmed search
+    // `otherNames`, when given, holds for each place one more name it is found by (or nothing).
+    explicit WorldClockCitySearch(const std::vector<WorldClockCity>& cities,
+                                  const std::vector<std::string>& otherNames = {});
+    // The positions of the places whose name, other name, zone or country code holds the trimmed search
     // text, ignoring letter case (accents count), in list order; every position for a blank one.
     std::vector<std::size_t> matches(std::string_view searchText) const;
 
 private:
-    std::vector<std::array<std::string, 3>> foldedTexts_;
+    std::vector<std::array<std::string, 4>> foldedTexts_;
 };
 
 // The city picker's content for the current search: the offered places that match, in the order
@@ -52,8 +54,12 @@ struct WorldClockCityPickerModel {
 
     // The places with one listed under both an accented and a plain spelling of its name (Zürich
     // and Zurich in the same zone and country) kept once, under the accented name, where the
-    // first of the two stood.
-    static std::vector<WorldClockCity> withoutPlainSpellings(std::vector<WorldClockCity> cities);
+    // first of the two stood; the plain spelling stays one it is found by.
+    struct OfferedPlaces {
+        std::vector<WorldClockCity> cities;
+        std::vector<std::string> plainSpellings;  // one a place; empty where it had none
+    };
+    static OfferedPlaces withoutPlainSpellings(std::vector<WorldClockCity> cities);
 
     // A row's second line ("Asia/Tokyo · JP") and its spoken form ("Add Tokyo, Asia/Tokyo").
     static std::string detailText(const WorldClockCity& city);

@@ -236,8 +236,9 @@ WorldClockCityPicker::WorldClockCityPicker(std::vector<WorldClockCity> cities,
           if (add_) add_(city);
       }, this)),
       empty_(new WorldClockCityPickerEmptyView(this)) {
-    model_.cities = WorldClockCityPickerModel::withoutPlainSpellings(std::move(cities));
-    searchIndex_ = WorldClockCitySearch(model_.cities);
+    auto offered = WorldClockCityPickerModel::withoutPlainSpellings(std::move(cities));
+    model_.cities = std::move(offered.cities);
+    searchIndex_ = WorldClockCitySearch(model_.cities, offered.plainSpellings);
     rows_ = new WorldClockCityListModel(model_.cities, this);
     list_->setModel(rows_);
     setWindowTitle(QString::fromLatin1(WorldClockCityPickerModel::title));

@@ -64,11 +64,20 @@ TEST(WorldClockCityPicker, APlaceListedUnderAnAccentedAndAPlainSpellingIsOffered
         {"London", "Europe/London", "GB", 51.5, -0.12},
         {"london", "Europe/London", "GB", 51.5, -0.12},            // differing in case only: the first stays
     };
-    const auto offered = WorldClockCityPickerModel::withoutPlainSpellings(listed);
+    const auto [offered, plainSpellings] = WorldClockCityPickerModel::withoutPlainSpellings(listed);
     EXPECT_EQ(namesOf(offered), (std::vector<std::string>{"Z\u00FCrich", "S\u00E3o Paulo", "Malaga", "Bogot\u00E1",
                                                           "Zurich", "London"}));
     EXPECT_EQ(offered[0].latitude, 47.38) << "the accented entry whole, not only its name";
     EXPECT_EQ(offered[4].timeZoneIdentifier, "America/Chicago");
+    EXPECT_EQ(plainSpellings, (std::vector<std::string>{"Zurich", "Sao Paulo", "", "Bogota", "", ""}));
+
+    // The plain spelling still finds the place; elsewhere accents count as before.
+    const WorldClockCitySearch search(offered, plainSpellings);
+    EXPECT_EQ(search.matches("sao paulo"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(search.matches("S\u00C3O"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(search.matches("zurich"), (std::vector<std::size_t>{0, 4}));
+    EXPECT_EQ(search.matches("m\u00E1laga"), (std::vector<std::size_t>{}));
+    EXPECT_EQ(search.matches(" "), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST(WorldClockCityPicker, EmptyStatesTellNothingLeftFromNothingFound) {
