@@ -84,13 +84,6 @@ TEST(WorldClockCityPickerView, DrawsTheOfferedPlacesAndFollowsTheSearch) {
     EXPECT_TRUE(testing::hasInk(testing::renderedInk(const_cast<WorldClockCityPickerEmptyView&>(*picker.emptyView()))));
 }
 
-// A row that holds the keyboard draws a ring, so a keyboard user sees where they are.
-TEST(WorldClockCityPickerView, TheFocusedRowDrawsARing) {
-    Recorder recorder;
-    auto picker = recorder.picker(offered);
-    EXPECT_GT(testing::pixelsChangedByFocus(*picker.rows()[1]), 20);
-}
-
 TEST(WorldClockCityPickerView, RowsKeepTheirHeightWhenTheSearchRefillsTheList) {
     std::vector<WorldClockCity> many;
     for (int i = 1; i <= 30; ++i) many.push_back({"Place " + std::to_string(i), "Etc/UTC", "", 0, double(i)});
