@@ -21,6 +21,14 @@ bool agendaOrder(const Event& a, const Event& b) {
     return std::string_view(a.title) < std::string_view(b.title);
 }
 
+// The empty cell of a date the zone skipped, before the day that followed it.
+CalendarViewModel::MiniCalendarDay missingDay(CalendarInstant next) {
+    CalendarViewModel::MiniCalendarDay cell;
+    cell.date = next;
+    cell.isMissing = true;
+    return cell;
+}
+
 std::string countText(std::size_t shown, std::size_t total) {
     return std::to_string(shown) + " of " + std::to_string(total);
 }
@@ -139,6 +147,13 @@ CalendarViewModel::MiniCalendar CalendarViewModel::miniCalendar() const {
     std::vector<MiniCalendarDay> week;
     CalendarInstant day = grid->start;
     for (int count = 0; day < grid->end && count < maximumGridDays; ++count) {
+        // Each day sits in its weekday's column; a date the zone skipped leaves its cell empty.
+        const auto weekday = arithmetic.weekday(day);
+        const auto column = std::size_t(((weekday ? *weekday : 1) - arithmetic.firstWeekday() + 7) % 7);
+        while (week.size() != column) {
+            week.push_back(missingDay(day));
+            if (week.size() == 7) result.weeks.push_back(std::exchange(week, {}));
+        }
         MiniCalendarDay cell;
         cell.date = day;
         const auto components = arithmetic.components(day).value_or(DayComponents{});
@@ -154,6 +169,11 @@ CalendarViewModel::MiniCalendar CalendarViewModel::miniCalendar() const {
         const auto nextStart = next ? arithmetic.startOfDay(*next) : std::nullopt;
         if (!nextStart || *nextStart <= day) break;
         day = *nextStart;
+    }
+    // A skipped date at the grid's end leaves its week's last cells empty.
+    if (!week.empty()) {
+        while (week.size() < 7) week.push_back(missingDay(day));
+        result.weeks.push_back(std::move(week));
     }
     return result;
 }

@@ -27,6 +27,9 @@ public:
     struct MiniCalendarDay {
         CalendarInstant date;  // start of the day; the cell's identity
         int dayNumber = 0;
+        // A date the zone skipped whole (Apia went from 29 to 31 December 2011): an empty cell in
+        // that weekday's column, so later days keep their columns. Its `date` is the next day's.
+        bool isMissing = false;
         bool isInDisplayedMonth = false;
         bool isToday = false;
         bool isSelected = false;

@@ -85,25 +85,32 @@ int utcYear(std::int64_t seconds) {
     return int(year_month_day{floor<days>(sys_seconds(std::chrono::seconds(seconds)))}.year());
 }
 
-// Whether the footer's yearly rule makes the listed change by itself: a change of the footer in
-// that year at the same instant to the same offset, from the offset the change leaves.
+// Whether the footer's yearly rule makes the listed change by itself: from the footer's own other
+// local time, its first change after the previous listed change is this one, at the same instant
+// to the same offset. A change from a local time of another kind (Famagusta's year on +03 before
+// it went back to EET), or one after years the footer would have changed in (Cairo's years
+// without daylight-saving time before 2023), is the zone's history.
 bool footerRepeats(const PosixTimeZoneRule& footer, const TimeZoneFile& file, std::size_t transition) {
     if (transition == 0) return false;
     const auto& before = file.types[file.transitions[transition - 1].type];
     const auto& after = file.types[file.transitions[transition].type];
-    const std::int64_t at = file.transitions[transition].at;
-    const int year = utcYear(at);
-    auto rules = annualRules(footer, year);
-    for (const icu::AnnualTimeZoneRule* rule : {rules.first.get(), rules.second.get()}) {
-        if (rule->getRawOffset() + rule->getDSTSavings() != after.utcOffset * 1000) continue;
-        // The change's wall time is read in the offset before it; the split into standard and
-        // daylight-saving parts does not move the instant.
-        for (int candidate : {year - 1, year, year + 1}) {
-            UDate start = 0;
-            if (rule->getStartInYear(candidate, before.utcOffset * 1000, 0, start) &&
-                start == double(at) * millisecondsPerSecond) {
-                return true;
-            }
+    const auto& daylight = *footer.daylight;
+    const bool fromStandard =
+        before.utcOffset == footer.standardUTCOffset && before.abbreviation == footer.standardAbbreviation;
+    const bool fromDaylight = before.utcOffset == daylight.utcOffset && before.abbreviation == daylight.abbreviation;
+    if (fromStandard == fromDaylight) return false;
+    const std::int64_t previous = file.transitions[transition - 1].at;
+    const int previousYear = utcYear(previous);
+    auto rules = annualRules(footer, previousYear - 1);
+    const icu::AnnualTimeZoneRule& next = fromStandard ? *rules.first : *rules.second;
+    if (next.getRawOffset() + next.getDSTSavings() != after.utcOffset * 1000) return false;
+    // The change's wall time is read in the offset before it; the split into standard and
+    // daylight-saving parts does not move the instant.
+    for (int year : {previousYear - 1, previousYear, previousYear + 1}) {
+        UDate start = 0;
+        if (next.getStartInYear(year, before.utcOffset * 1000, 0, start) &&
+            start > double(previous) * millisecondsPerSecond) {
+            return start == double(file.transitions[transition].at) * millisecondsPerSecond;
         }
     }
     return false;
@@ -154,15 +161,30 @@ std::unique_ptr<icu::TimeZone> icuZoneFromFile(const std::string& identifier, co
             raw = current.rawMilliseconds;
             savings = current.savingsMilliseconds;
         }
-        for (icu::AnnualTimeZoneRule* rule : {inLastYear.first.get(), inLastYear.second.get()}) {
-            UDate start = 0;
-            if (rule->getStartInYear(lastYear, raw, savings, start) && start > last) {
-                icu::UnicodeString name;
-                rule->getName(name);
-                std::string utf8;
-                name.toUTF8String(utf8);
-                entries[LocalTime{utf8, rule->getRawOffset(), rule->getDSTSavings()}].push_back(start);
+        // Each of that year's remaining changes is read in the offset the one before it left (a
+        // file ending with a no-change entry in January leaves both of its year's changes here).
+        std::vector<icu::AnnualTimeZoneRule*> pending{inLastYear.first.get(), inLastYear.second.get()};
+        for (UDate after = last; !pending.empty();) {
+            auto next = pending.end();
+            UDate nextStart = 0;
+            for (auto rule = pending.begin(); rule != pending.end(); ++rule) {
+                UDate start = 0;
+                if ((*rule)->getStartInYear(lastYear, raw, savings, start) && start > after &&
+                    (next == pending.end() || start < nextStart)) {
+                    next = rule;
+                    nextStart = start;
+                }
             }
+            if (next == pending.end()) break;
+            icu::UnicodeString name;
+            (*next)->getName(name);
+            std::string utf8;
+            name.toUTF8String(utf8);
+            raw = (*next)->getRawOffset();
+            savings = (*next)->getDSTSavings();
+            entries[LocalTime{utf8, raw, savings}].push_back(nextStart);
+            after = nextStart;
+            pending.erase(next);
         }
         finalRules = annualRules(*footer, lastYear + 1);
     }

@@ -134,6 +134,27 @@ std::vector<std::string_view> textLines(std::string_view text) {
     return lines;
 }
 
+std::string caseFolded(std::string_view text) {
+    return folded(text);
+}
+
+std::string foldedWithoutMarks(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return folded(text);
+    icu::UnicodeString value = unicode(text);
+    value.foldCase(U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString decomposed = nfd->normalize(value, status);
+    if (U_FAILURE(status)) return folded(text);
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+        i += U16_LENGTH(c);
+    }
+    return folded(utf8(bare));
+}
+
 bool containsIgnoringCase(std::string_view text, std::string_view needle) {
     return folded(text).find(folded(needle)) != std::string::npos;
 }

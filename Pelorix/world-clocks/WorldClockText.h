@@ -21,6 +21,13 @@ std::vector<std::string_view> whitespaceFields(std::string_view text);
 std::vector<std::string_view> textLines(std::string_view text);
 // Whether `needle` occurs in `text` when letter case is ignored; accents and other marks count.
 bool containsIgnoringCase(std::string_view text, std::string_view needle);
+// The text with letter case folded (as `containsIgnoringCase` compares) and without accents and
+// other combining marks, for telling one spelling of a name from another: "Zürich" and
+// "zurich" give the same.
+std::string foldedWithoutMarks(std::string_view text);
+// The case-folded composed form `containsIgnoringCase` compares; a search that folds its texts
+// once and then compares with `std::string::find` matches as that function does.
+std::string caseFolded(std::string_view text);
 // Whether the time-zone database knows this identifier (a current zone or one of its links).
 bool isRecognisedTimeZone(std::string_view identifier);
 

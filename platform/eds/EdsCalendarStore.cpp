@@ -6,8 +6,11 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Pelorix/world-clocks/TimeZoneFile.h"
+#include "Pelorix/world-clocks/ZoneWallTime.h"
 #include "platform/Reply.h"
 #include "platform/SystemTimeZone.h"
 
@@ -42,17 +45,83 @@ std::optional<EventColor> colorFrom(const gchar* hexText) {
     return EventColor{red / 255.0, green / 255.0, blue / 255.0, 1.0};
 }
 
-CalendarInstant instantFrom(ICalTime* time, ICalTimezone* localZone) {
+// The system zone file a calendar zone stands for: its location, else its TZID without the
+// prefix the calendar library writes ("/freeassociation.sourceforge.net/Europe/Berlin"); empty
+// when neither names a zone file.
+std::string zoneFileName(const ICalTimezone* zone) {
+    for (const gchar* name : {i_cal_timezone_get_location(zone), i_cal_timezone_get_tzid(zone)}) {
+        if (name == nullptr) continue;
+        for (std::string_view candidate = name; !candidate.empty();) {
+            if (isZoneFileName(std::string(candidate)) &&
+                pelorix::hasSystemZoneFile(std::string(candidate), systemZoneDirectory)) {
+                return std::string(candidate);
+            }
+            const auto slash = candidate.find('/');
+            candidate = slash == std::string_view::npos ? std::string_view() : candidate.substr(slash + 1);
+        }
+    }
+    return "";
+}
+
+// Dates and local times of one read turned into instants by the program's own zones: dates and
+// floating times in the program's zone, other times in the zone they name. Each read has its own,
+// as the store may call back on a thread of its own.
+class WallTimeZones {
+public:
+    WallTimeZones(std::string programZone, ICalTimezone* libraryProgramZone)
+        : programZone_(std::move(programZone)), libraryProgramZone_(libraryProgramZone) {}
+
+    ICalTimezone* libraryProgramZone() const { return libraryProgramZone_; }
+
+    // The zone for a time's wall clock; none for UTC and for zones without a system zone file,
+    // which the calendar library converts itself.
+    worldclocks::ZoneWallTimes* zoneOf(ICalTime* time) {
+        const ICalTimezone* zone = i_cal_time_get_timezone(time);
+        if (i_cal_time_is_date(time) || zone == nullptr) return named(programZone_);
+        if (i_cal_time_is_utc(time)) return nullptr;
+        return named(zoneFileName(zone));
+    }
+
+private:
+    worldclocks::ZoneWallTimes* named(const std::string& identifier) {
+        if (identifier.empty()) return nullptr;
+        auto known = zones_.find(identifier);
+        if (known == zones_.end()) known = zones_.emplace(identifier, worldclocks::ZoneWallTimes::forZone(identifier)).first;
+        return known->second.get();
+    }
+
+    std::string programZone_;
+    ICalTimezone* libraryProgramZone_;  // owned by the calendar library
+    std::map<std::string, std::unique_ptr<worldclocks::ZoneWallTimes>> zones_;
+};
+
+worldclocks::WallTime wallTimeOf(ICalTime* time) {
+    return {i_cal_time_get_year(time), i_cal_time_get_month(time),  i_cal_time_get_day(time),
+            i_cal_time_get_hour(time), i_cal_time_get_minute(time), i_cal_time_get_second(time)};
+}
+
+// A date is the first moment of that day in the program's zone (its first valid moment when a
+// change skips midnight); a local time is read as iCalendar reads it (a skipped time with the
+// offset before the change, a repeated one at its first occurrence). `wall` replaces the time's
+// own date and time of day when given.
+CalendarInstant instantFrom(ICalTime* time, WallTimeZones& zones,
+                            std::optional<worldclocks::WallTime> wall = std::nullopt) {
+    if (worldclocks::ZoneWallTimes* zone = zones.zoneOf(time)) {
+        const worldclocks::WallTime local = wall.value_or(wallTimeOf(time));
+        const auto instant = i_cal_time_is_date(time) ? zone->startOfDay(local) : zone->instant(local);
+        if (instant) return CalendarInstant(*instant);
+    }
     ICalTimezone* zone = i_cal_time_get_timezone(time);
     if (i_cal_time_is_date(time) || zone == nullptr) {
-        zone = localZone;  // dates and floating times are the user's local ones
+        zone = zones.libraryProgramZone();  // dates and floating times are the user's local ones
     }
     return std::chrono::system_clock::from_time_t(i_cal_time_as_timet_with_zone(time, zone));
 }
 
 // The zone the rest of the program reads (TZ, else the system's zone), so dates and floating
 // times land on the same local days as everywhere else; UTC when the calendar library knows no
-// zone of that name.
+// zone of that name. The program's own zones convert them; the calendar library expands
+// recurrences in this one.
 ICalTimezone* programZone() {
     const std::string identifier = currentTimeZoneIdentifier();
     ICalTimezone* zone = nullptr;
@@ -67,23 +136,25 @@ ICalTimezone* programZone() {
 // The end of an occurrence: its start plus the event's own length in absolute time, so an event
 // across a clock change keeps its real end (01:30 to 04:00 on the night the clocks go forward is
 // an hour and a half). All-day events keep their end date as the store reports it.
-CalendarInstant occurrenceEnd(ICalComponent* component, ICalTime* start, ICalTime* end, ICalTimezone* localZone) {
+CalendarInstant occurrenceEnd(ICalComponent* component, ICalTime* start, CalendarInstant startInstant, ICalTime* end,
+                              WallTimeZones& zones) {
     if (i_cal_time_is_date(start)) {
-        return instantFrom(end, localZone);
+        return instantFrom(end, zones);
     }
     GObjectPtr<ICalTime> ownStart(i_cal_component_get_dtstart(component));
     GObjectPtr<ICalTime> ownEnd(i_cal_component_get_dtend(component));  // DTEND, or DTSTART plus DURATION
     if (!ownStart || !ownEnd || i_cal_time_is_null_time(ownEnd.get()) || i_cal_time_is_date(ownStart.get())) {
-        return instantFrom(end, localZone);
+        return instantFrom(end, zones);
     }
     // A zone the component alone cannot name (one defined in the calendar) is the one the store
     // found for the occurrence.
-    ICalTimezone* eventZone = i_cal_time_get_timezone(start);
-    if (eventZone == nullptr) {
-        eventZone = localZone;
+    if (i_cal_time_get_timezone(ownStart.get()) == nullptr && i_cal_time_get_timezone(start) != nullptr) {
+        i_cal_time_set_timezone(ownStart.get(), i_cal_time_get_timezone(start));
     }
-    return instantFrom(start, localZone) +
-           (instantFrom(ownEnd.get(), eventZone) - instantFrom(ownStart.get(), eventZone));
+    if (i_cal_time_get_timezone(ownEnd.get()) == nullptr && i_cal_time_get_timezone(start) != nullptr) {
+        i_cal_time_set_timezone(ownEnd.get(), i_cal_time_get_timezone(start));
+    }
+    return startInstant + (instantFrom(ownEnd.get(), zones) - instantFrom(ownStart.get(), zones));
 }
 
 std::optional<std::string> propertyText(ICalComponent* component, ICalPropertyKind kind) {
@@ -94,8 +165,17 @@ std::optional<std::string> propertyText(ICalComponent* component, ICalPropertyKi
     return text(i_cal_property_get_value_as_string(property.get()));
 }
 
+// An occurrence is known by its start.
+void setOccurrenceIdentity(StoreEvent& event) {
+    event.occurrenceDate = event.startDate;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%lld",
+                  static_cast<long long>(std::chrono::system_clock::to_time_t(*event.startDate)));
+    event.recurrenceID = stamp;
+}
+
 StoreEvent eventFrom(ICalComponent* component, const std::string& calendarID, ICalTime* start, ICalTime* end,
-                     bool isInstance, ICalTimezone* localZone) {
+                     bool isInstance, WallTimeZones& zones) {
     StoreEvent event;
     event.calendarID = calendarID;
     event.uid = text(i_cal_component_get_uid(component));
@@ -104,17 +184,13 @@ StoreEvent eventFrom(ICalComponent* component, const std::string& calendarID, IC
     event.notes = text(i_cal_component_get_description(component));
     event.url = propertyText(component, I_CAL_URL_PROPERTY);
     event.isAllDay = i_cal_time_is_date(start);
-    event.startDate = instantFrom(start, localZone);
-    event.endDate = occurrenceEnd(component, start, end, localZone);
+    event.startDate = instantFrom(start, zones);
+    event.endDate = occurrenceEnd(component, start, *event.startDate, end, zones);
     event.hasRecurrenceRules = e_cal_util_component_has_recurrences(component);
     bool storedOverride = e_cal_util_component_has_property(component, I_CAL_RECURRENCEID_PROPERTY);
     event.isDetached = storedOverride && !event.hasRecurrenceRules && !isInstance;
     if (event.hasRecurrenceRules || storedOverride) {
-        event.occurrenceDate = event.startDate;
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%lld",
-                      static_cast<long long>(std::chrono::system_clock::to_time_t(*event.startDate)));
-        event.recurrenceID = stamp;
+        setOccurrenceIdentity(event);
     }
     return event;
 }
@@ -160,53 +236,133 @@ ClientRef refClient(ECalClient* client) {
     return ClientRef(client != nullptr ? E_CAL_CLIENT(g_object_ref(client)) : nullptr);
 }
 
+// An occurrence of a recurring event with a local DTSTART, as the store expanded it. The store
+// expands from the previous occurrence, so once one falls in a clock change's gap its moved time
+// (02:30 → 03:30) is carried on to later ones, and it hands each occurrence over with DTSTART
+// already replaced; iCalendar means each occurrence's own date at the event's DTSTART wall time
+// in its zone, so the start is found again once the event's own DTSTART is read.
+struct LocalOccurrence {
+    StoreEvent event;
+    std::string uid;
+    worldclocks::ZoneWallTimes* zone;  // held by the read's WallTimeZones
+    worldclocks::WallTime date;
+    CalendarInstant::duration length;
+};
+
+// What one calendar's expansion collected: occurrences ready to use, and local occurrences of
+// recurring events still to be placed at their DTSTART's wall time.
+struct CollectedOccurrences {
+    std::vector<StoreEvent> found;
+    std::vector<LocalOccurrence> local;
+    WallTimeZones zones;
+};
+
 // Collects one calendar's occurrences while the store expands them; the store drops it at the
 // end of the call, cancelled or not, which sends what was collected.
 struct InstanceCollector {
     std::string calendarID;
     DateInterval interval;
-    ICalTimezone* localZone;
-    std::vector<StoreEvent> found;
-    ReplySender<std::vector<StoreEvent>> sender;
+    CollectedOccurrences collected;
+    ReplySender<CollectedOccurrences> sender;
 
     static gboolean collect(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
                             GError**) {
         auto* collector = static_cast<InstanceCollector*>(data);
-        StoreEvent event = eventFrom(component, collector->calendarID, start, end, true, collector->localZone);
-        if (event.startDate && event.endDate && overlaps(*event.startDate, *event.endDate, collector->interval)) {
-            collector->found.push_back(std::move(event));
+        CollectedOccurrences& collected = collector->collected;
+        StoreEvent event = eventFrom(component, collector->calendarID, start, end, true, collected.zones);
+        if (!event.startDate || !event.endDate) return TRUE;
+        worldclocks::ZoneWallTimes* zone = collected.zones.zoneOf(start);
+        if (zone != nullptr && event.uid && !i_cal_time_is_date(start) && event.hasRecurrenceRules) {
+            const CalendarInstant::duration length = *event.endDate - *event.startDate;
+            std::string uid = *event.uid;
+            collected.local.push_back({std::move(event), std::move(uid), zone, wallTimeOf(start), length});
+        } else if (overlaps(*event.startDate, *event.endDate, collector->interval)) {
+            collected.found.push_back(std::move(event));
         }
         return TRUE;
     }
     static void finish(gpointer data) {
         std::unique_ptr<InstanceCollector> collector(static_cast<InstanceCollector*>(data));
-        collector->sender.send(std::move(collector->found));
+        collector->sender.send(std::move(collector->collected));
     }
 };
 
+// Passes each record an e_cal_client_get_objects_for_uid call answered to `use`; none after an
+// error.
+template <typename Use>
+void forEachRecord(GObject* client, GAsyncResult* result, Use use) {
+    GSList* components = nullptr;
+    GError* error = nullptr;
+    if (e_cal_client_get_objects_for_uid_finish(E_CAL_CLIENT(client), result, &components, &error)) {
+        for (GSList* item = components; item != nullptr; item = item->next) {
+            use(static_cast<ECalComponent*>(item->data));
+        }
+    }
+    g_clear_error(&error);
+    g_slist_free_full(components, g_object_unref);
+}
+
+// An event's own DTSTART wall time and its exact length (DTEND, or DTSTART plus DURATION, less
+// DTSTART), which iCalendar gives every occurrence.
+struct EventStart {
+    worldclocks::WallTime wallTime;
+    std::optional<CalendarInstant::duration> length;
+};
+
+// Reads the start of an event's own record (the one that is no single occurrence).
+struct EventStartRequest {
+    WallTimeZones zones;
+    ReplySender<std::optional<EventStart>> sender;
+
+    static void finish(GObject* client, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<EventStartRequest> request(static_cast<EventStartRequest*>(data));
+        std::optional<EventStart> found;
+        forEachRecord(client, result, [&](ECalComponent* record) {
+            ICalComponent* component = e_cal_component_get_icalcomponent(record);
+            GObjectPtr<ICalTime> start(i_cal_component_get_dtstart(component));
+            if (found || e_cal_component_is_instance(record) || !start || i_cal_time_is_null_time(start.get())) return;
+            found = EventStart{wallTimeOf(start.get()), std::nullopt};
+            GObjectPtr<ICalTime> end(i_cal_component_get_dtend(component));
+            if (end && !i_cal_time_is_null_time(end.get())) {
+                found->length = instantFrom(end.get(), request->zones) - instantFrom(start.get(), request->zones);
+            }
+        });
+        request->sender.send(std::move(found));
+    }
+};
+
+// The occurrence's own date at the event's DTSTART wall time, lasting the event's exact length;
+// as the store placed it when that time cannot be formed there.
+StoreEvent placedAtWallTime(LocalOccurrence occurrence, const EventStart& eventStart) {
+    worldclocks::WallTime wall = occurrence.date;
+    wall.hour = eventStart.wallTime.hour;
+    wall.minute = eventStart.wallTime.minute;
+    wall.second = eventStart.wallTime.second;
+    StoreEvent event = std::move(occurrence.event);
+    if (const auto start = occurrence.zone->instant(wall)) {
+        event.startDate = CalendarInstant(*start);
+        event.endDate = *event.startDate + eventStart.length.value_or(occurrence.length);
+        setOccurrenceIdentity(event);
+    }
+    return event;
+}
+
 struct RecordsRequest {
     std::string calendarID;
-    ICalTimezone* localZone;
+    WallTimeZones zones;
     ReplySender<std::vector<StoreEvent>> sender;
 
     static void finish(GObject* client, GAsyncResult* result, gpointer data) {
         std::unique_ptr<RecordsRequest> request(static_cast<RecordsRequest*>(data));
         std::vector<StoreEvent> found;
-        GSList* components = nullptr;
-        GError* error = nullptr;
-        if (e_cal_client_get_objects_for_uid_finish(E_CAL_CLIENT(client), result, &components, &error)) {
-            for (GSList* item = components; item != nullptr; item = item->next) {
-                ICalComponent* component = e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(item->data));
-                GObjectPtr<ICalTime> start(i_cal_component_get_dtstart(component));
-                GObjectPtr<ICalTime> end(i_cal_component_get_dtend(component));
-                if (start && end) {
-                    found.push_back(eventFrom(component, request->calendarID, start.get(), end.get(), false,
-                                              request->localZone));
-                }
+        forEachRecord(client, result, [&](ECalComponent* record) {
+            ICalComponent* component = e_cal_component_get_icalcomponent(record);
+            GObjectPtr<ICalTime> start(i_cal_component_get_dtstart(component));
+            GObjectPtr<ICalTime> end(i_cal_component_get_dtend(component));
+            if (start && end) {
+                found.push_back(eventFrom(component, request->calendarID, start.get(), end.get(), false, request->zones));
             }
-        }
-        g_clear_error(&error);
-        g_slist_free_full(components, g_object_unref);
+        });
         request->sender.send(std::move(found));
     }
 };
@@ -273,15 +429,15 @@ public:
         for (const std::string& calendarID : calendarIDs) {
             connect(calendarID);
         }
-        std::vector<Reply<std::vector<StoreEvent>>> replies;
+        std::vector<std::pair<ClientRef, Reply<CollectedOccurrences>>> replies;
         for (const std::string& calendarID : calendarIDs) {
             ClientRef client = co_await connected(calendarID);
             call.throwIfStopped();
             if (!client) {
                 continue;
             }
-            ReplyPair<std::vector<StoreEvent>> pair = makeReply<std::vector<StoreEvent>>();
-            auto* collector = new InstanceCollector{calendarID, interval, localZone_, {}, std::move(pair.sender)};
+            ReplyPair<CollectedOccurrences> pair = makeReply<CollectedOccurrences>();
+            auto* collector = new InstanceCollector{calendarID, interval, {{}, {}, readZones()}, std::move(pair.sender)};
             // Widened by a day on each side: the store compares an occurrence's local time with
             // the range read as UTC, so a narrower range loses occurrences near its ends in any
             // zone but UTC. The overlap test while collecting is exact.
@@ -289,12 +445,25 @@ public:
                 client.get(), std::chrono::system_clock::to_time_t(interval.start) - secondsPerDay,
                 std::chrono::system_clock::to_time_t(interval.end) + secondsPerDay, call.cancellable(),
                 &InstanceCollector::collect, collector, &InstanceCollector::finish);
-            replies.push_back(std::move(pair.reply));
+            replies.emplace_back(std::move(client), std::move(pair.reply));
         }
         std::vector<StoreEvent> found;
-        for (Reply<std::vector<StoreEvent>>& reply : replies) {
-            std::vector<StoreEvent> part = co_await reply;
-            found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        for (auto& [client, reply] : replies) {
+            CollectedOccurrences part = co_await reply;
+            found.insert(found.end(), std::make_move_iterator(part.found.begin()),
+                         std::make_move_iterator(part.found.end()));
+            std::map<std::string, std::optional<EventStart>> eventStarts;
+            for (const LocalOccurrence& occurrence : part.local) eventStarts.emplace(occurrence.uid, std::nullopt);
+            for (auto& [uid, start] : eventStarts) {
+                start = co_await eventStart(client.get(), uid, call.cancellable());
+                call.throwIfStopped();
+            }
+            for (LocalOccurrence& occurrence : part.local) {
+                const auto& eventStart = eventStarts[occurrence.uid];
+                StoreEvent event =
+                    eventStart ? placedAtWallTime(std::move(occurrence), *eventStart) : std::move(occurrence.event);
+                if (overlaps(*event.startDate, *event.endDate, interval)) found.push_back(std::move(event));
+            }
         }
         call.throwIfStopped();
         co_return found;
@@ -312,7 +481,7 @@ public:
             co_return std::vector<StoreEvent>{};
         }
         ReplyPair<std::vector<StoreEvent>> pair = makeReply<std::vector<StoreEvent>>();
-        auto* request = new RecordsRequest{calendarID, localZone_, std::move(pair.sender)};
+        auto* request = new RecordsRequest{calendarID, readZones(), std::move(pair.sender)};
         e_cal_client_get_objects_for_uid(client.get(), uid.c_str(), call.cancellable(), &RecordsRequest::finish, request);
         std::vector<StoreEvent> found = co_await pair.reply;
         call.throwIfStopped();
@@ -337,6 +506,14 @@ public:
 private:
     using Weak = std::weak_ptr<EdsCalendarStore>;
 
+    // The start of the event's own record; none when the store has no such record.
+    platform::Task<std::optional<EventStart>> eventStart(ECalClient* client, std::string uid, GCancellable* cancellable) {
+        ReplyPair<std::optional<EventStart>> pair = makeReply<std::optional<EventStart>>();
+        e_cal_client_get_objects_for_uid(client, uid.c_str(), cancellable, &EventStartRequest::finish,
+                                         new EventStartRequest{readZones(), std::move(pair.sender)});
+        co_return co_await pair.reply;
+    }
+
     // The program's zone is read again for every read, so the store follows a change of zone
     // while the program runs; clients already open expand floating times in the new zone too.
     void followProgramZone() {
@@ -351,6 +528,9 @@ private:
             }
         }
     }
+    // The zones one read converts its dates and local times with.
+    WallTimeZones readZones() const { return WallTimeZones(currentTimeZoneIdentifier(), localZone_); }
+
     enum class Reach { reaching, reached, unreachable };
 
     struct Connection {

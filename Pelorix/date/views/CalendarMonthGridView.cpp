@@ -25,8 +25,9 @@ QColor accentColor(const QPalette& palette) {
 
 MiniCalendarDayCell::MiniCalendarDayCell(CalendarViewModel::MiniCalendarDay day, QString accessibleDate, QWidget* parent)
     : QAbstractButton(parent), day_(std::move(day)) {
-    setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(accessibleDate);
+    setFocusPolicy(day_.isMissing ? Qt::NoFocus : Qt::TabFocus);
+    setEnabled(!day_.isMissing);
+    setAccessibleName(day_.isMissing ? QString() : accessibleDate);
     // Read as the day it is, selected or not, rather than as the number and dots it draws.
     platform::views::presentAsOneElement(*this, QAccessible::Button);
     platform::views::setAccessiblySelected(*this, day_.isSelected);
@@ -40,6 +41,8 @@ MiniCalendarDayCell::MiniCalendarDayCell(CalendarViewModel::MiniCalendarDay day,
 void MiniCalendarDayCell::setDay(CalendarViewModel::MiniCalendarDay day) {
     if (day == day_) return;
     day_ = std::move(day);
+    setFocusPolicy(day_.isMissing ? Qt::NoFocus : Qt::TabFocus);
+    setEnabled(!day_.isMissing);
     platform::views::setAccessiblySelected(*this, day_.isSelected);
     QFont number = font();
     number.setWeight(day_.isSelected ? QFont::DemiBold : QFont::Normal);
@@ -53,6 +56,7 @@ QSize MiniCalendarDayCell::sizeHint() const {
 }
 
 void MiniCalendarDayCell::paintEvent(QPaintEvent*) {
+    if (day_.isMissing) return;  // a date the zone skipped: an empty cell
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());

@@ -2,18 +2,20 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "Pelorix/modules/views/ModuleStatusFonts.h"
 #include "platform/views/DerivedPaletteColor.h"
-#include "platform/views/FocusRing.h"
 
 namespace pelorix::views {
 
@@ -84,44 +86,111 @@ private:
 
 }  // namespace
 
-WorldClockCityRow::WorldClockCityRow(WorldClockCity city, QWidget* parent)
-    : QAbstractButton(parent), city_(std::move(city)) {
-    setText(qt(city_.name));
-    setAccessibleName(qt(WorldClockCityPickerModel::accessibilityLabel(city_)));
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+WorldClockCityListModel::WorldClockCityListModel(std::vector<WorldClockCity> cities, QObject* parent)
+    : QAbstractListModel(parent), cities_(std::move(cities)) {}
+
+void WorldClockCityListModel::showPositions(std::vector<std::size_t> positions) {
+    beginResetModel();
+    shown_ = std::move(positions);
+    endResetModel();
 }
 
-QSize WorldClockCityRow::sizeHint() const {
-    const QFontMetrics name(font());
-    const QFontMetrics detail(captionFont(font()));
-    return {rowHorizontalInset * 2 + std::max(name.horizontalAdvance(text()), 1),
-            rowVerticalInset * 2 + name.height() + lineSpacing + detail.height()};
+int WorldClockCityListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(shown_.size());
 }
 
-void WorldClockCityRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    if (isDown() || underMouse()) {
-        QColor highlight = palette().color(QPalette::WindowText);
-        highlight.setAlphaF(isDown() ? 0.12 : 0.06);
-        painter.fillRect(rect(), highlight);
+QVariant WorldClockCityListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const WorldClockCity& place = city(index.row());
+    switch (role) {
+        case Qt::DisplayRole: return qt(place.name);
+        case Qt::AccessibleTextRole: return qt(WorldClockCityPickerModel::accessibilityLabel(place));
+        case detailRole: return qt(WorldClockCityPickerModel::detailText(place));
+        default: return {};
     }
-    const QRect inner = rect().adjusted(rowHorizontalInset, rowVerticalInset, -rowHorizontalInset, -rowVerticalInset);
-    const QFontMetrics nameMetrics(font());
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(inner.left(), inner.top(), inner.width(), nameMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                     nameMetrics.elidedText(text(), Qt::ElideRight, inner.width()));
-    const QFont caption = captionFont(font());
+}
+
+QSize WorldClockCityRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    const QFontMetrics name(option.font);
+    const QFontMetrics detail(captionFont(option.font));
+    return {rowHorizontalInset * 2 + 1, rowVerticalInset * 2 + name.height() + lineSpacing + detail.height()};
+}
+
+void WorldClockCityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+    painter->save();
+    const QRect row = option.rect;
+    const QPalette& palette = option.palette;
+    const bool pressed = (option.state & QStyle::State_Sunken) != 0;
+    if (pressed || (option.state & QStyle::State_MouseOver) != 0) {
+        QColor highlight = palette.color(QPalette::WindowText);
+        highlight.setAlphaF(pressed ? 0.12 : 0.06);
+        painter->fillRect(row, highlight);
+    }
+    if ((option.state & QStyle::State_HasFocus) != 0) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(palette.color(QPalette::Highlight), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(row).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+    }
+    const QRect inner = row.adjusted(rowHorizontalInset, rowVerticalInset, -rowHorizontalInset, -rowVerticalInset);
+    const QFontMetrics nameMetrics(option.font);
+    painter->setFont(option.font);
+    painter->setPen(palette.color(QPalette::WindowText));
+    painter->drawText(QRect(inner.left(), inner.top(), inner.width(), nameMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, inner.width()));
+    const QFont caption = captionFont(option.font);
     const QFontMetrics captionMetrics(caption);
-    painter.setFont(caption);
-    painter.setPen(secondaryColor(palette()));
-    const QString detail = qt(WorldClockCityPickerModel::detailText(city_));
-    painter.drawText(
+    painter->setFont(caption);
+    painter->setPen(secondaryColor(palette));
+    painter->drawText(
         QRect(inner.left(), inner.top() + nameMetrics.height() + lineSpacing, inner.width(), captionMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-        captionMetrics.elidedText(detail, Qt::ElideRight, inner.width()));
-    if (hasFocus()) platform::views::paintFocusRing(painter, rect(), 0, palette().color(QPalette::Highlight));
+        captionMetrics.elidedText(index.data(WorldClockCityListModel::detailRole).toString(), Qt::ElideRight,
+                                  inner.width()));
+    painter->restore();
+}
+
+WorldClockCityListView::WorldClockCityListView(std::function<void(const WorldClockCity&)> pick, QWidget* parent)
+    : QListView(parent), pick_(std::move(pick)) {
+    setItemDelegate(new WorldClockCityRowDelegate(this));
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    // The rows lie on the sheet's own background, as the rest of it does.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+const WorldClockCityListModel* WorldClockCityListView::cityModel() const {
+    return static_cast<const WorldClockCityListModel*>(model());
+}
+
+void WorldClockCityListView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex under = indexAt(event->position().toPoint());
+    pressed_.reset();
+    if (event->button() == Qt::LeftButton && under.isValid()) pressed_ = cityModel()->city(under.row());
+    QListView::mousePressEvent(event);
+}
+
+void WorldClockCityListView::mouseReleaseEvent(QMouseEvent* event) {
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    // The place pressed, even when the rows changed under the pointer meanwhile.
+    const WorldClockCity picked = *std::exchange(pressed_, std::nullopt);
+    if (viewport()->rect().contains(event->position().toPoint()) && pick_) pick_(picked);
+}
+
+void WorldClockCityListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        if (pick_) pick_(cityModel()->city(currentIndex().row()));
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 WorldClockCityPickerEmptyView::WorldClockCityPickerEmptyView(QWidget* parent)
@@ -162,11 +231,16 @@ WorldClockCityPicker::WorldClockCityPicker(std::vector<WorldClockCity> cities,
       cancel_(std::move(cancel)),
       search_(new QLineEdit(this)),
       pages_(new QStackedWidget(this)),
-      scroll_(new QScrollArea(this)),
-      list_(new QWidget),
-      listLayout_(new QVBoxLayout(list_)),
+      rows_(nullptr),
+      list_(new WorldClockCityListView([this](const WorldClockCity& city) {
+          if (add_) add_(city);
+      }, this)),
       empty_(new WorldClockCityPickerEmptyView(this)) {
-    model_.cities = std::move(cities);
+    auto offered = WorldClockCityPickerModel::withoutPlainSpellings(std::move(cities));
+    model_.cities = std::move(offered.cities);
+    searchIndex_ = WorldClockCitySearch(model_.cities, offered.plainSpellings);
+    rows_ = new WorldClockCityListModel(model_.cities, this);
+    list_->setModel(rows_);
     setWindowTitle(QString::fromLatin1(WorldClockCityPickerModel::title));
     setFixedSize(sheetWidth, sheetHeight);
 
@@ -191,28 +265,26 @@ WorldClockCityPicker::WorldClockCityPicker(std::vector<WorldClockCity> cities,
     search_->setAccessibleName(QString::fromLatin1(WorldClockCityPickerModel::searchPrompt));
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textChanged, this, &WorldClockCityPicker::setSearchText);
+    search_->installEventFilter(this);
 
-    listLayout_->setContentsMargins(0, 0, 0, 0);
-    listLayout_->setSpacing(0);
-    scroll_->setWidget(list_);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pages_->addWidget(scroll_);
+    pages_->addWidget(list_);
     pages_->addWidget(empty_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(search_);
     layout->addWidget(pages_, 1);
-    rebuild();
+    refilter();
 }
 
-std::vector<WorldClockCityRow*> WorldClockCityPicker::rows() const {
-    std::vector<WorldClockCityRow*> shown;
-    for (int i = 0; i < listLayout_->count(); ++i) {
-        if (auto* row = qobject_cast<WorldClockCityRow*>(listLayout_->itemAt(i)->widget())) shown.push_back(row);
-    }
+std::vector<WorldClockCity> WorldClockCityPicker::shownCities() const {
+    std::vector<WorldClockCity> shown;
+    for (int row = 0; row < rows_->rowCount(); ++row) shown.push_back(rows_->city(row));
     return shown;
+}
+
+QRect WorldClockCityPicker::rowRect(int row) const {
+    return list_->visualRect(rows_->index(row));
 }
 
 bool WorldClockCityPicker::showsEmptyState() const {
@@ -238,32 +310,33 @@ void WorldClockCityPicker::closeEvent(QCloseEvent* event) {
         event->accept();
 }
 
-void WorldClockCityPicker::setSearchText(const QString& text) {
-    model_.searchText = text.toStdString();
-    rebuild();
+bool WorldClockCityPicker::eventFilter(QObject* watched, QEvent* event) {
+    // Down in the search field moves into the list, onto its first row unless one is current.
+    if (watched == search_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && rows_->rowCount() > 0) {
+        if (!list_->currentIndex().isValid()) list_->setCurrentIndex(rows_->index(0));
+        list_->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
-void WorldClockCityPicker::rebuild() {
-    while (auto* item = listLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (auto empty = model_.emptyState()) {
-        empty_->showState(*empty);
+void WorldClockCityPicker::setSearchText(const QString& text) {
+    model_.searchText = text.toStdString();
+    refilter();
+}
+
+void WorldClockCityPicker::refilter() {
+    auto positions = searchIndex_.matches(model_.searchText);
+    if (positions.empty()) {
+        rows_->showPositions({});
+        empty_->showState(model_.searchText.empty() ? WorldClockCityPickerModel::noMoreCities()
+                                                    : WorldClockCityPickerModel::noMatchingCities());
         pages_->setCurrentWidget(empty_);
         return;
     }
-    for (const auto& city : model_.filteredCities()) {
-        auto* row = new WorldClockCityRow(city, list_);
-        // Rows added while the sheet is shown must not be squeezed into the old list height.
-        row->setFixedHeight(row->sizeHint().height());
-        connect(row, &QAbstractButton::clicked, this, [this, row] {
-            if (add_) add_(row->city());
-        });
-        listLayout_->addWidget(row);
-    }
-    listLayout_->addStretch();
-    pages_->setCurrentWidget(scroll_);
+    rows_->showPositions(std::move(positions));
+    pages_->setCurrentWidget(list_);
 }
 
 }  // namespace pelorix::views

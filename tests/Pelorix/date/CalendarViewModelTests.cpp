@@ -245,6 +245,60 @@ TEST(CalendarViewModel, ADayWhoseMidnightIsSkippedStartsAtItsFirstMoment) {
     }
 }
 
+// Apia went from Thursday 29 to Saturday 31 December 2011 (`zdump -v`: 23:59:59 -10 is followed
+// by 00:00:00 +14 at 10:00 UTC on the 30th). The grid keeps every day in its weekday's column and
+// leaves Friday the 30th's cell empty.
+TEST(CalendarViewModel, ADateTheZoneSkippedLeavesAnEmptyCellInItsWeekdaysColumn) {
+    const CalendarInstant thirtyFirst = unixTime(1325239200);
+    const CalendarInstant twentyNinth = unixTime(1325152800);
+    for (int firstWeekday : {1, 2}) {
+        SCOPED_TRACE(firstWeekday == 1 ? "Sunday first" : "Monday first");
+        const CalendarSettings apia{"gregorian", "Pacific/Apia", firstWeekday};
+        CalendarViewModel model(thirtyFirst + 12h, apia, english, {});
+        model.applyEvents({event("new year's eve", thirtyFirst + 20h, thirtyFirst + 21h)}, {work});
+        const auto grid = model.miniCalendar();
+        ASSERT_EQ(grid.weeks.size(), 5u);
+        CalendarArithmetic arithmetic(apia);
+        std::vector<int> december;
+        int missing = 0;
+        for (const auto& week : grid.weeks) {
+            ASSERT_EQ(week.size(), 7u);
+            for (std::size_t column = 0; column < 7; ++column) {
+                const auto& cell = week[column];
+                if (cell.isMissing) {
+                    ++missing;
+                    EXPECT_EQ((int(column) + firstWeekday - 1) % 7 + 1, 6) << "Friday's column";
+                    EXPECT_EQ(cell.dayNumber, 0);
+                    EXPECT_FALSE(cell.isSelected || cell.isToday || cell.hasEvents());
+                    continue;
+                }
+                EXPECT_EQ(arithmetic.weekday(cell.date), (int(column) + firstWeekday - 1) % 7 + 1) << cell.dayNumber;
+                if (cell.isInDisplayedMonth) december.push_back(cell.dayNumber);
+            }
+        }
+        EXPECT_EQ(missing, 1);
+        std::vector<int> existing;
+        for (int day = 1; day <= 31; ++day) {
+            if (day != 30) existing.push_back(day);
+        }
+        EXPECT_EQ(december, existing);
+
+        const auto lastWeek = grid.weeks.back();
+        const std::size_t saturday = std::size_t((7 - firstWeekday) % 7);
+        EXPECT_EQ(lastWeek[saturday].dayNumber, 31);
+        EXPECT_EQ(lastWeek[saturday].date, thirtyFirst);
+        EXPECT_TRUE(lastWeek[saturday].isToday && lastWeek[saturday].isSelected);
+        EXPECT_EQ(lastWeek[saturday].eventDotColors, std::vector<EventColor>{work.color});
+        EXPECT_EQ(lastWeek[saturday - 2].dayNumber, 29);
+        EXPECT_EQ(lastWeek[saturday - 2].date, twentyNinth);
+        EXPECT_TRUE(lastWeek[saturday - 1].isMissing);
+        // The fetched range still ends with the grid's last day.
+        const auto interval = model.displayedGridInterval();
+        ASSERT_TRUE(interval);
+        EXPECT_EQ(interval->end, *arithmetic.startOfDay(*arithmetic.addingDays(grid.allDays().back().date, 1)));
+    }
+}
+
 // Sets locale variables for the test and restores them afterwards.
 class LocaleVariables {
 public:

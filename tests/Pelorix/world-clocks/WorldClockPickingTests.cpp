@@ -49,6 +49,37 @@ TEST(WorldClockCityPicker, FiltersByNameZoneOrCountryInCatalogOrder) {
     }
 }
 
+// The desktop's place list names some places twice, under an accented and a plain spelling; the
+// picker offers each once, under the accented name, where the first of the two stood.
+TEST(WorldClockCityPicker, APlaceListedUnderAnAccentedAndAPlainSpellingIsOfferedOnceAccented) {
+    const std::vector<WorldClockCity> listed{
+        {"Zurich", "Europe/Zurich", "CH", 47.37, 8.55},
+        {"Sao Paulo", "America/Sao_Paulo", "BR", -23.53, -46.62},
+        {"S\u00E3o Paulo", "America/Sao_Paulo", "BR", -23.55, -46.63},
+        {"Z\u00FCrich", "Europe/Zurich", "CH", 47.38, 8.54},
+        {"Malaga", "Europe/Madrid", "ES", 36.72, -4.42},          // plain only
+        {"Bogot\u00E1", "America/Bogota", "CO", 4.6, -74.08},     // accented first
+        {"Bogota", "America/Bogota", "CO", 4.61, -74.08},
+        {"Zurich", "America/Chicago", "US", 41.0, -88.0},          // another place of that name
+        {"London", "Europe/London", "GB", 51.5, -0.12},
+        {"london", "Europe/London", "GB", 51.5, -0.12},            // differing in case only: the first stays
+    };
+    const auto [offered, plainSpellings] = WorldClockCityPickerModel::withoutPlainSpellings(listed);
+    EXPECT_EQ(namesOf(offered), (std::vector<std::string>{"Z\u00FCrich", "S\u00E3o Paulo", "Malaga", "Bogot\u00E1",
+                                                          "Zurich", "London"}));
+    EXPECT_EQ(offered[0].latitude, 47.38) << "the accented entry whole, not only its name";
+    EXPECT_EQ(offered[4].timeZoneIdentifier, "America/Chicago");
+    EXPECT_EQ(plainSpellings, (std::vector<std::string>{"Zurich", "Sao Paulo", "", "Bogota", "", ""}));
+
+    // The plain spelling still finds the place; elsewhere accents count as before.
+    const WorldClockCitySearch search(offered, plainSpellings);
+    EXPECT_EQ(search.matches("sao paulo"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(search.matches("S\u00C3O"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(search.matches("zurich"), (std::vector<std::size_t>{0, 4}));
+    EXPECT_EQ(search.matches("m\u00E1laga"), (std::vector<std::size_t>{}));
+    EXPECT_EQ(search.matches(" "), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+}
+
 TEST(WorldClockCityPicker, EmptyStatesTellNothingLeftFromNothingFound) {
     const WorldClockCityPickerEmptyState noMore{"No More Cities", "globe",
                                                 "Every available city is already configured."};

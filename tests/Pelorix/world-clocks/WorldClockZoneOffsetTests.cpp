@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unicode/basictz.h>
+#include <unicode/tztrans.h>
 
 #include "Pelorix/world-clocks/IcuZoneFromFile.h"
 #include "Pelorix/world-clocks/TimeZoneFile.h"
@@ -167,6 +171,78 @@ TEST(WorldClockZoneOffsets, EveryCatalogZoneShowsTheSystemZoneFilesOffset) {
         }
         EXPECT_EQ(mismatches, 0) << fromYear << "–" << toYear;
     }
+}
+
+// "2038-10-02 15:30:00 UTC".
+std::string utcText(std::int64_t second) {
+    const std::time_t time = second;
+    std::tm parts{};
+    char text[32] = "";
+    if (gmtime_r(&time, &parts) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return text;
+}
+
+// Every zone and link name the installed zone data defines, as its source summary lists them.
+std::set<std::string> everySystemZoneName() {
+    std::ifstream summary(platform::systemZoneDirectory / "tzdata.zi");
+    std::set<std::string> names;
+    for (std::string line; std::getline(summary, line);) {
+        std::istringstream fields(line);
+        std::string kind, name, alias;
+        fields >> kind >> name;
+        if (kind == "Z") names.insert(name);
+        if (kind == "L" && fields >> alias) names.insert(alias);
+    }
+    return names;
+}
+
+// The zones built from the system's files give the file's offset on both sides of every change
+// from 1970 to 2040: the listed changes, the no-change entries the files end with, and the years
+// after 2037 that only the files' yearly rules reach.
+TEST(IcuZoneFromFile, EveryZoneHasTheFilesOffsetOnBothSidesOfEveryChangeFrom1970To2040) {
+    const std::set<std::string> zones = everySystemZoneName();
+    ASSERT_GT(zones.size(), 400u) << "the zone data lists its zones in tzdata.zi";
+    const auto histories = zdumpHistories(zones, 1970, 2041);
+    ASSERT_EQ(histories.size(), zones.size()) << "zdump answered for every zone";
+    int changes = 0;
+    int mismatches = 0;
+    for (const auto& [name, history] : histories) {
+        const auto zone = worldclocks::icuZoneFromSystemFile(name, platform::systemZoneDirectory);
+        if (!zone) {
+            ADD_FAILURE() << name << " forms no zone";
+            continue;
+        }
+        std::vector<std::int64_t> instants{unixSeconds(1970, 1, 1)};
+        for (const auto& [when, offset] : history.changes) {
+            instants.push_back(when - 1);
+            instants.push_back(when);
+        }
+        changes += int(history.changes.size());
+        // And both sides of every change the built zone makes, so a change the file does not list
+        // (an offset wrong for months in between) is caught too.
+        if (const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(zone.get())) {
+            icu::TimeZoneTransition transition;
+            for (UDate after = double(unixSeconds(1970, 1, 1)) * 1000;
+                 basic->getNextTransition(after, false, transition) && transition.getTime() < unixSeconds(2041, 1, 1) * 1000.0;
+                 after = transition.getTime()) {
+                const auto second = std::int64_t(transition.getTime() / 1000);
+                instants.push_back(second - 1);
+                instants.push_back(second);
+            }
+        }
+        for (std::int64_t second : instants) {
+            UErrorCode status = U_ZERO_ERROR;
+            std::int32_t raw = 0;
+            std::int32_t savings = 0;
+            zone->getOffset(double(second) * 1000, false, raw, savings, status);
+            const std::int32_t built = (raw + savings) / 1000;
+            if ((U_FAILURE(status) || built != history.at(second)) && ++mismatches <= 30) {
+                ADD_FAILURE() << name << " at " << second << " (" << utcText(second) << "): built " << built << " s, zone file " << history.at(second) << " s";
+            }
+        }
+    }
+    EXPECT_GT(changes, 10000) << "zdump listed the changes of every zone";
+    EXPECT_EQ(mismatches, 0);
 }
 
 std::string systemFileBytes(const char* name) {

@@ -80,8 +80,17 @@ protected:
             if (known) g_object_unref(known);
             return known != nullptr;
         }));
-        EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 1, nullptr, &error);
-        ASSERT_NE(client, nullptr) << (error ? error->message : "");
+        // The store starts the calendar's backend on the first connection; on a busy machine that
+        // can outlast the bus call, and a second connection finds it running.
+        EClient* client = nullptr;
+        std::string failures;
+        for (int attempt = 0; attempt < 3 && client == nullptr; ++attempt) {
+            g_clear_error(&error);
+            client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 1, nullptr, &error);
+            if (client == nullptr) failures += std::string(error ? error->message : "no client") + "; ";
+        }
+        g_clear_error(&error);
+        ASSERT_NE(client, nullptr) << failures;
         client_ = E_CAL_CLIENT(client);
         g_object_unref(source);
     }
@@ -128,6 +137,17 @@ protected:
         EXPECT_TRUE(runUntil([&] { return handle.isDone(); }));
         EXPECT_FALSE(handle.error());
         return result ? std::move(*result) : nullptr;
+    }
+
+    // The store's occurrences of this calendar's events overlapping the interval.
+    std::vector<StoreEvent> readEvents(CalendarStore& eds, DateInterval interval) {
+        std::optional<std::vector<StoreEvent>> result;
+        std::stop_source stop;
+        platform::TaskHandle handle =
+            platform::spawn(queue_, store(eds.events(interval, {calendarID_}, stop.get_token()), &result));
+        EXPECT_TRUE(runUntil([&] { return handle.isDone(); }));
+        EXPECT_FALSE(handle.error());
+        return result.value_or(std::vector<StoreEvent>{});
     }
 
     platform::ManualMainQueue queue_;
@@ -295,15 +315,7 @@ TEST_F(EdsCalendarStoreTest, ReadsOccurrencesOnTheProgramsLocalDays) {
         "BEGIN:VEVENT\r\nUID:new-york-early\r\nDTSTART;TZID=America/New_York:20270301T003000\r\n"
         "DTEND;TZID=America/New_York:20270301T010000\r\nSUMMARY:New York early\r\nEND:VEVENT\r\n");
     auto eds = platform::makeEdsCalendarStore();
-    auto read = [&](DateInterval interval) {
-        std::optional<std::vector<StoreEvent>> result;
-        std::stop_source stop;
-        platform::TaskHandle handle =
-            platform::spawn(queue_, store(eds->events(interval, {calendarID_}, stop.get_token()), &result));
-        EXPECT_TRUE(runUntil([&] { return handle.isDone(); }));
-        EXPECT_FALSE(handle.error());
-        return result.value_or(std::vector<StoreEvent>{});
-    };
+    auto read = [&](DateInterval interval) { return readEvents(*eds, interval); };
     ASSERT_TRUE(runUntil([&] { return !eds->calendars().empty(); }));
 
     {
@@ -330,7 +342,9 @@ TEST_F(EdsCalendarStoreTest, ReadsOccurrencesOnTheProgramsLocalDays) {
         for (const StoreEvent& event : march) {
             if (event.title == "Weekly night" && event.startDate == utc(2027, 3, 28, 0, 30)) {
                 ++weeklyOnTheNight;
-                EXPECT_EQ(event.endDate, utc(2027, 3, 28, 2)) << "the same exact length as on 21 March";
+                // iCalendar gives every occurrence the event's exact length: two and a half hours
+                // (01:30 to 04:00 CET on 21 March), so 05:00 CEST.
+                EXPECT_EQ(event.endDate, utc(2027, 3, 28, 3)) << "the same exact length as on 21 March";
             }
         }
         EXPECT_EQ(weeklyOnTheNight, 1);
@@ -362,6 +376,86 @@ TEST_F(EdsCalendarStoreTest, ReadsOccurrencesOnTheProgramsLocalDays) {
         const StoreEvent* shift = titled(night, "Night shift");
         ASSERT_TRUE(shift);
         EXPECT_EQ(shift->endDate, utc(2027, 3, 28, 2));
+    }
+}
+
+CalendarInstant unixTime(std::int64_t seconds) {
+    return CalendarInstant(std::chrono::seconds(seconds));
+}
+
+// Days whose midnight a clock change skips, read in their own zone: an all-day event starts at
+// the day's first moment (01:00, as `zdump -v` lists it) and is not on the evening before, and a
+// floating 00:30 is read with the offset before the change, as iCalendar reads a skipped time.
+TEST_F(EdsCalendarStoreTest, DatesAndFloatingTimesOnADayWhoseMidnightIsSkipped) {
+    struct Case {
+        const char* zone;
+        const char* date;
+        CalendarInstant firstMoment;
+        CalendarInstant nextDay;
+    };
+    const Case cases[] = {
+        {"America/Santiago", "20250907", unixTime(1757217600), utc(2025, 9, 8, 3)},  // Sep 7 04:00:00 2025 UT
+        {"Atlantic/Azores", "20250330", unixTime(1743296400), utc(2025, 3, 31)},     // Mar 30 01:00:00 2025 UT
+        {"America/Havana", "20250309", unixTime(1741496400), utc(2025, 3, 10, 4)},   // Mar 9 05:00:00 2025 UT
+    };
+    for (const Case& c : cases) {
+        const std::string day = c.date;
+        const std::string next = std::to_string(std::stoi(day) + 1);
+        create("BEGIN:VEVENT\r\nUID:all-day-" + day + "\r\nDTSTART;VALUE=DATE:" + day + "\r\nDTEND;VALUE=DATE:" + next +
+               "\r\nSUMMARY:All day " + c.zone + "\r\nEND:VEVENT\r\n");
+        create("BEGIN:VEVENT\r\nUID:floating-" + day + "\r\nDTSTART:" + day + "T003000\r\nDTEND:" + day +
+               "T023000\r\nSUMMARY:Floating " + c.zone + "\r\nEND:VEVENT\r\n");
+    }
+    auto eds = platform::makeEdsCalendarStore();
+    ASSERT_TRUE(runUntil([&] { return !eds->calendars().empty(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ProgramZone zone(c.zone);
+        const std::string allDay = std::string("All day ") + c.zone;
+        const std::string floating = std::string("Floating ") + c.zone;
+        EXPECT_FALSE(titled(readEvents(*eds, {c.firstMoment - 23h, c.firstMoment}), allDay)) << "not on the evening before";
+        const auto events = readEvents(*eds, {c.firstMoment, c.nextDay});
+        const StoreEvent* event = titled(events, allDay);
+        ASSERT_TRUE(event);
+        EXPECT_TRUE(event->isAllDay);
+        EXPECT_EQ(event->startDate, c.firstMoment);
+        EXPECT_EQ(event->endDate, c.nextDay);
+        const StoreEvent* early = titled(events, floating);
+        ASSERT_TRUE(early);
+        EXPECT_EQ(early->startDate, c.firstMoment + 30min) << "00:30 read with the offset before the change";
+        EXPECT_EQ(early->endDate, c.firstMoment + 90min) << "02:30, after the change";
+    }
+}
+
+// A monthly event at 02:30 Berlin time on the last Sunday: each occurrence is its own date at
+// 02:30 in Berlin, as iCalendar expands it. In March 02:30 is skipped and read with the offset
+// before the change (03:30 CEST); April is 02:30 again; October's 02:30 happens twice and is the
+// first one, in summer time. The expected instants are Python's zoneinfo with fold=0.
+TEST_F(EdsCalendarStoreTest, RecurrencesKeepTheirWallTimeAcrossClockChanges) {
+    create(
+        "BEGIN:VEVENT\r\nUID:last-sunday\r\nDTSTART;TZID=Europe/Berlin:20270131T023000\r\n"
+        "DTEND;TZID=Europe/Berlin:20270131T030000\r\nRRULE:FREQ=MONTHLY;BYDAY=-1SU;COUNT=11\r\n"
+        "SUMMARY:Last Sunday\r\nEND:VEVENT\r\n");
+    auto eds = platform::makeEdsCalendarStore();
+    ASSERT_TRUE(runUntil([&] { return !eds->calendars().empty(); }));
+    for (const char* programZone : {"Europe/Berlin", "America/New_York"}) {
+        SCOPED_TRACE(programZone);
+        ProgramZone zone(programZone);
+        const auto events = readEvents(*eds, {utc(2027, 1, 1), utc(2028, 1, 1)});
+        std::vector<CalendarInstant> starts;
+        for (const StoreEvent& event : events) {
+            if (event.title != "Last Sunday" || !event.startDate) continue;
+            starts.push_back(*event.startDate);
+            EXPECT_EQ(event.endDate, *event.startDate + 30min);
+        }
+        std::sort(starts.begin(), starts.end());
+        const std::vector<CalendarInstant> expected{
+            utc(2027, 1, 31, 1, 30), utc(2027, 2, 28, 1, 30), utc(2027, 3, 28, 1, 30),  // 03:30 CEST
+            utc(2027, 4, 25, 0, 30),                                                    // 02:30 CEST
+            utc(2027, 5, 30, 0, 30), utc(2027, 6, 27, 0, 30), utc(2027, 7, 25, 0, 30), utc(2027, 8, 29, 0, 30),
+            utc(2027, 9, 26, 0, 30), utc(2027, 10, 31, 0, 30),  // the first 02:30, in CEST
+            utc(2027, 11, 28, 1, 30)};
+        EXPECT_EQ(starts, expected);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -394,7 +395,7 @@ TEST_F(DateSettingsPageUserPath, TheCitySheetClosesOnAPickOnCancelAndOnEscape) {
     };
     const Case cases[] = {
         {"picking a city",
-         [](WorldClockCityPicker& sheet) { testing::clickCentreOf(*sheet.rows().front()); },
+         [](WorldClockCityPicker& sheet) { testing::clickAt(*sheet.cityList()->viewport(), sheet.rowRect(0).center()); },
          {"Tokyo"}},
         {"Cancel",
          [](WorldClockCityPicker& sheet) {
@@ -406,7 +407,7 @@ TEST_F(DateSettingsPageUserPath, TheCitySheetClosesOnAPickOnCancelAndOnEscape) {
          {"Tokyo"}},
         {"the window's close button", [](WorldClockCityPicker& sheet) { sheet.close(); }, {"Tokyo"}},
         {"picking another city",
-         [](WorldClockCityPicker& sheet) { testing::clickCentreOf(*sheet.rows().front()); },
+         [](WorldClockCityPicker& sheet) { testing::clickAt(*sheet.cityList()->viewport(), sheet.rowRect(0).center()); },
          {"Tokyo", "Paris"}},
     };
     for (const auto& c : cases) {

@@ -17,10 +17,10 @@ inline void settle() {
 }
 
 // A left click as the window system delivers it: to whatever widget of the window lies under
-// the centre of `target`.
-inline void clickCentreOf(QWidget& target) {
+// `point` of `target`.
+inline void clickAt(QWidget& target, QPoint point) {
     QWidget* window = target.window();
-    const QPoint inWindow = target.mapTo(window, target.rect().center());
+    const QPoint inWindow = target.mapTo(window, point);
     QWidget* under = window->childAt(inWindow);
     if (!under) under = window;
     const QPoint local = under->mapFrom(window, inWindow);
@@ -30,6 +30,11 @@ inline void clickCentreOf(QWidget& target) {
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(under, &release);
     settle();
+}
+
+// The same at the centre of `target`.
+inline void clickCentreOf(QWidget& target) {
+    clickAt(target, target.rect().center());
 }
 
 // The titles of a settings page's sections, in order, as far as they are drawn the way the
